@@ -1,0 +1,45 @@
+// Node: everything one running node program holds.  The system's globals
+// (SystemConfig, CallState, the loaded tables, the local screen, the serial
+// port) live here once; every routine of the node takes the Node it works for,
+// so that a test can build a fresh one.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "formats/node.h"
+#include "formats/system_config.h"
+#include "node/comm/console.h"
+#include "node/comm/serial.h"
+#include "node/comm/terminal.h"
+#include "node/core/call_state.h"
+#include "platform/paths.h"
+
+namespace qv {
+
+struct Node {
+    SystemConfig cfg{};          // SYSTEM.CFG as loaded; main_board is the current board
+    std::string  scanner_cmd;    // the virus scanner of SYSTEM.CFG (kept across boards)
+    std::string  main_screens;   // the Main board's screens_path at start-up
+    std::string  main_sysop;     // the Main board's sysop_name at start-up
+    NodeConfig   nodecfg{};      // NODECFG.DAT
+    CallState    call{};         // the current call
+    TermState    term{};         // terminal input and output state
+    LocalScreen  screen{};       // the SysOp's local screen
+    SerialPort   port{};         // the serial driver (no device for local calls)
+    plat::Paths  paths;          // DOS path resolution and the current directory
+
+    // How the node program ends with an ERRORLEVEL; tests replace it.
+    std::function<void(int)> exit_fn;
+
+    // The current board's settings.
+    BoardSettings& board() { return cfg.main_board; }
+    const BoardSettings& board() const { return cfg.main_board; }
+    // The common directory of NODECFG.DAT (ends in a backslash).
+    std::string common_dir() const { return std::string(slot_text(nodecfg.common_dir)); }
+    std::string startup_dir() const { return std::string(slot_text(cfg.startup_dir)); }
+};
+
+// Ends the node program with `level` (the DOS ERRORLEVEL).  Does not return.
+[[noreturn]] void node_exit(Node& n, int level);
+
+}  // namespace qv

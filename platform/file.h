@@ -1,0 +1,143 @@
+// Files with DOS sharing modes and region locks.
+//
+// Deny-write and deny-none are emulated with open-file-description locks on one
+// sentinel byte far beyond any real data: a deny-write writer holds it
+// exclusively, a deny-none writer holds it shared, readers hold nothing.  Region
+// locks are OFD byte-range locks on exactly the record's bytes.  Both work
+// between processes and over NFS.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/clock.h"
+
+namespace qv::plat {
+
+// Result of a file operation at the seam; above it the routines keep their own
+// 1 / 0 / -1 returns.
+enum class [[nodiscard]] IoErr {
+    ok,
+    not_found,      // no such file or directory (also an unmapped drive)
+    locked,         // held by another process in a conflicting mode; retry
+    too_many_open,  // out of descriptors
+    exists,         // create-exclusive of an existing file
+    denied,         // permission denied
+    read_only,      // read-only file system
+    short_io,       // a read or write moved fewer bytes than asked
+    other,
+};
+
+// A retry window ends at once on these.
+inline bool ends_retry(IoErr e) {
+    return e == IoErr::not_found || e == IoErr::too_many_open || e == IoErr::exists ||
+           e == IoErr::denied || e == IoErr::read_only;
+}
+
+enum class Access { read, write, read_write };
+enum class Share { compat, deny_none, deny_read, deny_write, deny_all };
+enum class Create {
+    no,            // the file must exist
+    if_missing,    // O_CREAT without O_TRUNC, only after the open failed with not found
+    truncate,      // create or empty ("w+b"): only for files this node owns
+    exclusive,     // fail with IoErr::exists when present
+};
+
+// An open file.  Move-only; closes (and drops its locks) when destroyed.
+class File {
+public:
+    File() = default;
+    ~File();
+    File(File&& o) noexcept;
+    File& operator=(File&& o) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    bool is_open() const { return fd_ >= 0; }
+    explicit operator bool() const { return is_open(); }
+    int fd() const { return fd_; }
+    const std::string& path() const { return path_; }
+
+    // Reads up to `n` bytes at the current position; returns the count, -1 on error.
+    long read(void* buf, size_t n);
+    // Reads exactly `n` bytes, or zero-fills the tail that the file lacks;
+    // returns the count read from the file, -1 on error.
+    long read_zero_fill(void* buf, size_t n);
+    // Writes all `n` bytes or reports IoErr::short_io.
+    IoErr write(const void* buf, size_t n);
+    IoErr seek(int64_t offset);           // from the start
+    int64_t seek_end();                   // returns the new position, -1 on error
+    int64_t tell() const;
+    int64_t size() const;                 // -1 on error
+    IoErr truncate(int64_t length);
+    IoErr sync();
+    void close();
+
+    // Region lock of exactly [offset, offset+length): one try.  Length 0 is
+    // skipped (to POSIX it means "to the end of the file") and succeeds.
+    IoErr try_lock_region(int64_t offset, int64_t length, bool exclusive = true);
+    IoErr unlock_region(int64_t offset, int64_t length);
+
+private:
+    friend IoErr open_file(File&, const std::string&, Access, Share, Create);
+    int fd_ = -1;
+    std::string path_;
+    Share share_ = Share::compat;
+};
+
+// Opens a host path (already resolved).  One try; the caller decides on retries.
+IoErr open_file(File& f, const std::string& host_path, Access access, Share share,
+                Create create = Create::no);
+
+// Opens with a retry window: retries every 50-100 ms of clock time while the error
+// is IoErr::locked or any other error that does not end a retry, up to `window_ms`.
+IoErr open_file_retry(File& f, const std::string& host_path, Access access, Share share,
+                      Create create = Create::no, int64_t window_ms = 10000);
+
+// Locks [offset, offset+length) retrying once a second for up to `window_ms`;
+// returns IoErr::locked when the window ran out (the callers then go on without
+// the lock, as the system always has).
+IoErr lock_region_retry(File& f, int64_t offset, int64_t length, int64_t window_ms = 10000);
+
+// Whole-file helpers on host paths.
+bool file_exists(const std::string& host_path);           // a normal file
+bool dir_exists(const std::string& host_path);
+int64_t file_size(const std::string& host_path);          // -1 when missing
+IoErr remove_file(const std::string& host_path);
+IoErr make_dir(const std::string& host_path);
+// Moves a file: rename, or across file systems copy, fsync, compare, rename into
+// place, then delete the source; a failed copy keeps the source.
+IoErr move_file(const std::string& from, const std::string& to);
+IoErr copy_file(const std::string& from, const std::string& to);
+// Writes a whole file through a temporary in the same directory renamed over
+// the target, so that readers never see it half written.
+IoErr replace_file(const std::string& host_path, const void* data, size_t n);
+// Reads a whole file into `out` (at most `limit` bytes); false when it cannot be read.
+bool read_whole_file(const std::string& host_path, std::string& out, size_t limit = SIZE_MAX);
+
+// File date and time (clock values) and setting them to now.
+time32 file_mtime(const std::string& host_path);          // 0 when missing
+IoErr touch_file(const std::string& host_path);
+// Free space in bytes on the file system holding `host_path`; -1 on error.
+int64_t disk_free_bytes(const std::string& host_path);
+
+// Whether region locks work in a directory (the system's file-sharing check).
+bool region_locks_work(const std::string& host_dir);
+
+// An exclusive lock on a sentinel file held for the life of the object (a node
+// number or a startup directory in use).  `held_elsewhere` tells why it failed.
+class Sentinel {
+public:
+    Sentinel() = default;
+    bool acquire(const std::string& host_path, bool* held_elsewhere = nullptr);
+    bool held() const { return f_.is_open(); }
+    void release() { f_.close(); }
+private:
+    File f_;
+};
+
+// True when some process holds a lock on `host_path` (a lock file whose maker is
+// alive); false when the file is missing or nobody holds it (stale).
+bool lock_file_held(const std::string& host_path);
+
+}  // namespace qv::plat

@@ -1,0 +1,5 @@
+// Placeholder until the platform layer lands.
+#include "platform/paths.h"
+namespace qv::plat {
+Paths::Paths() {}
+}

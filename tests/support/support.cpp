@@ -1,0 +1,1 @@
+// Test support library for the GoogleTest programs.
