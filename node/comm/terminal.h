@@ -1,8 +1,20 @@
-// Terminal input and output: the primitives every part uses to talk to the caller.
+// Terminal input and output: the primitives every part uses to talk to the
+// caller.  Everything shown goes through out_char to the local screen and,
+// unless the call is local, to the transmit ring; every key comes from the
+// receive ring or the local keyboard.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 namespace qv {
+
+struct Node;
+struct UserRecord;
+
+// Internal key codes lie outside 0-255, so a caller's bytes FE and FF are only bytes.
+inline constexpr int kKeyLost = 0x1FF;   // the caller was lost
+inline constexpr int kKeyDone = 0x1FE;   // the SysOp key handler performed a function
+inline constexpr int kKeyMouse = 0x10B;  // a remote mouse report follows
 
 // Private state of the terminal routines.
 struct TermState {
@@ -13,5 +25,38 @@ struct TermState {
     int16_t stop_locked = 0;    // the S key is ignored by displays
     int16_t mouse_clicked = 0;  // the local mouse was clicked
 };
+
+// Output.
+void out_char(Node& n, int c);
+void out_str(Node& n, std::string_view s);
+void crlf(Node& n);
+void set_color(Node& n, int color);
+void reset_color(Node& n);
+void out_color_str(Node& n, int color, std::string_view s);
+void cls(Node& n);
+void pad(Node& n, int len, int width);
+void out_num(Node& n, unsigned v);
+
+// Labels of the caller's settings.
+const char* graphics_label(const UserRecord& u);   // 13 characters
+const char* on_off(bool on);                       // "ON " / "OFF"
+const char* editor_label(const UserRecord& u);     // 18 characters
+std::string_view first_name(const UserRecord& u);
+
+// Input.
+void wait_input(Node& n);
+int get_key(Node& n);
+int poll_key(Node& n);          // -1 when no key waits
+// Reads a line of at most `max` characters into `buf`, which holds max + 1.
+void get_line(Node& n, char* buf, int max);
+void get_line_color(Node& n, int color, char* buf, int max);
+int ask_yes(Node& n, int color);
+int ask_no(Node& n, int color);
+void any_key(Node& n);
+void pause_output(Node& n);
+void drain_output(Node& n);
+int tx_pending(Node& n);
+// The More prompt of lists and displays: 'Y' go on, 'N' end quietly, 'S' or 'A'.
+int more_prompt(Node& n);
 
 }  // namespace qv

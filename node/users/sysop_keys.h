@@ -1,0 +1,12 @@
+// The SysOp's console keys during a call.
+#pragma once
+
+namespace qv {
+
+struct Node;
+
+// Handles a local key: returns the key for the caller's input, or kKeyDone
+// (node/comm/terminal.h) when it performed a SysOp function.
+int sysop_key(Node& n, int key);
+
+}  // namespace qv
