@@ -70,8 +70,9 @@ void check_ring(Node& n);
 // Moves what the device has received into the receive ring and what the
 // transmit ring holds to the device, in blocks, with the flow-control rules.
 void serial_pump(Node& n);
-// Blocks (on the line and the local keyboard) until input arrives, the
-// transmit ring can move, or `timeout_ms` passes; pumps before returning.
-void serial_wait(Node& n, int64_t timeout_ms);
+// Blocks until the line has input, the transmit ring can move, `also` (the
+// local keyboard, when given) is ready, or `timeout_ms` passes; pumps before
+// returning.
+void serial_wait(Node& n, int64_t timeout_ms, plat::Waitable* also = nullptr);
 
 }  // namespace qv
