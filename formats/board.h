@@ -33,10 +33,11 @@ struct BoardSettings {
     char    bulletins_path[80];  // bulletins
     char    messages_path[80];   // message files
     char    scripts_path[80];    // scripts (.osl)
-    uint8_t reserved1[80];
+    uint8_t reserved1[80];       // unused
     char    virus_scanner[160];  // in SYSTEM.CFG: the virus scanner command line
 };
 static_assert(sizeof(BoardSettings) == 911);
+static_assert(offsetof(BoardSettings, sysop_name) == 0);
 static_assert(offsetof(BoardSettings, page_hours) == 36);
 static_assert(offsetof(BoardSettings, download_hours) == 49);
 static_assert(offsetof(BoardSettings, door_hours) == 62);
@@ -51,7 +52,42 @@ static_assert(offsetof(BoardSettings, helps_path) == 351);
 static_assert(offsetof(BoardSettings, bulletins_path) == 431);
 static_assert(offsetof(BoardSettings, messages_path) == 511);
 static_assert(offsetof(BoardSettings, scripts_path) == 591);
+static_assert(offsetof(BoardSettings, reserved1) == 671);
 static_assert(offsetof(BoardSettings, virus_scanner) == 751);
+
+inline constexpr int kMaxSubBoards = 250;  // sub-boards the editor keeps in SUBS.DAT
+
+// SUBS.DAT in the Main board's startup path: one record per sub-board; the
+// record number + 1 is the sub-board number callers see.
+struct SubBoardRecord {
+    char     startup_path[80];   // the sub-board's data directory, ends in a backslash
+    uint16_t min_security;       // minimum security level to join
+    char     password[16];       // access password, compared with case; empty = none
+};
+static_assert(sizeof(SubBoardRecord) == 98);
+static_assert(offsetof(SubBoardRecord, startup_path) == 0);
+static_assert(offsetof(SubBoardRecord, min_security) == 80);
+static_assert(offsetof(SubBoardRecord, password) == 82);
+
+// SUBSYS.CFG: one sub-board's name, counters and settings block.  The editor
+// writes it in the sub-board's startup path; each node keeps its own copy in
+// the subdirectory NODE<n> below it, so the counters are per node.
+struct BoardConfig {
+    char     title[80];          // the sub-board's name as callers see it (50 typed)
+    uint32_t calls;              // +1 each time a caller leaves the sub-board
+    uint16_t users;              // +1 each time a SubUserRecord is created
+    uint8_t  reserved1[24];      // unused
+    char     last_user[36];      // the last caller who left the sub-board
+    BoardSettings settings;      // the sub-board's settings block
+};
+static_assert(sizeof(BoardConfig) == 1057);
+static_assert(offsetof(BoardConfig, title) == 0);
+static_assert(offsetof(BoardConfig, calls) == 80);
+static_assert(offsetof(BoardConfig, users) == 84);
+static_assert(offsetof(BoardConfig, reserved1) == 86);
+static_assert(offsetof(BoardConfig, last_user) == 110);
+static_assert(offsetof(BoardConfig, settings) == 146);
+static_assert(offsetof(BoardConfig, settings) + sizeof(BoardSettings) == 1057);
 
 #pragma pack(pop)
 

@@ -1,7 +1,17 @@
 // Every record header compiles here, so that each layout's static_asserts are
 // checked even before a program uses the record.
 #include "formats/board.h"
+#include "formats/dcelink.h"
+#include "formats/door.h"
+#include "formats/file_area.h"
+#include "formats/maint.h"
+#include "formats/menu.h"
 #include "formats/message.h"
+#include "formats/mouse.h"
 #include "formats/node.h"
+#include "formats/protocol.h"
+#include "formats/record_io.h"
+#include "formats/security.h"
+#include "formats/sysexit.h"
 #include "formats/system_config.h"
 #include "formats/user.h"

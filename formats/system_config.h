@@ -18,7 +18,7 @@ struct SystemConfig {
     int16_t  screen_blank_secs;      // blank the local screen after this idle time; 0 = never
     int16_t  max_pw_tries;           // attempts at passwords and the user name
     time32   first_load_time;        // set at the first load that finds 0
-    uint8_t  reserved1[4];
+    uint8_t  reserved1[4];          // unused
     uint32_t total_calls;            // calls answered since installation
     uint16_t total_users;            // +1 per new user record
     uint32_t total_down_k;           // kilobytes downloaded by all callers
@@ -31,9 +31,9 @@ struct SystemConfig {
     uint16_t upload_credit;          // upload time credit, N of N-1
     char     default_archive[6];     // ".ZIP", ".PAK", ".LZH" or empty
     uint16_t upload_flags;           // bits 0-1 testing level, bit 2 delete bad uploads
-    uint8_t  reserved2[1];
+    uint8_t  reserved2[1];          // unused
     uint16_t min_upload_space_k;     // free kilobytes needed on the upload drive
-    uint8_t  reserved3[4];
+    uint8_t  reserved3[4];          // unused
     char     last_caller[36];        // name of the last caller
     char     system_password[36];    // asked before the name; empty = none
     uint16_t cosysop_level;          // minimum level for SysOp-type functions
@@ -43,7 +43,7 @@ struct SystemConfig {
     int16_t  comm_port;              // 0 = COM1 ... 3 = COM4
     int16_t  init_baud;              // speed for opening the port and the modem init
     int16_t  max_init_tries;         // modem initialisation attempts
-    int16_t  reserved4;
+    int16_t  reserved4;             // unused
     int16_t  carrier_wait_secs;      // wait for carrier after a connect result
     char     answer_cmd[10];         // sent on a ring
     char     reset_cmd[10];          // resets the modem
@@ -55,7 +55,7 @@ struct SystemConfig {
     int16_t  result_codes[12];       // numeric result codes by ResultSlot
     int16_t  callback_on;            // 1 = new users are verified by call-back
     uint16_t new_user_level;         // security level of a new user
-    uint8_t  reserved5[6];
+    uint8_t  reserved5[6];          // unused
     char     startup_dir[80];        // replaced at load by main_board.startup_path
     char     utils_dir[80];          // archivers and the virus scanner
     char     temp_dir[80];           // decompression and virus testing
@@ -64,6 +64,12 @@ struct SystemConfig {
     BoardSettings main_board;        // the current board's settings block
 };
 static_assert(sizeof(SystemConfig) == 1755);
+static_assert(offsetof(SystemConfig, bbs_name) == 0);
+static_assert(offsetof(SystemConfig, reserved1) == 80);
+static_assert(offsetof(SystemConfig, reserved2) == 122);
+static_assert(offsetof(SystemConfig, reserved3) == 125);
+static_assert(offsetof(SystemConfig, reserved4) == 304);
+static_assert(offsetof(SystemConfig, reserved5) == 438);
 static_assert(offsetof(SystemConfig, screen_blank_secs) == 72);
 static_assert(offsetof(SystemConfig, max_pw_tries) == 74);
 static_assert(offsetof(SystemConfig, first_load_time) == 76);
@@ -106,7 +112,24 @@ static_assert(offsetof(SystemConfig, temp_dir) == 604);
 static_assert(offsetof(SystemConfig, protocols_dir) == 684);
 static_assert(offsetof(SystemConfig, trashcan_dir) == 764);
 static_assert(offsetof(SystemConfig, main_board) == 844);
-static_assert(offsetof(SystemConfig, main_board) + offsetof(BoardSettings, virus_scanner) == 1595);
+// The Main board's block as SYSTEM.CFG places it.
+static_assert(offsetof(SystemConfig, main_board.sysop_name) == 844);
+static_assert(offsetof(SystemConfig, main_board.page_hours) == 880);
+static_assert(offsetof(SystemConfig, main_board.download_hours) == 893);
+static_assert(offsetof(SystemConfig, main_board.door_hours) == 906);
+static_assert(offsetof(SystemConfig, main_board.page_bell_secs) == 919);
+static_assert(offsetof(SystemConfig, main_board.max_pages) == 921);
+static_assert(offsetof(SystemConfig, main_board.colors) == 923);
+static_assert(offsetof(SystemConfig, main_board.max_msg_lines) == 953);
+static_assert(offsetof(SystemConfig, main_board.startup_path) == 955);
+static_assert(offsetof(SystemConfig, main_board.menus_path) == 1035);
+static_assert(offsetof(SystemConfig, main_board.screens_path) == 1115);
+static_assert(offsetof(SystemConfig, main_board.helps_path) == 1195);
+static_assert(offsetof(SystemConfig, main_board.bulletins_path) == 1275);
+static_assert(offsetof(SystemConfig, main_board.messages_path) == 1355);
+static_assert(offsetof(SystemConfig, main_board.scripts_path) == 1435);
+static_assert(offsetof(SystemConfig, main_board.reserved1) == 1515);
+static_assert(offsetof(SystemConfig, main_board.virus_scanner) == 1595);
 
 #pragma pack(pop)
 

@@ -23,7 +23,7 @@ enum UserFlag : uint16_t {
 };
 
 struct UserRecord {
-    uint8_t  reserved1[2];
+    uint8_t  reserved1[2];         // zero
     char     name[36];             // user name or handle; unique ignoring case
     char     city_state[36];       // city and state
     char     password[16];         // up to 15 characters, compared ignoring case
@@ -34,7 +34,7 @@ struct UserRecord {
     int16_t  screen_lines;         // usable screen lines, 10-25
     uint16_t flags;                // UserFlag bits
     uint16_t calls;                // calls made
-    uint8_t  reserved2[4];
+    uint8_t  reserved2[4];         // unused
     uint16_t bad_exits;            // calls ended by inactivity
     uint16_t time_today_secs;      // seconds used today
     uint16_t down_k_today;         // kilobytes downloaded today
@@ -53,6 +53,8 @@ struct UserRecord {
     char     ansi_type3;           // 1 when the caller chose ANSI type 3
 };
 static_assert(sizeof(UserRecord) == 639);
+static_assert(offsetof(UserRecord, reserved1) == 0);
+static_assert(offsetof(UserRecord, reserved2) == 119);
 static_assert(offsetof(UserRecord, name) == 2);
 static_assert(offsetof(UserRecord, city_state) == 38);
 static_assert(offsetof(UserRecord, password) == 74);
@@ -87,17 +89,20 @@ struct SubUserRecord {
     time32   first_call_time;      // creation
     uint16_t calls;                // +1 each time the caller leaves the sub-board
     uint16_t posts;                // +1 per message posted in the sub-board
-    uint8_t  reserved1[8];
+    uint8_t  reserved1[8];         // unused
     MessageState msg_state;        // message state in this sub-board
-    uint8_t  reserved2[1];
+    uint8_t  reserved2[1];         // unused
 };
 static_assert(sizeof(SubUserRecord) == 543);
+static_assert(offsetof(SubUserRecord, name) == 0);
+static_assert(offsetof(SubUserRecord, reserved1) == 84);
 static_assert(offsetof(SubUserRecord, city_state) == 36);
 static_assert(offsetof(SubUserRecord, last_call_time) == 72);
 static_assert(offsetof(SubUserRecord, first_call_time) == 76);
 static_assert(offsetof(SubUserRecord, calls) == 80);
 static_assert(offsetof(SubUserRecord, posts) == 82);
 static_assert(offsetof(SubUserRecord, msg_state) == 92);
+static_assert(offsetof(SubUserRecord, reserved2) == 542);
 
 #pragma pack(pop)
 
