@@ -1,14 +1,125 @@
 // The SysOp's local screen: an 80 x 25 cell model that the node writes into,
-// with its own ANSI interpreter; a renderer draws it on the host terminal.
+// with its own ANSI interpreter (node/comm/ansi_screen.h), the waiting box and
+// the status line of row 25.  When the console is a terminal a renderer draws
+// the model on it and the local keyboard is read from it; headless, the model
+// is kept, nothing is drawn and no local keys arrive (tests push their own).
 #pragma once
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "formats/common.h"
+#include "node/comm/ansi_screen.h"
+#include "node/comm/keys.h"
+
+namespace qv::plat {
+class Waitable;
+}
 
 namespace qv {
 
-struct LocalScreen {
-    // (being written: cells, cursor, attribute, escape state, waiting box)
-    int cur_col = 1, cur_row = 1;
-    uint8_t local_attr = 0x07;
+struct Node;
+class ConsoleHost;
+
+enum class CursorShape : uint8_t { off, underline, block };
+
+// Status texts of the waiting box.
+enum BoxStatus { box_waiting = 0, box_ring = 1, box_answering = 2, box_local = 3,
+                 box_checking = 4, box_offhook = 5, box_init = 6 };
+
+struct LocalScreen : Screen {
+    LocalScreen();
+    ~LocalScreen();
+    LocalScreen(const LocalScreen&) = delete;
+    LocalScreen& operator=(const LocalScreen&) = delete;
+
+    // Where the DOS node found its video memory; kept for what reports it.
+    uint16_t vid_seg = 0xB800;      // B000h on a monochrome adapter
+    uint16_t vid_page_off = 0;      // active display page x 4096
+    uint8_t  under_desqview = 0;    // there is no DESQview here
+    int      screen_rows = kRows;   // row 25 is the status line
+    int      box_x = 25, box_y = 7; // waiting box position (1-based offsets)
+    time32   box_moved = 0;         // when the box last moved
+    uint8_t  box_drawn = 0;         // the box is on the screen
+    // The next maintenance event's time "hh:mm"; the event scheduler sets it,
+    // empty when there is none (the box then shows "None").
+    std::string next_event_hhmm;
+    CursorShape cursor = CursorShape::underline;
+    std::deque<int> keys;           // local keys decoded or pushed, BIOS form
+    uint32_t since_tick = 0;        // characters written since the renderer looked
+    std::unique_ptr<ConsoleHost> host;  // the terminal; nullptr headless
 };
+
+// --- the console and its terminal ---
+
+// Opens the console as HOST.CFG's `console` says: "auto" draws on the terminal
+// when stdin and stdout are terminals, "tty" insists on it, "none" is
+// headless.  Returns true when a terminal is drawn on.
+bool console_open(Node& n, std::string_view mode);
+// Gives the terminal back as it was (also done at exit and on fatal signals).
+void console_close(Node& n);
+bool console_headless(const Node& n);
+// Draws the changes when the last frame is at least the frame time old.  The
+// node's waits call it when they wake.
+void console_tick(Node& n);
+// Draws the changes now (before a wait blocks, before a child program runs).
+void console_flush(Node& n);
+// Milliseconds until console_tick will draw waiting changes (-1 when nothing
+// waits); a wait blocks no longer than this.
+int64_t console_due_ms(Node& n);
+// Hands the terminal to a child program (the SysOp's DOS shell) and takes it
+// back, redrawing the whole screen.
+void console_suspend(Node& n);
+void console_resume(Node& n);
+// The terminal bell: the PC speaker of the DOS node.  Sounded with the next frame.
+void console_bell(Node& n);
+
+// --- the local keyboard ---
+
+// A local key is waiting (reads what the terminal sent without blocking).
+bool local_key_waiting(Node& n);
+// The next local key in BIOS form (node/comm/keys.h), -1 when none.
+int local_get_key(Node& n);
+// What a wait blocks on for the local keyboard; nullptr headless.
+plat::Waitable* console_waitable(Node& n);
+// Queues a local key as if the SysOp typed it (tests; works headless too).
+void push_local_key(Node& n, int code);
+// NumLock: on unless the terminal reported it off (the page bell sounds only
+// while it is on).
+bool numlock_on(Node& n);
+
+// --- writing to the local screen ---
+
+// The local side of out_char: control characters, ANSI sequences, text.
+void local_putc(Node& n, int c);
+// Writes text as it is at col, row in local_attr; the cursor goes after it.
+void local_print(Node& n, int col, int row, std::string_view text);
+void local_color(Node& n, int fg, int bg);
+// Clears rows 1-24, redraws the status line, cursor to 1,1.
+void local_cls(Node& n);
+void cursor_on(Node& n);
+void cursor_off(Node& n);
+void cursor_block(Node& n);
+// Back to the normal state of the local ANSI interpreter.
+void reset_ansi(Node& n);
+// The video adapter and page, at start-up.
+void detect_video(Node& n);
+// F5: the mirror of the call on the local screen off or on.
+void toggle_video(Node& n);
+// An ERROR.LOG line on row 24 in light red, keeping the cursor.
+void show_error_line(Node& n, std::string_view line);
+
+// --- the waiting box and the status line ---
+
+void draw_box(Node& n);
+void box_status(Node& n, int status);
+// The bottom line during a call (with local_video and a caller's name).
+void status_line(Node& n);
+// A name of 15 or more characters as "%c. %.11s" (initial, second word).
+std::string short_name(std::string_view name);
+// The first 24 characters of asctime of a clock value.
+std::string asctime_text(time32 t);
 
 }  // namespace qv

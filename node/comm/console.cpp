@@ -1,0 +1,183 @@
+// The node's side of the local console: writing into the cell model, the
+// cursor and the mirror switch, and the terminal with its keyboard.
+#include "node/comm/console.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <string>
+
+#include "node/comm/console_host.h"
+#include "node/core/node.h"
+
+namespace qv {
+
+namespace {
+
+// During long output without a wait (a local call shows a whole file at once)
+// the renderer is still offered a frame now and then.
+constexpr uint32_t kTickEvery = 4096;
+constexpr int kErrorRow = 24;
+constexpr int kErrorColor = 12;
+
+bool truecolor_terminal() {
+    const char* ct = std::getenv("COLORTERM");
+    if (!ct) return false;
+    std::string v(ct);
+    return v == "truecolor" || v == "24bit";
+}
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+ConsoleHost* open_host(Node& n) {
+    ConsoleHost* h = n.screen.host.get();
+    return h && h->is_open() ? h : nullptr;
+}
+
+}  // namespace
+
+LocalScreen::LocalScreen() = default;
+LocalScreen::~LocalScreen() = default;
+
+// --- the console and its terminal ---
+
+bool console_open(Node& n, std::string_view mode) {
+    console_close(n);
+    std::string m = lower(mode);
+    if (m == "none") return false;
+    auto host = std::make_unique<ConsoleHost>();
+    if (!host->open(truecolor_terminal(), n.screen.keys)) return false;
+    n.screen.host = std::move(host);
+    console_flush(n);
+    return true;
+}
+
+void console_close(Node& n) {
+    if (!n.screen.host) return;
+    console_flush(n);
+    n.screen.host->close();
+    n.screen.host.reset();
+}
+
+bool console_headless(const Node& n) { return !n.screen.host || !n.screen.host->is_open(); }
+
+void console_tick(Node& n) {
+    if (ConsoleHost* h = open_host(n)) h->tick(n.screen, n.screen.cursor, false);
+    n.screen.since_tick = 0;
+}
+
+void console_flush(Node& n) {
+    if (ConsoleHost* h = open_host(n)) h->tick(n.screen, n.screen.cursor, true);
+    n.screen.since_tick = 0;
+}
+
+int64_t console_due_ms(Node& n) {
+    ConsoleHost* h = open_host(n);
+    return h ? h->due_ms(n.screen, n.screen.cursor) : -1;
+}
+
+void console_suspend(Node& n) {
+    if (ConsoleHost* h = open_host(n)) h->suspend(n.screen, n.screen.cursor);
+}
+
+void console_resume(Node& n) {
+    if (ConsoleHost* h = open_host(n)) {
+        h->resume();
+        console_flush(n);
+    }
+}
+
+void console_bell(Node& n) { ++n.screen.bells; }
+
+// --- the local keyboard ---
+
+bool local_key_waiting(Node& n) {
+    if (ConsoleHost* h = open_host(n)) h->read_keys(n.screen.keys);
+    return !n.screen.keys.empty();
+}
+
+int local_get_key(Node& n) {
+    if (!local_key_waiting(n)) return -1;
+    int k = n.screen.keys.front();
+    n.screen.keys.pop_front();
+    return k;
+}
+
+plat::Waitable* console_waitable(Node& n) {
+    ConsoleHost* h = open_host(n);
+    return h ? h->waitable() : nullptr;
+}
+
+void push_local_key(Node& n, int code) { n.screen.keys.push_back(code); }
+
+bool numlock_on(Node& n) {
+    ConsoleHost* h = open_host(n);
+    return !h || h->numlock() != 0;
+}
+
+// --- writing to the local screen ---
+
+void local_putc(Node& n, int c) {
+    LocalScreen& s = n.screen;
+    s.mono_local = n.call.mono_local;
+    if (s.putc(static_cast<uint8_t>(c)) == Screen::fx_cleared) status_line(n);
+    if (++s.since_tick >= kTickEvery) console_tick(n);
+}
+
+void local_print(Node& n, int col, int row, std::string_view text) { n.screen.print(col, row, text); }
+
+void local_color(Node& n, int fg, int bg) {
+    n.screen.mono_local = n.call.mono_local;
+    n.screen.color(fg, bg);
+}
+
+void local_cls(Node& n) {
+    n.screen.cls();
+    status_line(n);
+}
+
+void cursor_on(Node& n) { n.screen.cursor = CursorShape::underline; }
+void cursor_off(Node& n) { n.screen.cursor = CursorShape::off; }
+void cursor_block(Node& n) { n.screen.cursor = CursorShape::block; }
+
+void reset_ansi(Node& n) { n.screen.reset_ansi(); }
+
+// A terminal is a colour screen on page 0, and no DESQview runs under it.
+void detect_video(Node& n) {
+    LocalScreen& s = n.screen;
+    s.vid_seg = 0xB800;
+    s.vid_page_off = 0;
+    s.under_desqview = 0;
+    s.screen_rows = Screen::kRows;
+}
+
+void toggle_video(Node& n) {
+    if (n.call.local_video) {
+        n.call.local_video = 0;
+        cursor_off(n);
+        local_cls(n);
+    } else {
+        n.call.local_video = 1;
+        local_cls(n);
+        cursor_on(n);
+    }
+}
+
+// The line is cut at the row's end so that it never runs into the status line.
+void show_error_line(Node& n, std::string_view line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    line = line.substr(0, Screen::kCols);
+    LocalScreen& s = n.screen;
+    int col = s.cur_col, row = s.cur_row;
+    local_color(n, kErrorColor, 0);
+    s.print(1, kErrorRow, line);
+    s.cur_col = col;
+    s.cur_row = row;
+    local_color(n, 7, 0);
+}
+
+}  // namespace qv

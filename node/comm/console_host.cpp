@@ -1,0 +1,91 @@
+#include "node/comm/console_host.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/clock.h"
+
+namespace qv {
+
+namespace {
+constexpr int kStdin = 0, kStdout = 1;
+constexpr size_t kReadBlock = 256;
+constexpr int kMaxEscWaits = 4;  // a sequence arriving in pieces gets a few waits
+}  // namespace
+
+bool ConsoleHost::open(bool truecolor, const std::deque<int>& keys) {
+    if (!plat::Tty::is_terminal(kStdin) || !plat::Tty::is_terminal(kStdout)) return false;
+    if (!tty_.open(kStdin, kStdout, Renderer::start_sequence(), Renderer::stop_sequence()))
+        return false;
+    wait_.host = this;
+    wait_.queue = &keys;
+    renderer_.set_truecolor(truecolor);
+    renderer_.invalidate();
+    last_frame_ms_ = last_size_ms_ = -1;
+    return true;
+}
+
+void ConsoleHost::close() { tty_.close(); }
+
+void ConsoleHost::suspend(const Screen& s, CursorShape shape) {
+    tick(s, shape, true);
+    tty_.suspend();
+}
+
+void ConsoleHost::resume() {
+    tty_.resume();
+    tty_.write(Renderer::start_sequence());
+    renderer_.invalidate();
+    last_size_ms_ = -1;
+}
+
+void ConsoleHost::check_size(int64_t now) {
+    if (last_size_ms_ >= 0 && now - last_size_ms_ < kSizeCheckMs) return;
+    last_size_ms_ = now;
+    int cols = 0, rows = 0;
+    if (tty_.size(cols, rows)) renderer_.set_size(cols, rows);
+}
+
+void ConsoleHost::tick(const Screen& s, CursorShape shape, bool now) {
+    if (!tty_.is_open()) return;
+    int64_t t = plat::clock().now_ms();
+    if (!now && last_frame_ms_ >= 0 && t - last_frame_ms_ < kFrameMs) return;
+    check_size(t);
+    if (!renderer_.changed(s, shape)) return;
+    frame_.clear();
+    renderer_.frame(s, shape, frame_);
+    if (!tty_.write(frame_)) close();
+    last_frame_ms_ = t;
+}
+
+int64_t ConsoleHost::due_ms(const Screen& s, CursorShape shape) {
+    if (!tty_.is_open() || !renderer_.changed(s, shape)) return -1;
+    if (last_frame_ms_ < 0) return 0;
+    return std::max<int64_t>(0, last_frame_ms_ + kFrameMs - plat::clock().now_ms());
+}
+
+void ConsoleHost::take_bytes(std::deque<int>& keys) {
+    std::array<uint8_t, kReadBlock> buf;
+    for (;;) {
+        long got = tty_.read(buf.data(), buf.size());
+        if (got < 0) {  // the terminal is gone: go on headless
+            close();
+            return;
+        }
+        if (got == 0) return;
+        decoder_.feed(buf.data(), static_cast<size_t>(got), keys);
+    }
+}
+
+void ConsoleHost::read_keys(std::deque<int>& keys) {
+    if (!tty_.is_open()) return;
+    take_bytes(keys);
+    plat::Waitable* input = &tty_.input();
+    for (int i = 0; i < kMaxEscWaits && decoder_.pending() && tty_.is_open(); ++i) {
+        if (plat::clock().wait(std::span<plat::Waitable* const>(&input, 1), kEscWaitMs).ready < 0) break;
+        take_bytes(keys);
+    }
+    if (decoder_.pending()) decoder_.timeout(keys);
+}
+
+}  // namespace qv

@@ -1,0 +1,63 @@
+// The console's terminal: the tty, the renderer that draws the cell model on
+// it at a bounded rate, and the key decoder that reads the local keyboard from
+// it.  Independent of the node, so the editors' screens can use it too.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "node/comm/ansi_screen.h"
+#include "node/comm/console.h"
+#include "node/comm/console_render.h"
+#include "node/comm/keys.h"
+#include "platform/tty.h"
+#include "platform/waitable.h"
+
+namespace qv {
+
+class ConsoleHost {
+public:
+    static constexpr int64_t kFrameMs = 30;      // at most one frame per this time
+    static constexpr int64_t kEscWaitMs = 50;    // how long a lone ESC waits for more
+    static constexpr int64_t kSizeCheckMs = 250; // how often the window size is asked
+
+    // Takes the terminal on stdin/stdout; false when they are not a terminal.
+    // `keys` is the queue the waitable reports on.
+    bool open(bool truecolor, const std::deque<int>& keys);
+    void close();
+    bool is_open() const { return tty_.is_open(); }
+    void suspend(const Screen& s, CursorShape shape);
+    void resume();
+
+    // Draws when something changed and the last frame is old enough (or `now`).
+    void tick(const Screen& s, CursorShape shape, bool now);
+    // Milliseconds until tick() would draw waiting changes; -1 when none wait.
+    int64_t due_ms(const Screen& s, CursorShape shape);
+    // Decodes what the terminal sent into `keys`; a lone ESC waits briefly for
+    // the rest of its sequence.
+    void read_keys(std::deque<int>& keys);
+    plat::Waitable* waitable() { return &wait_; }
+    int numlock() const { return decoder_.numlock(); }
+
+private:
+    // Ready when the terminal has input or decoded keys wait in the queue.
+    class KeyWait : public plat::Waitable {
+    public:
+        int wait_fd() const override { return host->tty_.input().wait_fd(); }
+        bool ready_now() override { return queue && !queue->empty(); }
+        ConsoleHost* host = nullptr;
+        const std::deque<int>* queue = nullptr;
+    };
+    void take_bytes(std::deque<int>& keys);
+    void check_size(int64_t now);
+
+    plat::Tty tty_;
+    Renderer renderer_;
+    KeyDecoder decoder_;
+    KeyWait wait_;
+    std::string frame_;
+    int64_t last_frame_ms_ = -1;
+    int64_t last_size_ms_ = -1;
+};
+
+}  // namespace qv
