@@ -1,7 +1,9 @@
 // Interim bodies of routines whose full versions are still being written.
 // Each owner removes its routine from here when its own file lands.
+#include "node/boards/logoff.h"
 #include "node/comm/modem.h"
 #include "node/comm/terminal.h"
+#include "node/core/log.h"
 #include "node/core/node.h"
 #include "node/users/sysop_keys.h"
 
@@ -17,5 +19,16 @@ void hangup(Node& n) {
 // SysOp keys land with the console keys work: until then every local key is
 // the caller's.
 int sysop_key(Node&, int key) { return key; }
+
+// The SysOp's F10 lands with the console keys work: until then the shutdown
+// only logs it and ends the program.
+void sysop_shutdown(Node& n) {
+    syslog(n, 99, "");
+    syslog(n, 17, "");
+    node_exit(n, 0);
+}
+
+// The good-bye lands with the menus: until then logging off hangs up.
+void logoff(Node& n) { hangup(n); }
 
 }  // namespace qv

@@ -18,6 +18,7 @@ namespace qv {
 
 struct Node {
     SystemConfig cfg{};          // SYSTEM.CFG as loaded; main_board is the current board
+    SystemConfig cfg_file{};     // SYSTEM.CFG as this node last read or wrote it
     std::string  scanner_cmd;    // the virus scanner of SYSTEM.CFG (kept across boards)
     std::string  main_screens;   // the Main board's screens_path at start-up
     std::string  main_sysop;     // the Main board's sysop_name at start-up
@@ -27,6 +28,8 @@ struct Node {
     LocalScreen  screen{};       // the SysOp's local screen
     SerialPort   port{};         // the serial driver (no device for local calls)
     plat::Paths  paths;          // DOS path resolution and the current directory
+    time32       next_event_time = 0;  // when the next maintenance event is due; 0 = none
+    int16_t      node_log_failed = 0;  // NODE.LOG could not be created (the node is going down)
 
     // How the node program ends with an ERRORLEVEL; tests replace it.
     std::function<void(int)> exit_fn;
