@@ -28,6 +28,11 @@ public:
     // Blocks until one of `sources` is ready or `timeout_ms` of this clock's
     // time passed (-1 = no time-out).  Never spins.
     virtual WaitResult wait(std::span<Waitable* const> sources, int64_t timeout_ms) = 0;
+    // File times: the host's modification times (ms since 1970) seen on this
+    // clock and back, so that a file touched "now" shows this clock's now.
+    // A clock running from the host's time returns them unchanged.
+    virtual int64_t host_to_clock_ms(int64_t host_ms) { return host_ms; }
+    virtual int64_t clock_to_host_ms(int64_t clock_ms) { return clock_ms; }
 
     time32 now() { return static_cast<time32>(now_ms() / 1000); }
 };
@@ -63,6 +68,10 @@ public:
 private:
     int64_t start_ms_ = 0;
 };
+
+// Parses QV_CLOCK_START's form YYYY-MM-DDTHH:MM:SS as a local time; false when
+// the text is not that.
+bool parse_clock_start(const char* text, time32& out);
 
 // Local broken-down time of a clock value (host time zone).
 std::tm local_tm(time32 t);

@@ -78,12 +78,24 @@ public:
     IoErr try_lock_region(int64_t offset, int64_t length, bool exclusive = true);
     IoErr unlock_region(int64_t offset, int64_t length);
 
+    // The access the file was opened with.
+    Access access() const { return access_; }
+
 private:
     friend IoErr open_file(File&, const std::string&, Access, Share, Create);
+    friend class LockFile;
+    IoErr lock(int64_t offset, int64_t length, short type);
     int fd_ = -1;
     std::string path_;
     Share share_ = Share::compat;
+    Access access_ = Access::read;
+    bool fd_readable_ = false;  // the descriptor itself allows reading
+    bool fd_writable_ = false;  // and writing
 };
+
+// The byte that carries a file's sharing mode: far beyond any real data, and
+// inside the 63-bit offsets that local file systems and NFS locks take.
+inline constexpr int64_t kShareSentinelOffset = 0x7FFFFFFF00000000;
 
 // Opens a host path (already resolved).  One try; the caller decides on retries.
 IoErr open_file(File& f, const std::string& host_path, Access access, Share share,
@@ -139,5 +151,28 @@ private:
 // True when some process holds a lock on `host_path` (a lock file whose maker is
 // alive); false when the file is missing or nobody holds it (stale).
 bool lock_file_held(const std::string& host_path);
+
+// A lock file (USERN<n>.LOK and the like) that stays locked by its maker while
+// it exists, so that another node can tell a live one from a stale one with
+// lock_file_held().  Made locked under a temporary name and then renamed into
+// place, so that nobody ever sees it unlocked.  The destructor removes it.
+class LockFile {
+public:
+    LockFile() = default;
+    ~LockFile() { remove(); }
+    LockFile(LockFile&&) = default;
+    LockFile& operator=(LockFile&& o) noexcept {
+        if (this != &o) { remove(); f_ = std::move(o.f_); }
+        return *this;
+    }
+    // Creates (or takes over a stale) `host_path`; IoErr::locked when a live
+    // holder has it.
+    IoErr create(const std::string& host_path);
+    bool held() const { return f_.is_open(); }
+    // Deletes the file, then drops the lock.
+    void remove();
+private:
+    File f_;
+};
 
 }  // namespace qv::plat
