@@ -1,0 +1,132 @@
+// The lock files of the user files in the common directory.  USERED.LOK and
+// USERMSG.LOK come from the SysOp's maintenance programs; USERN<n>.LOK is node
+// n working on a user index.  A node keeps its USERN<n>.LOK locked for as long
+// as the file exists, so one whose lock nobody holds was left by a node that
+// died: it is removed (and logged) instead of being waited for.
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "node/comm/serial.h"
+#include "node/comm/terminal.h"
+#include "node/core/log.h"
+#include "node/core/node.h"
+#include "node/users/user_store.h"
+#include "node/users/userfile.h"
+#include "platform/clock.h"
+#include "platform/dirsearch.h"
+#include "platform/file.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int64_t kLockWaitSecs = 300;
+constexpr int64_t kOutsideCheckMs = 2000;  // maintenance programs are checked every 2 seconds
+constexpr int64_t kNodeCheckMs = 1000;     // other nodes every second
+constexpr int64_t kFinishedPauseMs = 1000;
+constexpr int kColorWait = 12;
+constexpr int kColorDone = 10;
+
+// A lock file found in the common directory.
+struct FoundLock {
+    std::string path;  // host path
+    int node = 0;      // the node of a USERN<n>.LOK; 0 for the other programs
+};
+
+char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The node number of a name "USERN<n>.LOK", 0 when it is not one.
+int lock_node(std::string_view file) {
+    std::string up;
+    for (char c : file) up += upper_ascii(c);
+    constexpr std::string_view head = "USERN", tail = ".LOK";
+    if (up.size() <= head.size() + tail.size() || up.compare(0, head.size(), head) != 0 ||
+        up.compare(up.size() - tail.size(), tail.size(), tail) != 0)
+        return 0;
+    const std::string digits = up.substr(head.size(), up.size() - head.size() - tail.size());
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return std::atoi(digits.c_str());
+}
+
+// The first lock file that is not this node's own, if any.
+bool next_lock(Node& n, FoundLock& out) {
+    const std::string dir = n.paths.resolve(n.common_dir());
+    for (const plat::DirEntry& e : plat::find_files(dir, "USER*.LOK")) {
+        const int node = lock_node(e.name);
+        if (node != 0 && node == n.call.node_num) continue;
+        out.path = e.host_path;
+        out.node = node;
+        return true;
+    }
+    return false;
+}
+
+bool caller_lost(Node& n) { return !test_cd(n); }
+
+// Removes a USERN<n>.LOK whose maker is gone.  True when it was stale.
+bool remove_if_stale(Node& n, const FoundLock& lock) {
+    if (plat::lock_file_held(lock.path) || !plat::file_exists(lock.path)) return false;
+    if (plat::remove_file(lock.path) == plat::IoErr::ok) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Removed stale lock file USERN%d.LOK", lock.node);
+        errlog(n, 3, text);
+    }
+    return true;
+}
+
+// Waits until a maintenance program's lock file is gone.
+bool wait_outside(Node& n, const FoundLock& lock) {
+    out_color_str(n, kColorWait, "\r\nSystem is processing critical user data, please wait");
+    plat::Stopwatch sw;
+    while (plat::file_exists(lock.path)) {
+        if (caller_lost(n) || sw.secs() >= kLockWaitSecs) return false;
+        wait_ms(n, kOutsideCheckMs);
+    }
+    return true;
+}
+
+// Waits until another node has finished with a user index.
+bool wait_node(Node& n, const FoundLock& lock) {
+    char text[80];
+    std::snprintf(text, sizeof text, "\r\nNode %d is processing critical user data, please wait",
+                  lock.node);
+    out_color_str(n, kColorWait, text);
+    plat::Stopwatch sw;
+    while (plat::file_exists(lock.path)) {
+        if (remove_if_stale(n, lock)) return true;  // its node died while we waited
+        if (caller_lost(n) || sw.secs() >= kLockWaitSecs) return false;
+        wait_ms(n, kNodeCheckMs);
+    }
+    std::snprintf(text, sizeof text, "\r\nNode %d finished processing user data.", lock.node);
+    out_color_str(n, kColorDone, text);
+    wait_ms(n, kFinishedPauseMs);
+    return true;
+}
+
+}  // namespace
+
+std::string user_lock_path(Node& n, int node) {
+    char name[32];
+    std::snprintf(name, sizeof name, "USERN%d.LOK", node);
+    return n.paths.resolve(n.common_dir() + name);
+}
+
+UserLock::UserLock(Node& n, bool announce) {
+    if (announce) (void)lock_.create(user_lock_path(n, n.call.node_num));
+}
+
+int wait_user_locks(Node& n) {
+    FoundLock lock;
+    while (next_lock(n, lock)) {
+        if (lock.node == 0) {
+            if (!wait_outside(n, lock)) return 0;
+        } else if (!remove_if_stale(n, lock) && !wait_node(n, lock)) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+}  // namespace qv
