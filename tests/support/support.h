@@ -1,0 +1,247 @@
+// Test harness shared by the tests of every area.
+//
+//   #include "tests/support/support.h"
+//   using namespace qv::test;
+//
+// TempDir      A unique directory under /tmp, removed with everything in it when
+//              the object goes.  write("BBS/SYSTEM.CFG", bytes), read(...),
+//              make_dir(...), exists(...), path(...) give host paths.
+//
+// FakeLine     A plat::LineDevice standing in for the modem line:
+//              - caller input: feed("text") is readable at once; feed_at(ms, "text")
+//                becomes readable at that clock time, so a wait under the manual
+//                clock jumps to it (ready_at_ms);
+//              - captured output: output() / take_output() hold every byte the node
+//                wrote; write_calls() counts the device writes (output goes in
+//                blocks, so 4000 bytes should be a handful of writes),
+//                empty_writes() those that moved nothing;
+//              - a slow line: set_write_limit(bytes, interval_ms) takes at most
+//                `bytes` per write and then nothing more for `interval_ms` of clock
+//                time (writable() becomes ready at that time);
+//                set_writes_blocked(true) takes nothing at all;
+//              - modem signals: set_carrier, set_ring, set_cts; hang_up_at(ms) drops
+//                carrier at a clock time, hang_up_after(n) once n bytes of output
+//                were written; dtr(), rts() and their drop counts show what the node
+//                did; speeds() lists every speed programmed; set_gone() makes reads
+//                and writes fail as a vanished device does.
+//              A status change makes the line ready, as the cable's status messages
+//              make its socket readable, until the node reads the status.
+//
+// TestClock    plat::ManualClock that also counts waits and sleeps and the time
+//              each moved the clock, so a test can show that time passed only
+//              inside waits (nothing spun).
+//
+// TestNode     A fresh qv::Node ready for scenario tests:
+//              - a TestClock installed as the process clock (the real clock is put
+//                back by the destructor; one TestNode at a time);
+//              - a FakeLine attached as the serial device and the port opened at
+//                2400 (DTR and RTS up), carrier present, `connected` = 1;
+//                TestNodeOptions{.local_call = true} makes a local call instead
+//                (no port), .cts_rts = true selects hardware flow control;
+//              - the local screen headless (the cell model is kept, nothing drawn);
+//              - SystemConfig defaults: inactivity 300 s, 3 password tries, the
+//                board's 15 colors, modem commands, result codes, and every path in
+//                a fresh TempDir mapped as drive C: (C:\BBS\ is the startup and
+//                current directory with SCREENS, MENUS, HELP, BULLETIN, MSGS,
+//                SCRIPTS, TEMP, UTILS, PROTOCOL and TRASH below it; C:\COMMON\ is
+//                the common directory);
+//              - a caller "TEST CALLER", level 10, 24 lines, plain ASCII;
+//              - n.exit_fn throws NodeExited{level}; exit_level(fn) runs fn and
+//                returns the ERRORLEVEL it ended with (-1 when it returned).
+//              Helpers: type("text") queues what the caller types (type_at for a
+//              later clock time); output() flushes the transmit ring to the line and
+//              returns, then forgets, what the caller received;
+//              expect_output(bytes) compares it byte for byte.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "node/core/node.h"
+#include "platform/clock.h"
+#include "platform/line_device.h"
+
+namespace qv::test {
+
+// What n.exit_fn throws in tests: the program ended with ERRORLEVEL `level`.
+struct NodeExited {
+    int level;
+};
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& root() const { return root_; }
+    // Host path of `rel` ("BBS/SYSTEM.CFG") below the directory.
+    std::string path(std::string_view rel = {}) const;
+    // Writes `bytes` to `rel`, creating its directories.
+    void write(std::string_view rel, std::string_view bytes) const;
+    // The whole file; empty when missing.
+    std::string read(std::string_view rel) const;
+    bool exists(std::string_view rel) const;
+    void make_dir(std::string_view rel) const;
+
+private:
+    std::string root_;
+};
+
+class FakeLine : public plat::LineDevice {
+public:
+    FakeLine();
+
+    // Caller input.
+    void feed(std::string_view bytes);
+    void feed_at(int64_t at_ms, std::string_view bytes);
+    size_t input_left() const;  // fed bytes the node has not read yet
+    int read_calls() const { return read_calls_; }
+
+    // What the node sent.
+    const std::string& output() const { return out_; }
+    std::string take_output();
+    int write_calls() const { return write_calls_; }
+    int empty_writes() const { return empty_writes_; }
+    size_t largest_write() const { return largest_write_; }
+    void reset_counts();
+
+    // Line speed and stalls.
+    void set_write_limit(size_t per_call, int64_t interval_ms = 0);
+    void set_writes_blocked(bool blocked) { writes_blocked_ = blocked; }
+
+    // Modem signals.
+    void set_carrier(bool on);
+    void set_ring(bool on);
+    void set_cts(bool on);
+    void hang_up_at(int64_t at_ms) { hangup_at_ms_ = at_ms; }
+    void hang_up_after(size_t output_bytes);
+    void set_gone(bool gone) { gone_ = gone; }
+    bool carrier() const;
+    bool dtr() const { return dtr_; }
+    bool rts() const { return rts_; }
+    int dtr_drops() const { return dtr_drops_; }
+    int rts_drops() const { return rts_drops_; }
+    int rts_raises() const { return rts_raises_; }
+    const std::vector<long>& speeds() const { return speeds_; }
+    int status_reads() const { return status_reads_; }
+
+    // plat::LineDevice
+    long write(const uint8_t* data, size_t n) override;
+    long read(uint8_t* data, size_t n) override;
+    plat::ModemStatus status() override;
+    void set_dtr(bool on) override;
+    void set_rts(bool on) override;
+    void set_speed(long bps) override { speeds_.push_back(bps); }
+    bool drain(int64_t) override { return true; }
+    plat::Waitable* writable() override { return &writable_; }
+
+    // plat::Waitable (readable)
+    bool ready_now() override;
+    int64_t ready_at_ms() const override;
+
+private:
+    struct Chunk {
+        int64_t at_ms;
+        std::string bytes;
+    };
+    class Writable : public plat::Waitable {
+    public:
+        explicit Writable(FakeLine& l) : line_(l) {}
+        bool wait_for_write() const override { return true; }
+        bool ready_now() override { return line_.write_ready(); }
+        int64_t ready_at_ms() const override;
+    private:
+        FakeLine& line_;
+    };
+
+    bool input_due() const;
+    bool write_ready() const;
+    void apply_hangup_time();
+    void drop_carrier();
+
+    std::deque<Chunk> in_;
+    std::string out_;
+    int read_calls_ = 0, write_calls_ = 0, empty_writes_ = 0;
+    size_t largest_write_ = 0;
+    size_t write_limit_ = 0;  // 0 = no limit
+    int64_t write_interval_ms_ = 0;
+    int64_t next_write_ms_ = INT64_MIN;
+    bool writes_blocked_ = false;
+    plat::ModemStatus st_{};
+    bool status_changed_ = false;
+    int64_t hangup_at_ms_ = -1;
+    int64_t hangup_after_ = -1;  // total output at which carrier drops
+    int64_t total_out_ = 0;
+    bool gone_ = false;
+    bool dtr_ = false, rts_ = false;
+    int dtr_drops_ = 0, rts_drops_ = 0, rts_raises_ = 0;
+    std::vector<long> speeds_;
+    int status_reads_ = 0;
+    Writable writable_;
+};
+
+class TestClock : public plat::ManualClock {
+public:
+    explicit TestClock(int64_t start_ms) : ManualClock(start_ms) {}
+    plat::WaitResult wait(std::span<plat::Waitable* const> sources, int64_t timeout_ms) override;
+    void sleep_ms(int64_t ms) override;
+
+    int waits() const { return waits_; }
+    int sleeps() const { return sleeps_; }
+    int64_t waited_ms() const { return waited_ms_; }  // clock time passed inside waits
+    int64_t slept_ms() const { return slept_ms_; }    // and inside sleeps
+private:
+    int waits_ = 0, sleeps_ = 0;
+    int64_t waited_ms_ = 0, slept_ms_ = 0;
+};
+
+// Monday 2026-01-05 12:00:00 UTC, the clock's start in every TestNode.
+inline constexpr int64_t kTestStartMs = 1767614400000;
+
+struct TestNodeOptions {
+    bool local_call = false;  // a call at the local keyboard: no port, no line
+    bool cts_rts = false;     // /H: hardware flow control
+    long speed = 2400;        // port speed and connect speed
+};
+
+class TestNode {
+public:
+    explicit TestNode(TestNodeOptions opt = {});
+    ~TestNode();
+    TestNode(const TestNode&) = delete;
+    TestNode& operator=(const TestNode&) = delete;
+
+    // The caller types `text` (now, or at clock time `at_ms`).
+    void type(std::string_view text);
+    void type_at(int64_t at_ms, std::string_view text);
+    // Moves the transmit ring to the line and returns what the caller received
+    // since the last call.
+    std::string output();
+    // output() must equal `expected` byte for byte.
+    void expect_output(std::string_view expected,
+                       std::source_location where = std::source_location::current());
+    // Runs `fn`; the ERRORLEVEL it ended the program with, or -1 when it returned.
+    int exit_level(const std::function<void()>& fn);
+    // Moves the transmit ring to the line as far as the line takes it.
+    void flush();
+
+    TempDir dir;
+    TestClock clock{kTestStartMs};
+    FakeLine line;
+    Node n;
+
+private:
+    void set_defaults(const TestNodeOptions& opt);
+};
+
+// A byte string with control characters written as \r, \n, \x1b ... (for messages).
+std::string visible(std::string_view bytes);
+
+}  // namespace qv::test
