@@ -288,6 +288,16 @@ TEST(Wait, WakesWhenTheCallerTypes) {
     EXPECT_EQ(read_all(t.n), "hi");
 }
 
+TEST(Wait, ReturnsAtOnceWhenOutputLeft) {
+    TestNode t;
+    send_all(t.n, "gone at once");
+    int64_t start = t.clock.now_ms();
+    serial_wait(t.n, 1000);
+    EXPECT_EQ(t.clock.now_ms(), start);
+    EXPECT_EQ(t.line.output(), "gone at once");
+    EXPECT_EQ(tx_count(t.n), 0);
+}
+
 TEST(Wait, TimesOutWhenNothingHappens) {
     TestNode t;
     int64_t start = t.clock.now_ms();

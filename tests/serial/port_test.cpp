@@ -111,6 +111,7 @@ TEST(Port, InvalidCommPortEndsTheProgramWithLevel0) {
         t.n.cfg.comm_port = static_cast<int16_t>(bad);
         EXPECT_EQ(t.exit_level([&] { open_port(t.n, 2400); }), 0);
         EXPECT_FALSE(opened);
+        EXPECT_EQ(t.screen_row(1), "Invalid port, only 1-4 supported");
     }
 }
 

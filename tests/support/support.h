@@ -51,7 +51,10 @@
 //              Helpers: type("text") queues what the caller types (type_at for a
 //              later clock time); output() flushes the transmit ring to the line and
 //              returns, then forgets, what the caller received;
-//              expect_output(bytes) compares it byte for byte.
+//              expect_output(bytes) compares it byte for byte; press(key) queues a
+//              local key (BIOS form, node/comm/keys.h) as if the SysOp typed it;
+//              screen_row(r) is the text of local screen row r (1-25) without its
+//              trailing blanks.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -227,6 +230,10 @@ public:
     // output() must equal `expected` byte for byte.
     void expect_output(std::string_view expected,
                        std::source_location where = std::source_location::current());
+    // The SysOp types `key` on the local keyboard.
+    void press(int key);
+    // Text of local screen row `row` (1-25), trailing blanks removed.
+    std::string screen_row(int row) const;
     // Runs `fn`; the ERRORLEVEL it ended the program with, or -1 when it returned.
     int exit_level(const std::function<void()>& fn);
     // Moves the transmit ring to the line as far as the line takes it.

@@ -2,6 +2,7 @@
 // in a temporary directory mapped as drive C:.
 #include <gtest/gtest.h>
 
+#include "node/comm/console.h"
 #include "node/comm/serial.h"
 #include "tests/support/support.h"
 
@@ -158,6 +159,15 @@ void TestNode::expect_output(std::string_view expected, std::source_location whe
     ::testing::ScopedTrace trace(where.file_name(), static_cast<int>(where.line()), "expect_output");
     std::string got = output();
     EXPECT_EQ(visible(got), visible(expected));
+}
+
+void TestNode::press(int key) { push_local_key(n, key); }
+
+std::string TestNode::screen_row(int row) const {
+    std::string s;
+    for (int col = 1; col <= Screen::kCols; ++col) s += static_cast<char>(n.screen.cell(col, row).ch);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
 }
 
 int TestNode::exit_level(const std::function<void()>& fn) {
