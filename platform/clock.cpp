@@ -67,7 +67,7 @@ int poll_timeout(int64_t real_ms) {
 // starting from `start_clock_ms` at the moment of construction.
 class RealClock : public Clock {
 public:
-    RealClock() { configure(std::getenv("QV_TIME_SCALE"), std::getenv("QV_CLOCK_START")); }
+    RealClock(const char* scale_text, const char* start_text) { configure(scale_text, start_text); }
 
     int64_t now_ms() override {
         if (host_time_) return host_ns(CLOCK_REALTIME) / 1'000'000;
@@ -189,8 +189,12 @@ WaitResult ManualClock::wait(std::span<Waitable* const> sources, int64_t timeout
 
 Clock& clock() {
     if (g_clock) return *g_clock;
-    static RealClock real;
+    static RealClock real(std::getenv("QV_TIME_SCALE"), std::getenv("QV_CLOCK_START"));
     return real;
+}
+
+std::unique_ptr<Clock> make_real_clock(const char* time_scale, const char* clock_start) {
+    return std::make_unique<RealClock>(time_scale, clock_start);
 }
 
 void set_clock(Clock* c) { g_clock = c; }

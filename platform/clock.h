@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <span>
 
 namespace qv::plat {
@@ -42,6 +43,9 @@ public:
 Clock& clock();
 // Installs `c` as the process clock (nullptr restores the real one).  For tests.
 void set_clock(Clock* c);
+// A real clock configured as the process clock would be by QV_TIME_SCALE =
+// `time_scale` and QV_CLOCK_START = `clock_start` (either may be null).  For tests.
+std::unique_ptr<Clock> make_real_clock(const char* time_scale, const char* clock_start);
 
 // A clock that stands still until a wait or a sleep moves it: sleep_ms(n)
 // advances it by n at once; wait() returns a ready source at once, or moves time

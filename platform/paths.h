@@ -23,12 +23,25 @@ public:
     void set_current_dir(std::string host_dir) { cwd_ = std::move(host_dir); }
     void map_drive(char letter, std::string host_dir);
     bool drive_mapped(char letter) const;
-    void set_default_drive(char letter) { default_drive_ = letter; }
+    // Host directory of a drive; empty when unmapped.
+    const std::string& drive_dir(char letter) const;
+    void set_default_drive(char letter);
+    char default_drive() const { return default_drive_; }
+
+    // The DOS form ("C:\BBS\NODES.DAT") of a host path inside a mapped drive
+    // (the drive with the longest matching directory); empty when no drive holds it.
+    std::string to_dos(const std::string& host_path) const;
 
 private:
+    static int drive_index(char letter);
     std::string drives_[26];
     char default_drive_ = 'C';
     std::string cwd_;
 };
+
+// The program search path: `name` in the current directory, else in each
+// directory of the PATH environment variable in turn (case ignored as
+// everywhere); the host path found, or empty.
+std::string find_on_search_path(const Paths& paths, std::string_view name);
 
 }  // namespace qv::plat
