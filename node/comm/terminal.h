@@ -4,6 +4,7 @@
 // receive ring or the local keyboard.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace qv {
@@ -24,6 +25,11 @@ struct TermState {
     int16_t pw_echo = 0;        // get_line echoes "*"
     int16_t stop_locked = 0;    // the S key is ignored by displays
     int16_t mouse_clicked = 0;  // the local mouse was clicked
+
+    // Names shown by display codes; the menus that own them set them.
+    std::string cur_board_title;     // title of the current sub-board (Ctrl-K A)
+    std::string cur_file_area_name;  // the current file area (Ctrl-K E), set by the file menu
+    std::string cur_msg_area_name;   // the current message area (Ctrl-K F), set by the message menu
 };
 
 // Output.
@@ -56,7 +62,14 @@ void any_key(Node& n);
 void pause_output(Node& n);
 void drain_output(Node& n);
 int tx_pending(Node& n);
+// Hands what it can of the transmit ring to the line, then tx_pending: true
+// while output still waits (a drain loop blocks only when it must).
+bool output_left(Node& n);
 // The More prompt of lists and displays: 'Y' go on, 'N' end quietly, 'S' or 'A'.
 int more_prompt(Node& n);
+
+// Waits `ms` of clock time while output keeps leaving (the system's delays
+// between texts).
+void wait_ms(Node& n, int64_t ms);
 
 }  // namespace qv

@@ -2,6 +2,7 @@
 // Each owner removes its routine from here when its own file lands.
 #include "node/boards/logoff.h"
 #include "node/comm/modem.h"
+#include "node/comm/mouse.h"
 #include "node/comm/terminal.h"
 #include "node/core/log.h"
 #include "node/core/node.h"
@@ -30,5 +31,10 @@ void sysop_shutdown(Node& n) {
 
 // The good-bye lands with the menus: until then logging off hangs up.
 void logoff(Node& n) { hangup(n); }
+
+// The remote mouse lands later: until then no report can be read and the
+// SysOp's mouse never clicks.
+int read_mouse_report(Node&) { return 0; }
+bool local_mouse_click(Node&) { return false; }
 
 }  // namespace qv

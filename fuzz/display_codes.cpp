@@ -1,0 +1,96 @@
+// Random display-file bytes through the paged display on a headless node
+// whose line discards what it is sent.  The first
+// bytes choose the caller's settings and what the caller types meanwhile.
+//
+// Input: [settings] [screen lines] [k] [k bytes typed by the caller] [file...]
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "node/comm/display.h"
+#include "node/comm/serial.h"
+#include "node/comm/terminal.h"
+#include "node/core/node.h"
+#include "platform/clock.h"
+#include "platform/line_device.h"
+
+namespace {
+
+// A line with carrier that takes everything and gives what the caller typed.
+class FuzzLine : public qv::plat::LineDevice {
+public:
+    explicit FuzzLine(std::string typed) : typed_(std::move(typed)) {}
+    long write(const uint8_t*, size_t n) override { return static_cast<long>(n); }
+    long read(uint8_t* data, size_t n) override {
+        size_t k = std::min(n, typed_.size() - pos_);
+        std::memcpy(data, typed_.data() + pos_, k);
+        pos_ += k;
+        return static_cast<long>(k);
+    }
+    qv::plat::ModemStatus status() override {
+        qv::plat::ModemStatus s;
+        s.dcd = true;
+        return s;
+    }
+    void set_dtr(bool) override {}
+    void set_rts(bool) override {}
+    void set_speed(long) override {}
+    bool drain(int64_t) override { return true; }
+    Waitable* writable() override { return &writable_; }
+    bool ready_now() override { return pos_ < typed_.size(); }
+
+private:
+    struct Always : qv::plat::Waitable {
+        bool wait_for_write() const override { return true; }
+        bool ready_now() override { return true; }
+    };
+    std::string typed_;
+    size_t pos_ = 0;
+    Always writable_;
+};
+
+constexpr uint16_t kFlagChoices[] = {
+    0, qv::uf_ansi_color, qv::uf_ansi_mono, qv::uf_more, qv::uf_hotkeys, qv::uf_mouse,
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static qv::plat::ManualClock clock(1767614400000);
+    qv::plat::set_clock(&clock);
+    if (size < 3) return 0;
+    const uint8_t settings = data[0];
+    const uint8_t lines = data[1];
+    const size_t typed_len = std::min<size_t>(data[2], size - 3);
+    std::string typed(reinterpret_cast<const char*>(data + 3), typed_len);
+    std::string_view file(reinterpret_cast<const char*>(data + 3 + typed_len), size - 3 - typed_len);
+
+    FuzzLine line(std::move(typed));
+    auto n = std::make_unique<qv::Node>();
+    n->exit_fn = [](int) { throw 0; };
+    n->port.open_device = [&line](qv::Node&, int) -> qv::plat::LineDevice* { return &line; };
+    n->cfg.inactivity_secs = 30;
+    n->call.user.screen_lines = static_cast<int16_t>(lines % 40);
+    uint16_t flags = 0;
+    for (size_t i = 0; i < std::size(kFlagChoices); ++i) {
+        if (settings & (1u << i)) flags |= kFlagChoices[i];
+    }
+    n->call.user.flags = flags;
+    n->call.graphics = (flags & qv::uf_ansi_color) ? qv::gfx_ansi_color
+                       : (flags & qv::uf_ansi_mono) ? qv::gfx_ansi_mono
+                                                    : qv::gfx_ascii;
+    n->call.mouse_mode = (settings & 0x40) ? 1 : 0;
+    n->call.local_video = 1;
+    qv::open_port(*n, 2400);
+    n->call.connected = 1;
+
+    try {
+        qv::paged_display(*n, file);
+    } catch (int) {
+        // the node program ended (node_exit): a normal end of this input
+    }
+    return 0;
+}

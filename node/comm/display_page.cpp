@@ -1,0 +1,110 @@
+// The paged display of display files and the text viewer: control codes, a
+// More prompt per screen, and the S (stop), P (pause) and A (abort) keys.
+#include <cstdint>
+
+#include "node/comm/console.h"
+#include "node/comm/display.h"
+#include "node/comm/display_codes.h"
+#include "node/comm/serial.h"
+#include "node/comm/terminal.h"
+#include "node/core/node.h"
+
+namespace qv {
+
+namespace {
+
+constexpr uint8_t kCtrlA = 1;  // wait for a key, then end the display
+constexpr uint8_t kLineFeed = 10;
+constexpr uint8_t kFormFeed = 12;  // shown as a space
+constexpr int kMinScreenLines = 10;
+constexpr int64_t kDrainStepMs = 1000;
+
+int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+// Lines per page: one less than the caller's screen, which counts as at least
+// 10 lines whatever the record says.
+int page_lines(const Node& n) {
+    int lines = n.call.user.screen_lines;
+    if (lines < kMinScreenLines) lines = kMinScreenLines;
+    return lines - 1;
+}
+
+// The local keyboard has no interrupt to raise input_pending; a display looks
+// at it once a line.
+void note_local_input(Node& n) {
+    if (local_key_waiting(n)) n.call.input_pending = 1;
+}
+
+// Stopping or aborting empties the transmit ring first, so that the caller
+// still receives the clear screen.
+void stop_display(Node& n, char key) {
+    n.call.abort_key = static_cast<uint8_t>(key);
+    dumpXbuf(n);
+    cls(n);
+}
+
+// A full page: the More prompt, or with More prompts off a wait for the output
+// to leave that a key cuts short.  False when the display ends.
+bool page_break(Node& n) {
+    if (n.call.user.flags & uf_more) return more_prompt(n) == 'Y';
+    for (;;) {
+        note_local_input(n);
+        if (n.call.input_pending || !output_left(n)) return true;
+        serial_wait(n, kDrainStepMs, console_waitable(n));
+    }
+}
+
+// A key typed during the display.  False when it ends the display.
+bool display_key(Node& n) {
+    n.call.input_pending = 0;
+    const int k = poll_key(n);
+    if (k < 0) return true;
+    switch (upper(k)) {
+    case 'S':
+        if (n.term.stop_locked) break;
+        stop_display(n, 'S');
+        return false;
+    case 'A':
+        stop_display(n, 'A');
+        return false;
+    case 'P':
+        pause_output(n);
+        return true;
+    default: break;
+    }
+    dumpRbuf(n);
+    return true;
+}
+
+}  // namespace
+
+void paged_display(Node& n, std::string_view text) {
+    const int page = page_lines(n);
+    int lines = 0;
+    n.call.input_pending = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint8_t c = static_cast<uint8_t>(text[i]);
+        if (c == kCodeUser || c == kCodeSystem) {
+            i += display_control(n, text, i) - 1;
+        } else if (c == kCtrlA) {
+            any_key(n);
+            return;
+        } else if (c == kFormFeed) {
+            out_char(n, ' ');
+        } else {
+            out_char(n, c);
+            if (c == kLineFeed) {
+                note_local_input(n);
+                if (++lines >= page) {
+                    lines = 0;
+                    if (!page_break(n)) return;
+                }
+            }
+        }
+        if (n.call.input_pending && !display_key(n)) return;
+        if (!n.call.connected) return;
+    }
+    drain_output(n);
+}
+
+}  // namespace qv

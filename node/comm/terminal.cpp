@@ -1,0 +1,480 @@
+// Terminal input and output: every character shown goes through out_char to
+// the local screen and the transmit ring; every key comes from the receive ring
+// or the local keyboard (through the SysOp key handler).  The waits block in the
+// serial driver's wait, which moves the line's bytes in blocks.
+#include "node/comm/terminal.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "node/comm/console.h"
+#include "node/comm/modem.h"
+#include "node/comm/mouse.h"
+#include "node/comm/serial.h"
+#include "node/core/limits.h"
+#include "node/core/node.h"
+#include "node/users/sysop_keys.h"
+#include "platform/clock.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int kBackspace = 8;
+constexpr int kCtrlK = 11;   // lead-in of a remote mouse report
+constexpr int kFormFeed = 12;
+constexpr int kEnter = 13;
+constexpr int kCtrlS = 19;
+constexpr int kCtrlZ = 26;
+
+constexpr int kColorNormal = 7;
+constexpr int kColorBright = 15;
+constexpr int kNumWidth = 5;
+constexpr int kKeyLineMax = 3;  // the line get_key reads without hot keys
+
+// The time limits are looked at again at these moments before the call's end.
+constexpr int kStatusRefreshSecs = 60;
+constexpr int kWarn5Secs = 360;
+constexpr int kWarn2Secs = 180;
+// No wait blocks longer than this, whatever its deadlines.
+constexpr int64_t kMaxWaitMs = 60000;
+constexpr int64_t kOutputStepMs = 1000;
+constexpr int64_t kMouseSettleMs = 100;
+
+// ANSI foreground codes of the PC colors' low three bits.
+constexpr int kAnsiFg[8] = {30, 34, 32, 36, 31, 35, 33, 37};
+
+constexpr std::string_view kInactivityText = "\r\nUser inactivity, dropping carrier.\r\n\n";
+
+bool ansi_color(const Node& n) { return n.call.user.flags & uf_ansi_color; }
+bool ansi_any(const Node& n) { return n.call.user.flags & (uf_ansi_color | uf_ansi_mono); }
+bool hot_keys(const Node& n) { return n.call.user.flags & uf_hotkeys; }
+
+int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+// A local key through the SysOp key handler; -1 when none waits.
+int local_key(Node& n) {
+    if (!local_key_waiting(n)) return -1;
+    int k = local_get_key(n);
+    return k < 0 ? -1 : sysop_key(n, k);
+}
+
+// Waits until the transmit ring is empty or the caller is lost; keys stay.
+void wait_tx_empty(Node& n) {
+    while (output_left(n)) serial_wait(n, kOutputStepMs);
+}
+
+// The earliest moment wait_input must look again when no input comes: the end
+// of the inactivity allowance, a due status-line refresh and the time-limit
+// checkpoints (the two warnings and the end of the call).
+int64_t wait_timeout(const Node& n, int64_t idle_end_ms, int64_t now_ms) {
+    int64_t due = now_ms + kMaxWaitMs;
+    auto consider = [&](int64_t t) {
+        if (t > now_ms && t < due) due = t;
+    };
+    if (!n.call.local_call) consider(idle_end_ms);
+    if (n.call.logged_on) {
+        const CallTime& t = n.call.time;
+        consider((int64_t{t.last_status} + kStatusRefreshSecs) * 1000);
+        const int64_t end_ms = (int64_t{t.logon_time} + t.time_allowed) * 1000;
+        if (!t.warned5) consider(end_ms - kWarn5Secs * 1000);
+        if (!t.warned2) consider(end_ms - kWarn2Secs * 1000);
+        consider(end_ms);
+    }
+    return due - now_ms;
+}
+
+// The caller sat too long without typing: tell him, count a bad exit, hang up.
+void drop_inactive(Node& n) {
+    out_str(n, kInactivityText);
+    wait_tx_empty(n);
+    n.call.user.bad_exits = add_sat16(n.call.user.bad_exits, 1);
+    hangup(n);
+    n.call.connected = 0;
+}
+
+// How a line read ended.
+enum class LineEnd { done, lost, local_click, mouse_report, sysop };
+
+void echo(Node& n, int c) {
+    if (n.term.pw_echo) {
+        if (c != kEnter) out_char(n, '*');
+        return;
+    }
+    out_char(n, n.term.line_upper ? upper(c) : c);
+}
+
+// Takes one typed character into the line; true when it was Enter, which ends
+// the line.
+bool take_char(Node& n, char* buf, int& count, int c) {
+    if (c == kBackspace) {
+        if (count > 0) {
+            --count;
+            out_str(n, "\b \b");
+        }
+        return false;
+    }
+    buf[count++] = static_cast<char>(c);
+    echo(n, c);
+    if (c != kEnter) return false;
+    if (!n.term.line_upper) crlf(n);
+    buf[count - 1] = '\0';
+    return true;
+}
+
+// The line reader of get_line and of get_key without hot keys.  A mouse click or
+// report ends it with the report left unread, for the caller to decide.
+LineEnd read_line(Node& n, char* buf, int max) {
+    int count = 0;
+    buf[0] = '\0';
+    while (count < max) {
+        wait_input(n);
+        if (n.term.mouse_clicked) return LineEnd::local_click;
+        if (!n.call.connected) {
+            buf[0] = '\0';
+            return LineEnd::lost;
+        }
+        int c = read_char(n);
+        if (c == kCtrlK) {
+            buf[0] = '\0';
+            return LineEnd::mouse_report;
+        }
+        if (c >= 0) {
+            if (take_char(n, buf, count, c)) return LineEnd::done;
+            if (count >= max) break;
+        }
+        int k = local_key(n);
+        if (k == kKeyDone || k == kKeyLost) {
+            buf[0] = '\0';
+            return LineEnd::sysop;
+        }
+        // 0 is an extended key the handler did not assign: no character.
+        if (k > 0 && k <= 0xFF && take_char(n, buf, count, k)) return LineEnd::done;
+    }
+    buf[count] = '\0';
+    return LineEnd::done;
+}
+
+// get_key with hot keys: the next key, the rest of the receive ring discarded
+// unless the key leads a mouse report.
+int hot_key(Node& n) {
+    wait_input(n);
+    if (!n.call.connected) return kKeyLost;
+    if (n.term.mouse_clicked) return kKeyMouse;
+    int c = read_char(n);
+    if (c == kCtrlK) return kKeyMouse;
+    if (c >= 0) {
+        dumpRbuf(n);
+        n.call.last_key = static_cast<uint8_t>(c);
+        return c;
+    }
+    int k = local_key(n);
+    return k < 0 ? 0 : k;
+}
+
+// get_key without hot keys: a line of up to 3 characters, upper-case echo in
+// color 15; its first character counts.
+int line_key(Node& n) {
+    char buf[kKeyLineMax + 1];
+    const uint8_t upper_was = n.term.line_upper;
+    n.term.line_upper = 1;
+    set_color(n, kColorBright);
+    LineEnd end = read_line(n, buf, kKeyLineMax);
+    set_color(n, kColorNormal);
+    n.term.line_upper = upper_was;
+    switch (end) {
+    case LineEnd::lost: return kKeyLost;
+    case LineEnd::local_click:
+    case LineEnd::mouse_report: return kKeyMouse;
+    case LineEnd::sysop: return kKeyDone;
+    case LineEnd::done: break;
+    }
+    int c = static_cast<uint8_t>(buf[0]);
+    if (c == 0) c = kEnter;
+    if (c != kCtrlK) dumpRbuf(n);
+    return c;
+}
+
+// The answer of a mouse report at a yes/no prompt: the right button says yes.
+int mouse_answer(Node& n) {
+    return read_mouse_report(n) == 2 ? 'Y' : 'N';
+}
+
+void yes_no_prompt(Node& n, int color, std::string_view text) {
+    if (color != 0) set_color(n, color);
+    out_str(n, n.call.mouse_mode ? " (Right)=yes (Left)=no?" : text);
+    set_color(n, kColorNormal);
+}
+
+}  // namespace
+
+// ---- Output ---------------------------------------------------------------
+
+void out_char(Node& n, int c) {
+    c &= 0xFF;
+    if (c == kCtrlZ) return;
+    if (n.call.local_video) local_putc(n, c);
+    if (!n.call.local_call) send_char(n, c);
+}
+
+void out_str(Node& n, std::string_view s) {
+    for (char c : s) {
+        if (c == '\0') break;
+        out_char(n, static_cast<uint8_t>(c));
+    }
+}
+
+void crlf(Node& n) { out_str(n, "\r\n"); }
+
+void set_color(Node& n, int color) {
+    if (color < 1 || color > 15) color = kColorNormal;
+    if (!ansi_color(n)) return;
+    n.term.cur_color = static_cast<int16_t>(color);
+    const bool bright = color >= 8;
+    char seq[16];
+    int len = std::snprintf(seq, sizeof seq, "\033[%s%d;40m",
+                            bright ? (n.term.cur_bright != 1 ? "1;" : "")
+                                   : (n.term.cur_bright != 0 ? "0;" : ""),
+                            kAnsiFg[color & 7]);
+    n.term.cur_bright = bright ? 1 : 0;
+    out_str(n, std::string_view(seq, static_cast<size_t>(len)));
+}
+
+void reset_color(Node& n) {
+    if (!ansi_color(n)) return;
+    out_str(n, "\033[0m");
+    n.term.cur_bright = 3;
+}
+
+void out_color_str(Node& n, int color, std::string_view s) {
+    set_color(n, color);
+    out_str(n, s);
+    set_color(n, kColorNormal);
+}
+
+void cls(Node& n) {
+    if (ansi_any(n))
+        out_str(n, "\033[2J");
+    else
+        out_char(n, kFormFeed);
+}
+
+void pad(Node& n, int len, int width) {
+    for (int i = len; i < width; ++i) out_char(n, ' ');
+}
+
+void out_num(Node& n, unsigned v) {
+    char text[16];
+    int len = std::snprintf(text, sizeof text, "%u", v);
+    out_str(n, std::string_view(text, static_cast<size_t>(len)));
+    pad(n, len, kNumWidth);
+}
+
+// ---- Labels ---------------------------------------------------------------
+
+const char* graphics_label(const UserRecord& u) {
+    if (u.flags & uf_ansi_color) return "ANSI Color   ";
+    if (u.flags & uf_ansi_mono) return "ANSI no Color";
+    return "ASCII        ";
+}
+
+const char* on_off(bool on) { return on ? "ON " : "OFF"; }
+
+const char* editor_label(const UserRecord& u) {
+    return (u.flags & uf_fse) ? "Full Screen Editor" : "Line Editor       ";
+}
+
+std::string_view first_name(const UserRecord& u) {
+    std::string_view name = slot_text(u.name);
+    size_t start = name.find_first_not_of(' ');
+    if (start == std::string_view::npos) return {};
+    name.remove_prefix(start);
+    return name.substr(0, name.find(' '));
+}
+
+// ---- Input ----------------------------------------------------------------
+
+void wait_input(Node& n) {
+    plat::Clock& clk = plat::clock();
+    int64_t start = clk.now_ms();
+    for (;;) {
+        const int64_t now = clk.now_ms();
+        if (n.call.local_call) start = now;  // no inactivity limit at the local keyboard
+        const int16_t was_connected = n.call.connected;
+        check_time(n);  // may end the call when its time is up
+        if (was_connected && !n.call.connected) return;
+        test_cd(n);
+        if (!n.call.connected) return;
+        if (rx_count(n) > 0) return;
+        if (n.call.mouse_driver && local_mouse_click(n)) {
+            n.term.mouse_clicked = 1;
+            return;
+        }
+        if (local_key_waiting(n)) return;
+        const int64_t idle_end = start + int64_t{n.cfg.inactivity_secs} * 1000;
+        if (!n.call.local_call && idle_end <= now) {
+            drop_inactive(n);
+            return;
+        }
+        serial_wait(n, wait_timeout(n, idle_end, now), console_waitable(n));
+    }
+}
+
+int get_key(Node& n) { return hot_keys(n) ? hot_key(n) : line_key(n); }
+
+int poll_key(Node& n) {
+    if (rx_count(n) == 0) serial_poll_input(n);
+    int c = read_char(n);
+    if (c == kCtrlK) {
+        switch (read_mouse_report(n)) {
+        case 1: return 'S';
+        case 2: return 'P';
+        default: return 0;
+        }
+    }
+    if (c >= 0) return c;
+    return local_key(n);
+}
+
+void get_line(Node& n, char* buf, int max) {
+    switch (read_line(n, buf, max)) {
+    case LineEnd::local_click:
+        n.term.mouse_clicked = 0;
+        crlf(n);
+        break;
+    case LineEnd::mouse_report:
+        read_mouse_report(n);
+        crlf(n);
+        break;
+    default: break;
+    }
+}
+
+void get_line_color(Node& n, int color, char* buf, int max) {
+    set_color(n, color);
+    get_line(n, buf, max);
+    set_color(n, kColorNormal);
+}
+
+int ask_yes(Node& n, int color) {
+    yes_no_prompt(n, color, " (Enter)=yes? ");
+    for (;;) {
+        if (!n.call.connected) return 0;
+        int k = get_key(n);
+        if (k == kKeyLost) return 0;
+        if (k == kKeyMouse) {
+            if (n.call.mouse_mode) return mouse_answer(n);
+            n.term.mouse_clicked = 0;
+            continue;
+        }
+        if (k == kEnter) return 'Y';
+        k = upper(k);
+        if (k == 'Y' || k == 'N') return k;
+    }
+}
+
+int ask_no(Node& n, int color) {
+    yes_no_prompt(n, color, " (Enter)=no? ");
+    int k = get_key(n);
+    if (k == kKeyLost) return 0;
+    if (k == kKeyMouse) {
+        if (n.call.mouse_mode) return mouse_answer(n);
+        n.term.mouse_clicked = 0;
+        return 'N';
+    }
+    if (k == 0 || k == kEnter || k > 0xFF) return 'N';
+    return upper(k);
+}
+
+void any_key(Node& n) {
+    out_color_str(n, kColorBright,
+                  n.call.mouse_mode ? "\r\nClick any button to continue...."
+                                    : "\r\nAny key to continue....");
+    wait_input(n);
+    if (!n.call.connected) return;
+    n.term.mouse_clicked = 0;
+    int k = poll_key(n);
+    if (k > 0 && k <= 0xFF) n.call.abort_key = static_cast<uint8_t>(k);
+    if (n.call.mouse_mode) wait_ms(n, kMouseSettleMs);
+    dumpRbuf(n);
+}
+
+// The transmitter is held (not RTS: under CTS/RTS a lowered RTS would keep the
+// very key that ends the pause in the modem).
+void pause_output(Node& n) {
+    n.port.paused = 1;
+    set_thre(n, false);
+    wait_input(n);
+    n.port.paused = 0;
+    set_thre(n, true);
+    dumpRbuf(n);
+    if (local_key_waiting(n)) local_get_key(n);
+}
+
+// The S key empties the transmit ring before the screen is cleared, so that
+// the clear itself reaches the caller.
+void drain_output(Node& n) {
+    while (output_left(n)) {
+        serial_wait(n, kOutputStepMs, console_waitable(n));
+        int k = poll_key(n);
+        if (k < 0) continue;
+        if (k == kCtrlS) {
+            wait_input(n);
+        } else if (upper(k) == 'P') {
+            pause_output(n);
+        } else if (upper(k) == 'S' && !n.term.stop_locked) {
+            dumpXbuf(n);
+            cls(n);
+            n.call.abort_key = 'S';
+            return;
+        } else {
+            dumpRbuf(n);
+        }
+    }
+}
+
+bool output_left(Node& n) {
+    serial_pump(n);
+    return tx_pending(n) > 0;
+}
+
+int tx_pending(Node& n) {
+    test_cd(n);
+    if (!n.call.connected) return 0;
+    return tx_count(n);
+}
+
+int more_prompt(Node& n) {
+    wait_tx_empty(n);
+    const bool typed_ahead = rx_count(n) > 0 || local_key_waiting(n);
+    out_str(n, "More ");
+    int k = 0;
+    if (typed_ahead) {
+        k = upper(get_key(n));
+        if (k == kEnter) k = 'Y';
+        if (k == kKeyLost) k = 'N';
+        if (k != 'Y' && k != 'N' && k != 'S' && k != 'A') k = 0;
+    }
+    if (k == 0) k = ask_yes(n, 0);
+    switch (k) {
+    case 'Y':
+        out_str(n, ansi_any(n) ? "\r\033[K" : "\r");
+        return 'Y';
+    case 'S':
+        cls(n);
+        n.call.abort_key = 'S';
+        return 'S';
+    case 'A':
+        n.call.abort_key = 'A';
+        return 'A';
+    default: return 'N';
+    }
+}
+
+void wait_ms(Node& n, int64_t ms) {
+    plat::Clock& clk = plat::clock();
+    const int64_t end = clk.now_ms() + ms;
+    for (int64_t now = clk.now_ms(); now < end; now = clk.now_ms()) serial_wait(n, end - now);
+}
+
+}  // namespace qv

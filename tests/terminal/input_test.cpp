@@ -1,0 +1,496 @@
+// Input from the caller and the local keyboard: lines, keys, yes/no questions,
+// the pauses, inactivity and a lost carrier.  What the caller sees is compared
+// byte for byte.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "node/comm/console.h"
+#include "node/comm/serial.h"
+#include "node/comm/terminal.h"
+#include "tests/support/support.h"
+
+namespace qv {
+namespace {
+
+using test::kTestStartMs;
+using test::TestNode;
+using test::TestNodeOptions;
+using test::visible;
+
+constexpr int64_t kSec = 1000;
+
+void hot(Node& n) { n.call.user.flags |= uf_hotkeys; }
+
+// ---- get_line ----------------------------------------------------------------
+
+TEST(GetLine, Cases) {
+    struct Case {
+        const char* name;
+        const char* typed;
+        int max;
+        uint8_t upper;
+        int16_t password;
+        const char* line;
+        const char* echo;
+    };
+    const Case cases[] = {
+        {"max reached ends without Enter", "ABC", 3, 0, 0, "ABC", "ABC"},
+        {"what follows a full line stays unread", "ABCD\r", 3, 0, 0, "ABC", "ABC"},
+        {"Enter ends a short line", "A\r", 3, 0, 0, "A", "A\r\r\n"},
+        {"Enter alone", "\r", 3, 0, 0, "", "\r\r\n"},
+        {"backspace erases", "AB\bC\r", 5, 0, 0, "AC", "AB\b \bC\r\r\n"},
+        {"backspace at the start sends nothing", "\b\bA\r", 5, 0, 0, "A", "A\r\r\n"},
+        {"upper-case echo keeps the case stored", "ab\r", 5, 1, 0, "ab", "AB\r"},
+        {"password echoes stars, not for Enter", "secret\r", 15, 0, 1, "secret", "******\r\n"},
+        {"password filling the line", "abc", 3, 0, 1, "abc", "***"},
+        {"control characters are stored and echoed", "a\x01\x7F\r", 5, 0, 0, "a\x01\x7F",
+         "a\x01\x7F\r\r\n"},
+        {"bytes FE and FF are only bytes", "\xFE\xFF\r", 5, 0, 0, "\xFE\xFF", "\xFE\xFF\r\r\n"},
+        {"max 0 reads nothing", "X", 0, 0, 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestNode t;
+        t.n.term.line_upper = c.upper;
+        t.n.term.pw_echo = c.password;
+        t.type(c.typed);
+        std::vector<char> buf(static_cast<size_t>(c.max) + 1, '#');
+        get_line(t.n, buf.data(), c.max);
+        EXPECT_EQ(visible(buf.data()), visible(c.line));
+        t.expect_output(c.echo);
+    }
+}
+
+// The slot holds what the prompt reads plus the terminator, never more.
+TEST(GetLine, ALongWordNeverOverrunsItsSlot) {
+    TestNode t;
+    struct Guarded {
+        char buf[4];
+        char guard[8];
+    } g;
+    std::memset(&g, '#', sizeof g);
+    t.type("ABCDEFGHIJ\r");
+    get_line(t.n, g.buf, 3);
+    EXPECT_STREQ(g.buf, "ABC");
+    EXPECT_EQ(std::string(g.guard, sizeof g.guard), std::string(8, '#'));
+}
+
+TEST(GetLine, LocalKeysCountToo) {
+    TestNode t;
+    push_local_key(t.n, 'h');
+    push_local_key(t.n, 'i');
+    push_local_key(t.n, '\r');
+    char buf[10];
+    get_line(t.n, buf, 9);
+    EXPECT_STREQ(buf, "hi");
+    t.expect_output("hi\r\r\n");
+}
+
+TEST(GetLine, ColorAroundTheLine) {
+    TestNode t;
+    t.n.call.user.flags |= uf_ansi_color;
+    t.n.term.cur_bright = 0;
+    t.type("x\r");
+    char buf[4];
+    get_line_color(t.n, 11, buf, 3);
+    EXPECT_STREQ(buf, "x");
+    t.expect_output("\033[1;36;40mx\r\r\n\033[0;37;40m");
+}
+
+TEST(GetLine, LostCarrierGivesAnEmptyLine) {
+    TestNode t;
+    t.type("AB");
+    t.line.hang_up_at(kTestStartMs + 5 * kSec);
+    char buf[10];
+    get_line(t.n, buf, 9);
+    EXPECT_STREQ(buf, "");
+    EXPECT_EQ(t.n.call.connected, 0);
+}
+
+// ---- inactivity ----------------------------------------------------------------
+
+TEST(WaitInput, InactivityZeroEndsTheCallOnTheFirstWait) {
+    TestNode t;
+    t.n.cfg.inactivity_secs = 0;
+    t.n.call.user.bad_exits = 2;
+    char buf[10];
+    get_line(t.n, buf, 9);
+    EXPECT_STREQ(buf, "");
+    EXPECT_EQ(t.n.call.connected, 0);
+    EXPECT_EQ(t.n.call.user.bad_exits, 3);
+    EXPECT_EQ(t.line.output(), "\r\nUser inactivity, dropping carrier.\r\n\n");
+    EXPECT_EQ(t.clock.now_ms(), kTestStartMs);
+}
+
+TEST(WaitInput, InactivityEndsTheCallAtItsDeadline) {
+    TestNode t;
+    t.n.cfg.inactivity_secs = 300;
+    const int waits_before = t.clock.waits();
+    wait_input(t.n);
+    EXPECT_EQ(t.n.call.connected, 0);
+    EXPECT_EQ(t.clock.now_ms(), kTestStartMs + 300 * kSec);
+    EXPECT_EQ(t.n.call.user.bad_exits, 1);
+    // The wait blocked on its deadline instead of looking again and again.
+    EXPECT_LE(t.clock.waits() - waits_before, 12);
+}
+
+TEST(WaitInput, AKeyBeforeTheDeadlineKeepsTheCall) {
+    TestNode t;
+    t.n.cfg.inactivity_secs = 300;
+    t.type_at(kTestStartMs + 299 * kSec, "k");
+    wait_input(t.n);
+    EXPECT_EQ(t.n.call.connected, 1);
+    EXPECT_EQ(rx_count(t.n), 1);
+    EXPECT_EQ(t.n.call.user.bad_exits, 0);
+    EXPECT_EQ(t.line.output(), "");
+}
+
+// A clock that queues a local key once it has passed a moment, as if the SysOp
+// typed it then.
+class KeyAtClock : public plat::ManualClock {
+public:
+    KeyAtClock(int64_t start, int64_t at, std::function<void()> press)
+        : ManualClock(start), at_(at), press_(std::move(press)) {}
+    plat::WaitResult wait(std::span<plat::Waitable* const> s, int64_t timeout_ms) override {
+        plat::WaitResult r = ManualClock::wait(s, timeout_ms);
+        if (!pressed_ && now_ms() >= at_) {
+            pressed_ = true;
+            press_();
+        }
+        return r;
+    }
+private:
+    int64_t at_;
+    std::function<void()> press_;
+    bool pressed_ = false;
+};
+
+TEST(WaitInput, ALocalCallNeverTimesOut) {
+    for (int16_t inactivity : {int16_t{0}, int16_t{10}}) {
+        SCOPED_TRACE(inactivity);
+        TestNode t(TestNodeOptions{.local_call = true});
+        t.n.cfg.inactivity_secs = inactivity;
+        const int64_t key_at = kTestStartMs + 3 * 3600 * kSec;
+        KeyAtClock clock(t.clock.now_ms(), key_at, [&] { push_local_key(t.n, 'q'); });
+        plat::set_clock(&clock);
+        char buf[4];
+        get_line(t.n, buf, 1);
+        plat::set_clock(&t.clock);
+        EXPECT_STREQ(buf, "q");
+        EXPECT_EQ(t.n.call.connected, 1);
+        EXPECT_EQ(t.n.call.user.bad_exits, 0);
+        EXPECT_GE(clock.now_ms(), key_at);
+    }
+}
+
+// ---- get_key -----------------------------------------------------------------
+
+TEST(GetKey, HotKeyTakesOneKeyAndDiscardsTheRest) {
+    TestNode t;
+    hot(t.n);
+    t.type("xyz");
+    EXPECT_EQ(get_key(t.n), 'x');
+    EXPECT_EQ(t.n.call.last_key, 'x');
+    EXPECT_EQ(rx_count(t.n), 0);
+    EXPECT_EQ(t.line.input_left(), 0u);
+    t.expect_output("");  // hot keys echo nothing
+}
+
+TEST(GetKey, HotKeyMouseLeadInKeepsTheReport) {
+    TestNode t;
+    hot(t.n);
+    t.type("\x0b[\x01\x05\x02");
+    EXPECT_EQ(get_key(t.n), kKeyMouse);
+    EXPECT_EQ(rx_count(t.n), 4);
+}
+
+TEST(GetKey, HotKeyFromTheLocalKeyboard) {
+    TestNode t;
+    hot(t.n);
+    push_local_key(t.n, 'L');
+    EXPECT_EQ(get_key(t.n), 'L');
+}
+
+TEST(GetKey, WithoutHotKeysALineOfThree) {
+    struct Case {
+        const char* typed;
+        int key;
+        const char* echo;
+    };
+    const Case cases[] = {
+        {"m\r", 'm', "M\r"},
+        {"\r", 13, "\r"},
+        {"abcdef", 'a', "ABC"},  // three characters end the line; the rest is discarded
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(visible(c.typed));
+        TestNode t;
+        t.type(c.typed);
+        EXPECT_EQ(get_key(t.n), c.key);
+        EXPECT_EQ(rx_count(t.n), 0);
+        EXPECT_EQ(t.n.term.line_upper, 0);  // restored
+        t.expect_output(c.echo);
+    }
+}
+
+TEST(GetKey, WithoutHotKeysTheLineIsInColor15) {
+    TestNode t;
+    t.n.call.user.flags |= uf_ansi_color;
+    t.n.term.cur_bright = 0;
+    t.type("q\r");
+    EXPECT_EQ(get_key(t.n), 'q');
+    t.expect_output("\033[1;37;40mQ\r\033[0;37;40m");
+}
+
+TEST(GetKey, LostCallerIsNotAByte) {
+    for (bool hot_keys : {true, false}) {
+        SCOPED_TRACE(hot_keys);
+        TestNode t;
+        if (hot_keys) hot(t.n);
+        t.line.set_carrier(false);
+        EXPECT_EQ(get_key(t.n), kKeyLost);
+    }
+    TestNode t;
+    hot(t.n);
+    t.type("\xFF");
+    EXPECT_EQ(get_key(t.n), 0xFF);  // a caller's FF is only a byte
+}
+
+// ---- poll_key ----------------------------------------------------------------
+
+TEST(PollKey, NoneWaiting) {
+    TestNode t;
+    EXPECT_EQ(poll_key(t.n), -1);
+}
+
+TEST(PollKey, ModemBeforeLocal) {
+    TestNode t;
+    t.type("r");
+    push_local_key(t.n, 'l');
+    EXPECT_EQ(poll_key(t.n), 'r');
+    EXPECT_EQ(poll_key(t.n), 'l');
+    EXPECT_EQ(poll_key(t.n), -1);
+}
+
+// ---- yes / no ----------------------------------------------------------------
+
+TEST(AskYes, AnswersAndPrompt) {
+    struct Case {
+        const char* typed;
+        int answer;
+    };
+    const Case cases[] = {
+        {"\r", 'Y'}, {"y", 'Y'}, {"Y", 'Y'}, {"n", 'N'}, {"N", 'N'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(visible(c.typed));
+        TestNode t;
+        hot(t.n);
+        t.type(c.typed);
+        EXPECT_EQ(ask_yes(t.n, 0), c.answer);
+        t.expect_output(" (Enter)=yes? ");
+    }
+}
+
+TEST(AskYes, OtherKeysAreIgnored) {
+    TestNode t;
+    hot(t.n);
+    t.type("q");
+    t.type_at(kTestStartMs + 2 * kSec, "x");
+    t.type_at(kTestStartMs + 4 * kSec, "n");
+    EXPECT_EQ(ask_yes(t.n, 0), 'N');
+    EXPECT_EQ(t.clock.now_ms(), kTestStartMs + 4 * kSec + 50);  // the last key read away in 50 ms
+}
+
+TEST(AskYes, InColor) {
+    TestNode t;
+    t.n.call.user.flags |= uf_ansi_color;
+    hot(t.n);
+    t.n.term.cur_bright = 0;
+    t.type("y");
+    EXPECT_EQ(ask_yes(t.n, 14), 'Y');
+    t.expect_output("\033[1;33;40m (Enter)=yes? \033[0;37;40m");
+}
+
+TEST(AskYes, LostCallerEndsTheQuestion) {
+    TestNode t;
+    hot(t.n);
+    t.type("q");
+    t.line.hang_up_at(kTestStartMs + 10 * kSec);
+    EXPECT_EQ(ask_yes(t.n, 0), 0);
+    EXPECT_EQ(t.n.call.connected, 0);
+}
+
+TEST(AskYes, MousePrompt) {
+    TestNode t;
+    hot(t.n);
+    t.n.call.mouse_mode = 1;
+    t.type("y");
+    EXPECT_EQ(ask_yes(t.n, 0), 'Y');
+    t.expect_output(" (Right)=yes (Left)=no?");
+}
+
+TEST(AskNo, AnswersAndPrompt) {
+    struct Case {
+        const char* typed;
+        int answer;
+    };
+    const Case cases[] = {
+        {"\r", 'N'}, {"y", 'Y'}, {"n", 'N'}, {"x", 'X'}, {"q", 'Q'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(visible(c.typed));
+        TestNode t;
+        hot(t.n);
+        t.type(c.typed);
+        EXPECT_EQ(ask_no(t.n, 0), c.answer);
+        t.expect_output(" (Enter)=no? ");
+    }
+}
+
+// ---- any_key, pauses, draining -----------------------------------------------
+
+TEST(AnyKey, PromptKeyAndEmptyBuffer) {
+    TestNode t;
+    t.type("zzz");
+    any_key(t.n);
+    EXPECT_EQ(t.n.call.abort_key, 'z');
+    EXPECT_EQ(rx_count(t.n), 0);
+    t.expect_output("\r\nAny key to continue....");
+}
+
+TEST(AnyKey, InColor15) {
+    TestNode t;
+    t.n.call.user.flags |= uf_ansi_color;
+    t.n.term.cur_bright = 0;
+    t.type("a");
+    any_key(t.n);
+    t.expect_output("\033[1;37;40m\r\nAny key to continue....\033[0;37;40m");
+}
+
+TEST(AnyKey, MouseText) {
+    TestNode t;
+    t.n.call.mouse_mode = 1;
+    t.type("a");
+    any_key(t.n);
+    t.expect_output("\r\nClick any button to continue....");
+}
+
+TEST(AnyKey, LostCallerReturns) {
+    TestNode t;
+    t.line.hang_up_at(kTestStartMs + kSec);
+    any_key(t.n);
+    EXPECT_EQ(t.n.call.connected, 0);
+}
+
+// A slow line: 10 bytes leave every 10 ms.
+void slow_line(TestNode& t) { t.line.set_write_limit(10, 10); }
+
+TEST(DrainOutput, WaitsUntilEverythingLeft) {
+    TestNode t;
+    slow_line(t);
+    const std::string text(1000, 'd');
+    out_str(t.n, text);
+    drain_output(t.n);
+    EXPECT_EQ(tx_count(t.n), 0);
+    EXPECT_EQ(t.line.output(), text);
+    EXPECT_EQ(t.n.call.abort_key, 0);
+}
+
+TEST(DrainOutput, StopKeyEmptiesTheRingAndClears) {
+    for (char key : {'S', 's'}) {
+        SCOPED_TRACE(key);
+        TestNode t;
+        slow_line(t);
+        out_str(t.n, std::string(2000, 'd'));
+        t.type_at(kTestStartMs + 100, std::string(1, key));
+        drain_output(t.n);
+        EXPECT_EQ(t.n.call.abort_key, 'S');
+        std::string got = t.output();
+        EXPECT_LT(got.size(), 1000u);
+        EXPECT_EQ(got.back(), '\f');  // the clear follows what had left
+    }
+}
+
+TEST(DrainOutput, StopLockedIgnoresStop) {
+    TestNode t;
+    slow_line(t);
+    t.n.term.stop_locked = 1;
+    const std::string text(2000, 'd');
+    out_str(t.n, text);
+    t.type_at(kTestStartMs + 100, "S");
+    drain_output(t.n);
+    EXPECT_EQ(t.n.call.abort_key, 0);
+    EXPECT_EQ(t.line.output(), text);
+}
+
+TEST(DrainOutput, PauseHoldsOutputUntilAKey) {
+    TestNode t;
+    slow_line(t);
+    const std::string text(2000, 'd');
+    out_str(t.n, text);
+    t.type_at(kTestStartMs + 100, "P");
+    t.type_at(kTestStartMs + 60 * kSec, "x");
+    drain_output(t.n);
+    EXPECT_EQ(t.line.output(), text);
+    EXPECT_GE(t.clock.now_ms(), kTestStartMs + 60 * kSec);
+    EXPECT_EQ(t.n.port.paused, 0);
+    EXPECT_EQ(t.n.call.abort_key, 0);
+}
+
+TEST(DrainOutput, LostCallerEndsTheWait) {
+    TestNode t;
+    t.line.set_writes_blocked(true);
+    out_str(t.n, std::string(500, 'd'));
+    t.line.hang_up_at(kTestStartMs + 5 * kSec);
+    drain_output(t.n);
+    EXPECT_EQ(t.n.call.connected, 0);
+    EXPECT_LE(t.clock.now_ms(), kTestStartMs + 10 * kSec);
+}
+
+TEST(TxPending, CountsAndIsZeroForALostCaller) {
+    TestNode t;
+    t.line.set_writes_blocked(true);
+    out_str(t.n, "12345");
+    EXPECT_EQ(tx_pending(t.n), 5);
+    t.line.set_carrier(false);
+    EXPECT_EQ(tx_pending(t.n), 0);
+}
+
+// ---- the More prompt --------------------------------------------------------
+
+TEST(MorePrompt, Answers) {
+    struct Case {
+        const char* typed;
+        int64_t at_ms;  // 0: typed before the prompt
+        uint16_t flags;
+        int result;
+        uint8_t abort_key;
+        const char* sent;
+    };
+    const Case cases[] = {
+        {"y", 1000, 0, 'Y', 0, "More  (Enter)=yes? \r"},
+        {"\r", 1000, 0, 'Y', 0, "More  (Enter)=yes? \r"},
+        {"y", 1000, uf_ansi_mono, 'Y', 0, "More  (Enter)=yes? \r\033[K"},
+        {"n", 1000, 0, 'N', 0, "More  (Enter)=yes? "},
+        {"s", 0, 0, 'S', 'S', "More \f"},
+        {"a", 0, 0, 'A', 'A', "More "},
+        {"n", 0, 0, 'N', 0, "More "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << visible(c.typed) << " at " << c.at_ms);
+        TestNode t;
+        t.n.call.user.flags |= uf_hotkeys | uf_more | c.flags;
+        if (c.at_ms)
+            t.type_at(kTestStartMs + c.at_ms, c.typed);
+        else
+            t.type(c.typed);
+        EXPECT_EQ(more_prompt(t.n), c.result);
+        EXPECT_EQ(t.n.call.abort_key, c.abort_key);
+        t.expect_output(c.sent);
+    }
+}
+
+}  // namespace
+}  // namespace qv
