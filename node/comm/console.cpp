@@ -46,11 +46,17 @@ LocalScreen::~LocalScreen() = default;
 // --- the console and its terminal ---
 
 bool console_open(Node& n, std::string_view mode) {
+    if (lower(mode) == "none") {
+        console_close(n);
+        return false;
+    }
+    return console_open_on(n, 0, 1);
+}
+
+bool console_open_on(Node& n, int in_fd, int out_fd) {
     console_close(n);
-    std::string m = lower(mode);
-    if (m == "none") return false;
     auto host = std::make_unique<ConsoleHost>();
-    if (!host->open(truecolor_terminal(), n.screen.keys)) return false;
+    if (!host->open(truecolor_terminal(), n.screen.keys, in_fd, out_fd)) return false;
     n.screen.host = std::move(host);
     console_flush(n);
     return true;

@@ -58,6 +58,8 @@ struct LocalScreen : Screen {
 // when stdin and stdout are terminals, "tty" insists on it, "none" is
 // headless.  Returns true when a terminal is drawn on.
 bool console_open(Node& n, std::string_view mode);
+// Opens the console on another terminal (tests use a pseudo-terminal).
+bool console_open_on(Node& n, int in_fd, int out_fd);
 // Gives the terminal back as it was (also done at exit and on fatal signals).
 void console_close(Node& n);
 bool console_headless(const Node& n);

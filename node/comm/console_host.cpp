@@ -8,14 +8,13 @@
 namespace qv {
 
 namespace {
-constexpr int kStdin = 0, kStdout = 1;
 constexpr size_t kReadBlock = 256;
 constexpr int kMaxEscWaits = 4;  // a sequence arriving in pieces gets a few waits
 }  // namespace
 
-bool ConsoleHost::open(bool truecolor, const std::deque<int>& keys) {
-    if (!plat::Tty::is_terminal(kStdin) || !plat::Tty::is_terminal(kStdout)) return false;
-    if (!tty_.open(kStdin, kStdout, Renderer::start_sequence(), Renderer::stop_sequence()))
+bool ConsoleHost::open(bool truecolor, const std::deque<int>& keys, int in_fd, int out_fd) {
+    if (!plat::Tty::is_terminal(in_fd) || !plat::Tty::is_terminal(out_fd)) return false;
+    if (!tty_.open(in_fd, out_fd, Renderer::start_sequence(), Renderer::stop_sequence()))
         return false;
     wait_.host = this;
     wait_.queue = &keys;

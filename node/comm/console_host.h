@@ -21,9 +21,10 @@ public:
     static constexpr int64_t kEscWaitMs = 50;    // how long a lone ESC waits for more
     static constexpr int64_t kSizeCheckMs = 250; // how often the window size is asked
 
-    // Takes the terminal on stdin/stdout; false when they are not a terminal.
-    // `keys` is the queue the waitable reports on.
-    bool open(bool truecolor, const std::deque<int>& keys);
+    // Takes the terminal on in_fd/out_fd (stdin and stdout for the node);
+    // false when they are not a terminal.  `keys` is the queue the waitable
+    // reports on.
+    bool open(bool truecolor, const std::deque<int>& keys, int in_fd = 0, int out_fd = 1);
     void close();
     bool is_open() const { return tty_.is_open(); }
     void suspend(const Screen& s, CursorShape shape);

@@ -1,0 +1,166 @@
+// The renderer: CP437 as UTF-8, PC attributes as SGR, only changed cells drawn.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "node/comm/console_render.h"
+#include "node/comm/cp437.h"
+#include "tests/console/screen_helpers.h"
+
+namespace qv::test {
+namespace {
+
+std::string draw(Renderer& r, const Screen& s, CursorShape shape = CursorShape::off) {
+    std::string out;
+    r.frame(s, shape, out);
+    return out;
+}
+
+TEST(Cp437, FullTable) {
+    struct Glyph {
+        uint8_t c;
+        const char* utf8;
+    };
+    const Glyph glyphs[] = {
+        {0x00, " "}, {0x01, "\u263A"}, {0x07, "\u2022"}, {0x0D, "\u266A"}, {0x1B, "\u2190"},
+        {0x1F, "\u25BC"}, {0x20, " "}, {0x41, "A"}, {0x7E, "~"}, {0x7F, "\u2302"},
+        {0x80, "\u00C7"}, {0x9E, "\u20A7"}, {0xB0, "\u2591"}, {0xB3, "\u2502"}, {0xBA, "\u2551"},
+        {0xC9, "\u2554"}, {0xCD, "\u2550"}, {0xBB, "\u2557"}, {0xC7, "\u255F"}, {0xC4, "\u2500"},
+        {0xB6, "\u2562"}, {0xC8, "\u255A"}, {0xBC, "\u255D"}, {0xDB, "\u2588"}, {0xE1, "\u00DF"},
+        {0xE6, "\u00B5"}, {0xF9, "\u2219"}, {0xFA, "\u00B7"}, {0xFE, "\u25A0"}, {0xFF, "\u00A0"},
+    };
+    for (const Glyph& g : glyphs) EXPECT_EQ(cp437_utf8(g.c), g.utf8) << int(g.c);
+    // Every byte has its own glyph, and typing the glyph gives the byte back.
+    for (int c = 1; c < 256; ++c) {
+        EXPECT_EQ(unicode_to_cp437(cp437_to_unicode(static_cast<uint8_t>(c))), c) << c;
+        for (int d = c + 1; d < 256; ++d)
+            ASSERT_NE(cp437_to_unicode(static_cast<uint8_t>(c)), cp437_to_unicode(static_cast<uint8_t>(d)))
+                << c << " " << d;
+    }
+    EXPECT_EQ(unicode_to_cp437(U' '), 0x20);
+    EXPECT_EQ(unicode_to_cp437(U'\u4E2D'), -1);
+}
+
+TEST(Renderer, FirstFrameDrawsEverything) {
+    Screen s;
+    feed(s, "\x1b[1;33;44mHi");
+    Renderer r;
+    std::string out = draw(r, s);
+    EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J\x1b[1;1H\x1b[0;93;44mHi\x1b[0;37;40m", 0), 0u) << out;
+    // 80 x 25 cells: two of them "Hi", the rest blanks.
+    EXPECT_EQ(std::count(out.begin(), out.end(), ' '), 80 * 25 - 2);
+    EXPECT_FALSE(r.changed(s, CursorShape::off));
+    EXPECT_EQ(draw(r, s), "");
+}
+
+TEST(Renderer, OnlyChangedCellsAreDrawn) {
+    Screen s;
+    Renderer r;
+    draw(r, s);
+    s.local_attr = 0x1B;
+    s.print(10, 5, "\xC9");
+    EXPECT_TRUE(r.changed(s, CursorShape::off));
+    EXPECT_EQ(draw(r, s), "\x1b[5;10H\x1b[0;96;44m\u2554");
+    // The same colour again needs no SGR; the cursor is where the last cell left it.
+    s.print(11, 5, "\xCD");
+    EXPECT_EQ(draw(r, s), "\u2550");
+    s.print(1, 25, "\xBC");
+    EXPECT_EQ(draw(r, s), "\x1b[25;1H\u255D");
+}
+
+TEST(Renderer, ShortGapsAreRewrittenNotJumped) {
+    Screen s;
+    Renderer r;
+    draw(r, s);
+    s.print(1, 1, "a");
+    s.print(4, 1, "b");   // two unchanged blanks between
+    s.print(40, 1, "c");  // far away
+    EXPECT_EQ(draw(r, s), "\x1b[1;1Ha  b\x1b[1;40Hc");  // blanks left the colour set
+}
+
+TEST(Renderer, CursorFollowsTheModel) {
+    Screen s;
+    Renderer r;
+    std::string first = draw(r, s, CursorShape::underline);
+    EXPECT_NE(first.find("\x1b[3 q\x1b[?25h"), std::string::npos);
+    feed(s, "\x1b[3;7H");
+    EXPECT_TRUE(r.changed(s, CursorShape::underline));
+    EXPECT_EQ(draw(r, s, CursorShape::underline), "\x1b[3;7H");
+    // Drawing hides the cursor and shows it again where the model has it.
+    feed(s, "x");
+    EXPECT_EQ(draw(r, s, CursorShape::underline), "\x1b[?25lx\x1b[?25h");
+    EXPECT_EQ(draw(r, s, CursorShape::block), "\x1b[1 q");
+    EXPECT_EQ(draw(r, s, CursorShape::off), "\x1b[?25l");
+    EXPECT_FALSE(r.changed(s, CursorShape::off));
+}
+
+TEST(Renderer, BellOncePerFrame) {
+    Screen s;
+    Renderer r;
+    draw(r, s);
+    feed(s, "\a\a\a");
+    EXPECT_TRUE(r.changed(s, CursorShape::off));
+    EXPECT_EQ(draw(r, s), "\a");
+    EXPECT_FALSE(r.changed(s, CursorShape::off));
+}
+
+TEST(Renderer, Attributes) {
+    struct Attr {
+        uint8_t attr;
+        const char* sgr;
+    };
+    const Attr attrs[] = {
+        {0x08, "\x1b[0;90;40m"}, {0x0F, "\x1b[0;97;40m"}, {0x01, "\x1b[0;34;40m"},
+        {0x06, "\x1b[0;33;40m"}, {0x0C, "\x1b[0;91;40m"}, {0x70, "\x1b[0;30;47m"},
+        {0x9E, "\x1b[0;93;44;5m"}, {0x43, "\x1b[0;36;41m"},
+    };
+    for (const Attr& a : attrs) {
+        SCOPED_TRACE(int(a.attr));
+        Screen s;
+        Renderer r;
+        draw(r, s);
+        s.local_attr = a.attr;
+        s.print(2, 1, "x");
+        EXPECT_EQ(draw(r, s), std::string("\x1b[1;2H") + a.sgr + "x");
+    }
+    Screen s;
+    Renderer r;
+    r.set_truecolor(true);
+    draw(r, s);
+    s.local_attr = 0x16;
+    s.print(2, 1, "x");
+    EXPECT_EQ(draw(r, s), "\x1b[1;2H\x1b[0;38;2;170;85;0;48;2;0;0;170mx");
+}
+
+TEST(Renderer, SmallTerminalShowsWhatFits) {
+    Screen s;
+    s.print(1, 1, std::string(80, 'a'));
+    s.print(1, 20, "hidden");
+    Renderer r;
+    r.set_size(40, 10);
+    std::string out = draw(r, s);
+    EXPECT_EQ(std::count(out.begin(), out.end(), 'a'), 40);
+    EXPECT_EQ(out.find("hidden"), std::string::npos);
+    s.print(1, 20, "still");
+    EXPECT_FALSE(r.changed(s, CursorShape::off));
+    // Growing redraws everything.
+    r.set_size(80, 25);
+    out = draw(r, s);
+    EXPECT_EQ(std::count(out.begin(), out.end(), 'a'), 80);
+    EXPECT_NE(out.find("still"), std::string::npos);
+}
+
+TEST(Renderer, InvalidateRedrawsAll) {
+    Screen s;
+    s.print(1, 1, "abc");
+    Renderer r;
+    draw(r, s);
+    r.invalidate();
+    std::string out = draw(r, s);
+    EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J", 0), 0u);
+    EXPECT_NE(out.find("abc"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qv::test
