@@ -145,6 +145,7 @@ bool screen_exists(Node& n, const std::string& dos_dir, std::string_view name) {
 // A key that ends the auto-logoff countdown: from the modem first, else from
 // the local keyboard; -1 when none waits.
 int countdown_key(Node& n) {
+    if (rx_count(n) == 0) serial_poll_input(n);
     if (rx_count(n) > 0) return read_char(n);
     return poll_key(n);
 }

@@ -159,8 +159,9 @@ void syslog(Node& n, int code, std::string_view text) {
 void errlog(Node& n, int code, std::string_view text) {
     char head[64];
     std::snprintf(head, sizeof head, " NODE# %d Error ", n.call.node_num);
-    const std::string line = time_stamp(now()) + head + std::string(code_text(kErrorText, code)) +
-                             " " + clean_text(text);
+    // The code's text carries its own separator ("opening file - ").
+    const std::string line =
+        time_stamp(now()) + head + std::string(code_text(kErrorText, code)) + clean_text(text);
     (void)append_shared(host_path(n, n.common_dir(), "ERROR.LOG"), line + "\r\n");
     show_error_line(n, line);
     wait_ms(n, kErrorPauseMs);
