@@ -31,6 +31,11 @@ constexpr int kFatalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT,
                                  SIGSEGV, SIGBUS, SIGFPE, SIGPIPE};
 struct sigaction g_old_actions[std::size(kFatalSignals)];
 bool g_handlers_installed = false;
+volatile sig_atomic_t g_resized = 0;
+struct sigaction g_old_winch;
+bool g_winch_installed = false;
+
+void on_winch(int) { g_resized = 1; }
 bool g_atexit_registered = false;
 
 void write_all(int fd, const char* p, size_t n) {
@@ -66,11 +71,23 @@ void on_fatal_signal(int sig) {
 
 void on_exit() { give_back(); }
 
+// SA_RESTART keeps file reads and writes going; poll still returns on it.
+void install_winch() {
+    if (g_winch_installed) return;
+    struct sigaction sa {};
+    sa.sa_handler = on_winch;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGWINCH, &sa, &g_old_winch);
+    g_winch_installed = true;
+}
+
 void install_handlers() {
     if (!g_atexit_registered) {
         ::atexit(on_exit);
         g_atexit_registered = true;
     }
+    install_winch();
     if (g_handlers_installed) return;
     for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
         struct sigaction sa {};
@@ -86,6 +103,10 @@ void install_handlers() {
 }
 
 void remove_handlers() {
+    if (g_winch_installed) {
+        ::sigaction(SIGWINCH, &g_old_winch, nullptr);
+        g_winch_installed = false;
+    }
     if (!g_handlers_installed) return;
     for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
         struct sigaction now {};
@@ -176,6 +197,12 @@ bool Tty::size(int& cols, int& rows) const {
     if (fd < 0 || ::ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return false;
     cols = ws.ws_col;
     rows = ws.ws_row;
+    return true;
+}
+
+bool Tty::take_resized() {
+    if (!g_resized) return false;
+    g_resized = 0;
     return true;
 }
 

@@ -43,6 +43,9 @@ public:
     bool write(std::string_view bytes);
     // The window's size; false when unknown.
     bool size(int& cols, int& rows) const;
+    // The window was resized since the last call (SIGWINCH).  The signal also
+    // wakes a wait in poll, whose caller then asks here.
+    bool take_resized();
     Waitable& input() { return input_; }
 
 private:

@@ -1,7 +1,6 @@
 #include "node/comm/ansi_screen.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 
 namespace qv {

@@ -38,17 +38,23 @@ void ConsoleHost::resume() {
     last_size_ms_ = -1;
 }
 
+// The size is asked now and then (not every terminal signals a resize); a
+// signalled resize redraws everything, since terminals rearrange their
+// contents on it.
 void ConsoleHost::check_size(int64_t now) {
-    if (last_size_ms_ >= 0 && now - last_size_ms_ < kSizeCheckMs) return;
+    bool signalled = tty_.take_resized() || resized_;
+    if (!signalled && last_size_ms_ >= 0 && now - last_size_ms_ < kSizeCheckMs) return;
+    resized_ = false;
     last_size_ms_ = now;
     int cols = 0, rows = 0;
     if (tty_.size(cols, rows)) renderer_.set_size(cols, rows);
+    if (signalled) renderer_.invalidate();
 }
 
 void ConsoleHost::tick(const Screen& s, CursorShape shape, bool now) {
     if (!tty_.is_open()) return;
     int64_t t = plat::clock().now_ms();
-    if (!now && last_frame_ms_ >= 0 && t - last_frame_ms_ < kFrameMs) return;
+    if (!now && !resized_ && last_frame_ms_ >= 0 && t - last_frame_ms_ < kFrameMs) return;
     check_size(t);
     if (!renderer_.changed(s, shape)) return;
     frame_.clear();
@@ -58,7 +64,9 @@ void ConsoleHost::tick(const Screen& s, CursorShape shape, bool now) {
 }
 
 int64_t ConsoleHost::due_ms(const Screen& s, CursorShape shape) {
-    if (!tty_.is_open() || !renderer_.changed(s, shape)) return -1;
+    if (!tty_.is_open()) return -1;
+    if (resized_) return 0;
+    if (!renderer_.changed(s, shape)) return -1;
     if (last_frame_ms_ < 0) return 0;
     return std::max<int64_t>(0, last_frame_ms_ + kFrameMs - plat::clock().now_ms());
 }

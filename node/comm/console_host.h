@@ -41,11 +41,19 @@ public:
     int numlock() const { return decoder_.numlock(); }
 
 private:
-    // Ready when the terminal has input or decoded keys wait in the queue.
+    // Ready when the terminal has input or decoded keys wait in the queue;
+    // once also after the window was resized, so that the waiting routine
+    // comes round to the frame that redraws it.
     class KeyWait : public plat::Waitable {
     public:
         int wait_fd() const override { return host->tty_.input().wait_fd(); }
-        bool ready_now() override { return queue && !queue->empty(); }
+        bool ready_now() override {
+            if (host->tty_.take_resized()) {
+                host->resized_ = true;
+                return true;
+            }
+            return queue && !queue->empty();
+        }
         ConsoleHost* host = nullptr;
         const std::deque<int>* queue = nullptr;
     };
@@ -59,6 +67,7 @@ private:
     std::string frame_;
     int64_t last_frame_ms_ = -1;
     int64_t last_size_ms_ = -1;
+    bool resized_ = false;  // the size is asked at the next tick
 };
 
 }  // namespace qv

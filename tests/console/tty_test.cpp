@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -223,6 +224,28 @@ TEST_F(TtyConsole, SuspendAndResumeRedrawEverything) {
     std::string back = pty_.take();
     EXPECT_EQ(back.rfind(std::string(Renderer::start_sequence()) + "\x1b[0m\x1b[2J", 0), 0u);
     EXPECT_NE(back.find("screen"), std::string::npos);
+}
+
+TEST_F(TtyConsole, AResizeWakesTheWaitAndRedraws) {
+    Node& n = *n_;
+    out("kept");
+    console_flush(n);
+    pty_.take();
+    struct winsize ws {};
+    ws.ws_col = 60;
+    ws.ws_row = 20;
+    ASSERT_EQ(::ioctl(pty_.master, TIOCSWINSZ, &ws), 0);
+    ::raise(SIGWINCH);
+    plat::Waitable* kb = console_waitable(n);
+    EXPECT_TRUE(kb->ready_now());   // once, to bring the waiting routine round
+    EXPECT_FALSE(kb->ready_now());
+    EXPECT_EQ(console_due_ms(n), 0);
+    console_tick(n);
+    std::string frame = pty_.take();
+    EXPECT_EQ(frame.rfind("\x1b[0m\x1b[2J", 0), 0u);
+    EXPECT_NE(frame.find("kept"), std::string::npos);
+    EXPECT_EQ(frame.find("\x1b[21;1H"), std::string::npos);  // nothing below the window
+    EXPECT_EQ(console_due_ms(n), -1);
 }
 
 TEST_F(TtyConsole, ATerminalThatGoesAwayLeavesTheNodeHeadless) {
