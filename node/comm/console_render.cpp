@@ -30,11 +30,11 @@ void append_rgb(std::string& out, int layer, uint32_t rgb) {
 }  // namespace
 
 std::string_view Renderer::start_sequence() {
-    return "\x1b[?1049h\x1b[?7l\x1b[>1u\x1b[?25l";
+    return "\x1b[?7l\x1b[>1u\x1b[?25l";
 }
 
 std::string_view Renderer::stop_sequence() {
-    return "\x1b[<u\x1b[0m\x1b[0 q\x1b[?7h\x1b[?25h\x1b[?1049l";
+    return "\x1b[<u\x1b[0m\x1b[0 q\x1b[?7h\x1b[?25h";
 }
 
 void Renderer::set_size(int cols, int rows) {

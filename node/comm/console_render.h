@@ -13,9 +13,10 @@ namespace qv {
 
 class Renderer {
 public:
-    // Terminal set-up on opening and its undoing on closing: the alternate
-    // screen, no auto-wrap, keys reported without ambiguity (terminals that
-    // know the kitty keyboard protocol), cursor hidden while drawing.
+    // Terminal set-up on opening and its undoing on closing: no auto-wrap,
+    // keys reported without ambiguity (terminals that know the kitty keyboard
+    // protocol), cursor hidden until placed.  As on the PC, the last screen
+    // stays when the program ends, so an ERRORLEVEL restart does not flash.
     static std::string_view start_sequence();
     static std::string_view stop_sequence();
 
