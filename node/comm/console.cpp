@@ -9,6 +9,7 @@
 
 #include "node/comm/console_host.h"
 #include "node/core/node.h"
+#include "platform/hostcfg.h"
 
 namespace qv {
 
@@ -51,6 +52,10 @@ bool console_open(Node& n, std::string_view mode) {
         return false;
     }
     return console_open_on(n, 0, 1);
+}
+
+bool console_open(Node& n, const plat::HostConfig& host) {
+    return console_open(n, host.get("console", "auto"));
 }
 
 bool console_open_on(Node& n, int in_fd, int out_fd) {

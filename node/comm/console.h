@@ -15,6 +15,7 @@
 #include "node/comm/keys.h"
 
 namespace qv::plat {
+class HostConfig;
 class Waitable;
 }
 
@@ -58,6 +59,8 @@ struct LocalScreen : Screen {
 // when stdin and stdout are terminals, "tty" insists on it, "none" is
 // headless.  Returns true when a terminal is drawn on.
 bool console_open(Node& n, std::string_view mode);
+// The same with the `console` key of HOST.CFG (default "auto").
+bool console_open(Node& n, const plat::HostConfig& host);
 // Opens the console on another terminal (tests use a pseudo-terminal).
 bool console_open_on(Node& n, int in_fd, int out_fd);
 // Gives the terminal back as it was (also done at exit and on fatal signals).
@@ -121,7 +124,5 @@ void box_status(Node& n, int status);
 void status_line(Node& n);
 // A name of 15 or more characters as "%c. %.11s" (initial, second word).
 std::string short_name(std::string_view name);
-// The first 24 characters of asctime of a clock value.
-std::string asctime_text(time32 t);
 
 }  // namespace qv

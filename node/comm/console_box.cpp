@@ -5,6 +5,7 @@
 #include <string>
 
 #include "node/comm/console.h"
+#include "node/core/limits.h"
 #include "node/core/node.h"
 #include "platform/clock.h"
 
@@ -15,7 +16,6 @@ namespace {
 constexpr int kBoxInner = 28;
 constexpr int kBoxRows = 8;
 constexpr int kShortenFrom = 15;  // names this long are shortened
-constexpr size_t kAsctimeLen = 24;
 
 // CP437 frame characters.
 constexpr char kTopLeft = '\xC9', kHoriz = '\xCD', kTopRight = '\xBB', kVert = '\xBA',
@@ -74,20 +74,6 @@ std::string short_name(std::string_view name) {
     return buf;
 }
 
-std::string asctime_text(time32 t) {
-    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    std::tm tm = plat::local_tm(t);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.3s %.3s%3d %.2d:%.2d:%.2d %d", kDays[std::clamp(tm.tm_wday, 0, 6)],
-                  kMonths[std::clamp(tm.tm_mon, 0, 11)], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                  1900 + tm.tm_year);
-    std::string s(buf);
-    if (s.size() > kAsctimeLen) s.resize(kAsctimeLen);
-    return s;
-}
-
 void draw_box(Node& n) {
     LocalScreen& s = n.screen;
     local_color(n, cyan, blue);
@@ -100,7 +86,7 @@ void draw_box(Node& n) {
 void box_status(Node& n, int status) {
     LocalScreen& s = n.screen;
     local_color(n, light_cyan, blue);
-    local_print(n, s.box_x + 5, s.box_y + 3, asctime_text(plat::clock().now()));
+    local_print(n, s.box_x + 5, s.box_y + 3, clock_text(plat::clock().now()));
     local_print(n, s.box_x + 17, s.box_y + 5, short_name(slot_text(n.cfg.last_caller)));
     local_print(n, s.box_x + 23, s.box_y + 7, s.next_event_hhmm.empty() ? "None" : s.next_event_hhmm);
     if (status < 0 || status >= static_cast<int>(std::size(kStatusText))) return;

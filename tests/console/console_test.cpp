@@ -11,6 +11,7 @@
 #include "node/comm/keys.h"
 #include "node/core/node.h"
 #include "platform/clock.h"
+#include "platform/hostcfg.h"
 #include "tests/console/screen_helpers.h"
 
 namespace qv::test {
@@ -294,6 +295,13 @@ TEST_F(ConsoleTest, AutoWithoutATerminalIsHeadless) {
     if (isatty(0) && isatty(1)) GTEST_SKIP() << "run from a terminal";
     EXPECT_FALSE(console_open(n(), "auto"));
     EXPECT_FALSE(console_open(n(), "tty"));
+    EXPECT_TRUE(console_headless(n()));
+}
+
+TEST_F(ConsoleTest, HostConfigNoneIsHeadless) {
+    plat::HostConfig host;
+    host.set("console", "NONE");
+    EXPECT_FALSE(console_open(n(), host));
     EXPECT_TRUE(console_headless(n()));
 }
 
