@@ -1,0 +1,163 @@
+// qvmodem: the virtual modem of a telnet (or raw TCP) line.
+//
+//   qvmodem [--dir DIR] COMn [URL]                 serve the line of COMn
+//   qvmodem [--dir DIR] attach COMn -- command...  run a program on the call
+//
+// DIR is the node's startup directory (default: the current one): its
+// HOST.CFG gives the line (comN, unless URL is given) and the modem_* keys,
+// and it holds the cable socket and the port's lock.  The node starts the
+// modem by itself (with --ready-fd, on which the modem reports that it
+// listens); a SysOp may also start one by hand.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include "modem/attach.h"
+#include "modem/caller.h"
+#include "modem/modem.h"
+#include "modem/settings.h"
+#include "platform/hostcfg.h"
+#include "platform/modem_cable.h"
+
+namespace {
+
+using namespace qv;
+
+constexpr const char* kUsage =
+    "usage: qvmodem [--dir DIR] COMn [telnet://ADDR:PORT | tcp://ADDR:PORT]\n"
+    "       qvmodem [--dir DIR] attach COMn -- command [arguments]\n"
+    "\n"
+    "Serves the line of COMn as a Hayes modem to the node in DIR (default: the\n"
+    "current directory), or runs a program on the call in progress.\n"
+    "HOST.CFG keys: comN, modem_connect_speed, modem_connect_code,\n"
+    "modem_idle_exit_secs, modem_hold_secs, modem_busy_text.\n";
+
+void report(int ready_fd, const std::string& line) {
+    if (ready_fd < 0) return;
+    std::string l = line + "\n";
+    (void)!write(ready_fd, l.data(), l.size());
+    close(ready_fd);
+}
+
+int fail(int ready_fd, int port, const std::string& why) {
+    std::fprintf(stderr, "qvmodem COM%d: %s\n", port, why.c_str());
+    report(ready_fd, "error " + why);
+    return 1;
+}
+
+// One modem per port and directory.  A held lock whose socket does not
+// answer belongs to a modem on its way out: wait for it a moment.
+enum class Lock { taken, running, failed };
+Lock take_lock(const std::string& dir, int port, int& fd) {
+    std::string path = dir + "/" + cable::lock_name(port);
+    fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return Lock::failed;
+    for (int i = 0; i < 40; ++i) {
+        struct flock l{};
+        l.l_type = F_WRLCK;
+        l.l_whence = SEEK_SET;
+        l.l_len = 1;
+        if (fcntl(fd, F_OFD_SETLK, &l) == 0) return Lock::taken;
+        if (errno != EAGAIN && errno != EACCES) return Lock::failed;
+        int probe = plat::cable_dial(dir, port);
+        if (probe >= 0) {
+            close(probe);
+            return Lock::running;
+        }
+        (void)poll(nullptr, 0, 50);
+    }
+    return Lock::running;
+}
+
+int stop_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGHUP);
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+    return signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+}
+
+int serve(const std::string& dir, int port, std::string url, int ready_fd) {
+    plat::HostConfig host;
+    host.load_dir(dir);
+    modem::ModemSettings s;
+    s.port = port;
+    if (url.empty()) url = plat::line_setting(host, port);
+    std::string why;
+    if (!modem::parse_line_url(url, s, why)) return fail(ready_fd, port, why);
+    modem::read_host_settings(host, s);
+
+    int lock_fd = -1;
+    switch (take_lock(dir, port, lock_fd)) {
+    case Lock::failed: return fail(ready_fd, port, "lock " + cable::lock_name(port) + ": " + std::strerror(errno));
+    case Lock::running:
+        report(ready_fd, "running");
+        return 0;
+    case Lock::taken: break;
+    }
+    int bound = 0;
+    int line_fd = modem::listen_line(s, bound, why);
+    if (line_fd < 0) return fail(ready_fd, port, why);
+    int cable_fd = plat::cable_listen(dir, port, &why);
+    if (cable_fd < 0) return fail(ready_fd, port, why);
+    signal(SIGPIPE, SIG_IGN);
+    int stop_fd = stop_signals();
+
+    std::fprintf(stderr, "qvmodem COM%d: %s line on %s port %d, cable %s/%s\n", port,
+                 s.kind == modem::LineKind::telnet ? "telnet" : "tcp", s.host.c_str(), bound, dir.c_str(),
+                 cable::socket_name(port).c_str());
+    report(ready_fd, "ready " + std::to_string(bound));
+    {
+        modem::VirtualModem m(s, line_fd, cable_fd, stop_fd);
+        m.run();
+    }
+    close(line_fd);
+    plat::cable_remove(dir, port);
+    close(cable_fd);
+    if (stop_fd >= 0) close(stop_fd);
+    close(lock_fd);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string dir = ".";
+    int ready_fd = -1;
+    int i = 1;
+    for (; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (a == "--dir" && i + 1 < argc) dir = argv[++i];
+        else if (a == "--ready-fd" && i + 1 < argc) ready_fd = std::atoi(argv[++i]);
+        else break;
+    }
+    if (i < argc && std::string(argv[i]) == "attach") {
+        int port = i + 1 < argc ? modem::parse_port_name(argv[i + 1]) : 0;
+        int cmd = i + 2;
+        if (cmd < argc && std::string(argv[cmd]) == "--") ++cmd;
+        if (port == 0 || cmd >= argc) {
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
+        return modem::attach_main(dir, port, argv + cmd);
+    }
+    int port = i < argc ? modem::parse_port_name(argv[i]) : 0;
+    if (port == 0 || argc - i > 2) {
+        std::fputs(kUsage, stderr);
+        report(ready_fd, "error bad arguments");
+        return 2;
+    }
+    return serve(dir, port, i + 1 < argc ? argv[i + 1] : "", ready_fd);
+}

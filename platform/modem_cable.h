@@ -1,0 +1,113 @@
+// The node's end of the cable to its virtual modem (qvmodem), and the
+// opening of a line from a comN setting.
+//
+// comN = telnet://ADDR:PORT or tcp://ADDR:PORT: the port's qvmodem holds the
+// line and the node reaches it through a Unix socket in its startup
+// directory ("qvmodem-comN.sock", frames of modem/cable.h).  open_line starts
+// qvmodem when none runs for that port.  comN = a tty path (a real serial
+// port through termios) is the other kind of line; it opens in open_line too.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "modem/byte_queue.h"
+#include "modem/cable.h"
+#include "platform/hostcfg.h"
+#include "platform/line_device.h"
+
+namespace qv::plat {
+
+// What the modem told about the call, kept for whoever needs it (drop files,
+// a door's terminal size).
+struct CallInfo {
+    std::string kind;   // "telnet" or "tcp"
+    std::string peer;   // caller's address:port
+    int cols = 0;       // terminal size from NAWS; 0 = not told
+    int rows = 0;
+    std::string ttype;  // terminal type from TTYPE; empty = not told
+};
+
+class ModemCable : public LineDevice {
+public:
+    // Connects to the modem of COM`port` in `dir`.  nullptr when none answers
+    // (`none_running` is then set) or when it refused (`why` says why).
+    static std::unique_ptr<ModemCable> connect(const std::string& dir, int port, cable::Role role,
+                                               std::string* why, bool* none_running = nullptr);
+    ~ModemCable() override;
+    ModemCable(const ModemCable&) = delete;
+    ModemCable& operator=(const ModemCable&) = delete;
+
+    long write(const uint8_t* data, size_t n) override;
+    long read(uint8_t* data, size_t n) override;
+    ModemStatus status() override;
+    void set_dtr(bool on) override;
+    void set_rts(bool on) override;
+    void set_speed(long) override {}
+    bool drain(int64_t timeout_ms) override;
+    Waitable* writable() override { return &writable_; }
+
+    int wait_fd() const override { return fd_; }
+    bool ready_now() override { return !data_.empty() || gone_; }
+
+    const CallInfo& call_info() const { return info_; }
+    bool gone() const { return gone_; }
+    // Bytes received and not yet read.
+    size_t pending() const { return data_.size(); }
+
+private:
+    // Ready when write() would take bytes now.
+    struct Writable : Waitable {
+        ModemCable* c = nullptr;
+        int wait_fd() const override { return c->fd_; }
+        bool wait_for_write() const override { return !c->out_.empty(); }
+        bool ready_now() override { return c->gone_ || (c->out_.empty() && c->credit_ > 0); }
+    };
+
+    explicit ModemCable(int fd);
+    bool handshake(cable::Role role, std::string* why);
+    void absorb();
+    void frame(const cable::FrameView& f);
+    void flush();
+    void maybe_grant();
+    void send_signals();
+
+    int fd_;
+    bool gone_ = false;
+    bool hello_seen_ = false;
+    std::string refused_;
+    modem::ByteQueue in_;    // frames as received
+    modem::ByteQueue data_;  // the line's bytes not yet read
+    modem::ByteQueue out_;   // frames not yet sent
+    uint64_t credit_ = 0;    // data bytes we may still send
+    uint64_t window_ = 0;    // what the modem granted at the start
+    uint64_t owed_ = 0;      // bytes read, not yet granted back
+    uint8_t status_ = 0;     // modem status bits
+    uint8_t signals_ = cable::kSigDtr | cable::kSigRts;
+    CallInfo info_;
+    Writable writable_;
+};
+
+// Socket address of the cable of COM`port` in `dir`; a path too long for a
+// socket address is reached through /proc/self/fd.  Listening (the modem)
+// and dialling (the node) sockets; -1 with errno on failure.
+int cable_listen(const std::string& dir, int port, std::string* why);
+int cable_dial(const std::string& dir, int port);
+// Removes the cable's socket file (the modem, holding the port's lock, at its end).
+void cable_remove(const std::string& dir, int port);
+
+// Starts qvmodem for COM`port` of `dir` on line `url`, detached from the
+// node, and waits (bounded, in host time: it is a process start) until it
+// listens.  Returns the TCP port it listens on, or -1 (`why` says).
+int start_modem(const HostConfig& host, const std::string& dir, int port, std::string_view url,
+                std::string* why, int timeout_ms = 10000);
+
+// The setting of COM`port`: HOST.CFG's com<port>, or telnet://127.0.0.1:<2322+port>.
+std::string line_setting(const HostConfig& host, int port);
+
+// Opens the line of COM`port` (1-based) for the node in `startup_dir`.
+std::unique_ptr<LineDevice> open_line(int port, const HostConfig& host, const std::string& startup_dir,
+                                      std::string* why);
+
+}  // namespace qv::plat
