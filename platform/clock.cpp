@@ -5,6 +5,7 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -114,12 +115,8 @@ private:
     }
     // Real nanoseconds that `clock_ms` of this clock last.
     int64_t real_ns(int64_t clock_ms) const {
-        return static_cast<int64_t>(std::ceil(static_cast<double>(clock_ms) * 1e6 / scale_));
-    }
-    // Real milliseconds for a poll, rounded up so that a wait never ends early
-    // and never polls with 0 while time remains.
-    int64_t real_ms(int64_t clock_ms) const {
-        return static_cast<int64_t>(std::ceil(static_cast<double>(clock_ms) / scale_));
+        constexpr double kLongest = 1e17;  // about three years: "no end" in practice, and no overflow
+        return static_cast<int64_t>(std::min(kLongest, std::ceil(static_cast<double>(clock_ms) * 1e6 / scale_)));
     }
 
     double scale_ = 1.0;
@@ -133,23 +130,29 @@ WaitResult RealClock::wait(std::span<Waitable* const> sources, int64_t timeout_m
     int r = first_ready_now(sources);
     if (r >= 0) return {r};
     PollSet set(sources);
-    const int64_t deadline = timeout_ms < 0 ? -1 : now_ms() + timeout_ms;
+    // The deadline is kept on the monotonic clock, so that a change of the
+    // host's date does not stretch or cut a wait.
+    const int64_t deadline_ns = timeout_ms < 0 ? -1 : host_ns(CLOCK_MONOTONIC) + real_ns(timeout_ms);
     for (;;) {
+        const int64_t mono = host_ns(CLOCK_MONOTONIC);
         const int64_t now = now_ms();
+        int64_t wait_ns = deadline_ns < 0 ? -1 : std::max<int64_t>(0, deadline_ns - mono);
         // An in-memory source that says when it becomes ready shortens the poll.
-        int64_t until = deadline;
         for (Waitable* s : sources) {
             if (!s) continue;
-            int64_t at = s->ready_at_ms();
-            if (at > now && (until < 0 || at < until)) until = at;
+            const int64_t at = s->ready_at_ms();
+            if (at <= now) continue;
+            const int64_t ns = real_ns(at - now);
+            if (wait_ns < 0 || ns < wait_ns) wait_ns = ns;
         }
-        if (until < 0 && set.fds.empty()) return {-1};  // nothing could ever wake it
-        const int rc = set.poll_once(poll_timeout(until < 0 ? -1 : real_ms(until - now)));
+        if (wait_ns < 0 && set.fds.empty()) return {-1};  // nothing could ever wake it
+        const int64_t poll_ms = wait_ns < 0 ? -1 : (wait_ns + 999'999) / 1'000'000;
+        const int rc = set.poll_once(poll_timeout(poll_ms));
         if (rc >= 0) return {rc};
         if (rc == -3) return {-1};
         r = first_ready_now(sources);
         if (r >= 0) return {r};
-        if (rc == -1 && deadline >= 0 && now_ms() >= deadline) return {-1};
+        if (rc == -1 && deadline_ns >= 0 && host_ns(CLOCK_MONOTONIC) >= deadline_ns) return {-1};
     }
 }
 

@@ -197,6 +197,21 @@ bool same_contents(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+const char* io_error_text(IoErr e) {
+    switch (e) {
+    case IoErr::ok: return "No error";
+    case IoErr::not_found: return "No such file or directory";
+    case IoErr::locked: return "Locking violation";
+    case IoErr::too_many_open: return "Too many open files";
+    case IoErr::exists: return "File exists";
+    case IoErr::denied: return "Permission denied";
+    case IoErr::read_only: return "Read-only file system";
+    case IoErr::short_io: return "No space left on device";
+    case IoErr::other: break;
+    }
+    return "Input/output error";
+}
+
 // ---------------------------------------------------------------- File
 
 File::~File() { close(); }

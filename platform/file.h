@@ -34,7 +34,15 @@ inline bool ends_retry(IoErr e) {
            e == IoErr::denied || e == IoErr::read_only;
 }
 
+// The system's description of an error, as the C library words it
+// ("No such file or directory"), for messages that show it.
+const char* io_error_text(IoErr e);
+
 enum class Access { read, write, read_write };
+// A writer in deny_write or deny_all holds the sentinel exclusively; one in
+// deny_none, deny_read or compat holds it shared; a reader holds nothing
+// whatever its mode.  So a deny-write writer excludes every other writer, and
+// is excluded by any; readers are never excluded.
 enum class Share { compat, deny_none, deny_read, deny_write, deny_all };
 enum class Create {
     no,            // the file must exist

@@ -2,6 +2,7 @@
 // that a wait for a child is a poll like every other wait.
 #include "platform/spawn.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -86,7 +87,10 @@ struct SpawnSetup {
         sigemptyset(&dflt);
         for (int s : kDefaultSignals) sigaddset(&dflt, s);
         short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-        if (spec.own_group) {
+        if (!spec.terminal.empty()) {
+            // A new session: the first terminal it opens becomes its own.
+            flags |= POSIX_SPAWN_SETSID;
+        } else if (spec.own_group) {
             flags |= POSIX_SPAWN_SETPGROUP;
             if (posix_spawnattr_setpgroup(&attr, 0) != 0) return false;
         }
@@ -98,6 +102,28 @@ struct SpawnSetup {
             if (fds[target] >= 0 && fds[target] != target &&
                 posix_spawn_file_actions_adddup2(&actions, fds[target], target) != 0)
                 return false;
+        if (!spec.terminal.empty()) {
+            // Opened after the descriptors above so that their numbers are
+            // not taken; the slot of the first handle left free holds it.
+            int first_free = -1;
+            for (int target = 0; target < 3; ++target)
+                if (fds[target] < 0) {
+                    if (first_free < 0) {
+                        if (posix_spawn_file_actions_addopen(&actions, target, spec.terminal.c_str(), O_RDWR, 0) != 0)
+                            return false;
+                        first_free = target;
+                    } else if (posix_spawn_file_actions_adddup2(&actions, first_free, target) != 0) {
+                        return false;
+                    }
+                }
+            if (first_free < 0) {
+                // Every handle given: the terminal is opened only to become the
+                // controlling one, on a spare descriptor closed at exec.
+                constexpr int kSpare = 3;
+                if (posix_spawn_file_actions_addopen(&actions, kSpare, spec.terminal.c_str(), O_RDWR | O_CLOEXEC, 0) != 0)
+                    return false;
+            }
+        }
         if (!spec.working_dir.empty() &&
             posix_spawn_file_actions_addchdir_np(&actions, spec.working_dir.c_str()) != 0)
             return false;
@@ -210,7 +236,7 @@ Child spawn(const SpawnSpec& spec) {
     if (rc != 0 || pid <= 0) return c;
     c.pid_ = pid;
     c.pidfd_ = open_pidfd(pid);
-    c.own_group_ = spec.own_group;
+    c.own_group_ = spec.own_group || !spec.terminal.empty();
     return c;
 }
 

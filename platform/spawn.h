@@ -37,6 +37,10 @@ struct SpawnSpec {
     int stdin_fd = -1;
     int stdout_fd = -1;
     int stderr_fd = -1;
+    // A terminal (Pty::slave_path()) for the child: it starts a session of its
+    // own with this as its controlling terminal, and as its stdin, stdout and
+    // stderr where no descriptor is given above.  Its group is then its own.
+    std::string terminal;
     // A process group of its own, so that the program and everything it
     // started can be ended together (a door when carrier drops).  A program
     // that uses the local console (the SysOp's shell) stays in the node's

@@ -297,6 +297,8 @@ TEST(WholeFiles, SmallHelpers) {
     EXPECT_EQ(disk_free_bytes(d.path("NONE/X")), -1);
     EXPECT_EQ(file_mtime(d.path("NONE")), 0);
     EXPECT_EQ(touch_file(d.path("NONE")), IoErr::not_found);
+    EXPECT_STREQ(io_error_text(IoErr::not_found), "No such file or directory");
+    EXPECT_STREQ(io_error_text(IoErr::too_many_open), "Too many open files");
 }
 
 TEST(WholeFiles, RegionLocksWorkHere) {
