@@ -3,6 +3,7 @@
 // missing, or whose entry count differs from the data file's record count, is
 // rebuilt first.  A rebuild writes a temporary file that is renamed over the
 // old index, so readers never see it empty or half written.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <vector>
@@ -29,19 +30,21 @@ bool read_index(const std::string& path, std::vector<int32_t>& out) {
     plat::File f;
     if (plat::open_file(f, path, plat::Access::read, plat::Share::deny_none) != plat::IoErr::ok)
         return false;
-    out.clear();
-    std::vector<char> buf(kIndexBuffer);
-    std::string carry;  // a block boundary may fall inside an entry
-    for (;;) {
-        const long got = f.read(buf.data(), buf.size());
-        if (got < 0) return false;
-        if (got == 0) break;
-        carry.append(buf.data(), static_cast<size_t>(got));
-        const size_t whole = carry.size() / sizeof(int32_t);
-        const size_t at = out.size();
-        out.resize(at + whole);
-        std::memcpy(out.data() + at, carry.data(), whole * sizeof(int32_t));
-        carry.erase(0, whole * sizeof(int32_t));
+    const int64_t size = f.size();
+    if (size < 0) return false;
+    // Entries are read in blocks straight into the table; a torn last entry
+    // is left out (the entry count then differs and the index is rebuilt).
+    out.resize(static_cast<size_t>(size) / sizeof(int32_t));
+    char* at = reinterpret_cast<char*>(out.data());
+    size_t left = out.size() * sizeof(int32_t);
+    while (left > 0) {
+        const long got = f.read(at, std::min(left, kIndexBuffer));
+        if (got <= 0) {
+            out.resize(static_cast<size_t>(at - reinterpret_cast<char*>(out.data())) / sizeof(int32_t));
+            return got == 0;
+        }
+        at += got;
+        left -= static_cast<size_t>(got);
     }
     return true;
 }
