@@ -82,7 +82,9 @@ public:
     void close();
 
     // Region lock of exactly [offset, offset+length): one try.  Length 0 is
-    // skipped (to POSIX it means "to the end of the file") and succeeds.
+    // skipped (to POSIX it means "to the end of the file") and succeeds.  A
+    // file opened only for reading takes the lock shared, which still keeps
+    // every writer's lock out of those bytes.
     IoErr try_lock_region(int64_t offset, int64_t length, bool exclusive = true);
     IoErr unlock_region(int64_t offset, int64_t length);
 
