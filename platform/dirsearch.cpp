@@ -76,7 +76,7 @@ std::vector<std::string> dir_names(const std::string& host_dir) {
 // A regular file of the search: fills `out` from its status.
 bool normal_file(const std::string& host_dir, const std::string& name, DirEntry& out) {
     if (name.empty() || name.front() == '.') return false;
-    struct stat st;
+    struct stat st{};
     std::string path = join(host_dir, name);
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     out.name = name;
@@ -101,7 +101,7 @@ bool dos_wild_match(std::string_view pattern, std::string_view name) {
 
 bool find_name_ignoring_case(const std::string& host_dir, std::string_view name, std::string& found) {
     if (host_dir.empty() || name.empty()) return false;
-    struct stat st;
+    struct stat st{};
     std::string wanted(name);
     if (lstat(join(host_dir, wanted).c_str(), &st) == 0) {
         found = std::move(wanted);

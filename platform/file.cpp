@@ -134,7 +134,7 @@ int rename_no_replace(const std::string& from, const std::string& to) {
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
     // A file system without the no-replace flag: check, then rename.
-    struct stat st;
+    struct stat st{};
     if (lstat(to.c_str(), &st) == 0) return EEXIST;
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
@@ -144,11 +144,11 @@ int rename_no_replace(const std::string& from, const std::string& to) {
 int copy_to_temp(const std::string& from, const std::string& to, std::string& temp) {
     int in = open_eintr(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (in < 0) return errno;
-    struct stat st;
+    struct stat st{};
     if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        const int e = !S_ISREG(st.st_mode) && st.st_mode != 0 ? (S_ISDIR(st.st_mode) ? EISDIR : EINVAL) : errno;
         ::close(in);
-        return e ? e : EINVAL;
+        return e;
     }
     temp = temp_beside(to);
     int out = open_eintr(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
@@ -266,7 +266,7 @@ int64_t File::seek_end() { return fd_ < 0 ? -1 : lseek(fd_, 0, SEEK_END); }
 int64_t File::tell() const { return fd_ < 0 ? -1 : lseek(fd_, 0, SEEK_CUR); }
 
 int64_t File::size() const {
-    struct stat st;
+    struct stat st{};
     if (fd_ < 0 || fstat(fd_, &st) != 0) return -1;
     return st.st_size;
 }
@@ -321,7 +321,7 @@ IoErr open_file(File& f, const std::string& host_path, Access access, Share shar
         fd = open_eintr(host_path.c_str(), flags | O_CREAT);
     if (fd < 0) return from_errno(errno);
 
-    struct stat st;
+    struct stat st{};
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         bool dir = S_ISDIR(st.st_mode);
         close_keep_errno(fd);
@@ -378,17 +378,17 @@ IoErr lock_region_retry(File& f, int64_t offset, int64_t length, int64_t window_
 // ---------------------------------------------------------------- whole files
 
 bool file_exists(const std::string& host_path) {
-    struct stat st;
+    struct stat st{};
     return !host_path.empty() && stat(host_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool dir_exists(const std::string& host_path) {
-    struct stat st;
+    struct stat st{};
     return !host_path.empty() && stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 int64_t file_size(const std::string& host_path) {
-    struct stat st;
+    struct stat st{};
     if (host_path.empty() || stat(host_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     return st.st_size;
 }
@@ -409,7 +409,7 @@ IoErr move_file(const std::string& from, const std::string& to) {
     if (e != EXDEV) return from_errno(e);
     // Another file system: copy, sync, compare, put in place, then delete the
     // source; until the copy is proven the source stays.
-    struct stat st;
+    struct stat st{};
     if (lstat(to.c_str(), &st) == 0) return IoErr::exists;
     std::string temp;
     if ((e = copy_to_temp(from, to, temp)) != 0) return from_errno(e);
@@ -458,7 +458,7 @@ bool read_whole_file(const std::string& host_path, std::string& out, size_t limi
     if (host_path.empty()) return false;
     int fd = open_eintr(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return false;
-    struct stat st;
+    struct stat st{};
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         ::close(fd);
         return false;
@@ -478,7 +478,7 @@ bool read_whole_file(const std::string& host_path, std::string& out, size_t limi
 }
 
 time32 file_mtime(const std::string& host_path) {
-    struct stat st;
+    struct stat st{};
     if (host_path.empty() || stat(host_path.c_str(), &st) != 0) return 0;
     int64_t host_ms = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000;
     return static_cast<time32>(clock().host_to_clock_ms(host_ms) / 1000);
