@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "platform/dirsearch.h"
 #include "platform/file.h"
 
 namespace qv::plat {
@@ -45,14 +46,12 @@ std::string normal_key(std::string_view key) {
 
 bool HostConfig::load_dir(const std::string& host_dir) {
     // DOS names ignore case: HOST.CFG, host.cfg and Host.Cfg are one file.
-    for (const char* name : {"HOST.CFG", "host.cfg", "Host.cfg", "Host.Cfg"}) {
-        std::string text;
-        if (read_whole_file(host_dir + "/" + name, text, kMaxHostCfgBytes)) {
-            parse(text);
-            return true;
-        }
-    }
-    return false;
+    std::string name, text;
+    if (!find_name_ignoring_case(host_dir, "HOST.CFG", name) ||
+        !read_whole_file(host_dir + "/" + name, text, kMaxHostCfgBytes))
+        return false;
+    parse(text);
+    return true;
 }
 
 void HostConfig::parse(std::string_view text) {

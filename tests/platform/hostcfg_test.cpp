@@ -75,7 +75,7 @@ TEST(HostCfg, LoadsFromTheDirectoryInAnyCase) {
     TempDir d;
     HostConfig none;
     EXPECT_FALSE(none.load_dir(d.root()));
-    d.write("host.cfg", "drive_c = /x\n");
+    d.write("Host.Cfg", "drive_c = /x\n");
     HostConfig h;
     ASSERT_TRUE(h.load_dir(d.root()));
     EXPECT_EQ(h.get("drive_c"), "/x");
