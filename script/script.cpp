@@ -1,1 +1,223 @@
-// Script interpreter.
+// Loading and running a script: run_script, load_and_run, read_source and the
+// pre-pass.
+#include "script/script.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "platform/file.h"
+#include "script/builtins.h"
+#include "script/errors.h"
+#include "script/eval.h"
+#include "script/loader.h"
+#include "script/reader.h"
+
+namespace qv::script {
+
+namespace {
+
+constexpr char kCtrlZ = 26;
+
+void release_program(ScriptState& s) {
+    s.prog.clear();
+    s.prog.shrink_to_fit();
+    s.prog_len = 0;
+    s.pos = 0;
+    s.cache = TokenCache{};
+}
+
+void add_function(ScriptState& s, const char (&name)[kNameSize], int32_t pos) {
+    if (s.func_count >= kNumFuncs) script_error(s, err_syntax);
+    FuncEntry& f = s.funcs[static_cast<size_t>(s.func_count++)];
+    std::memcpy(f.name, name, kNameSize);
+    f.pos = pos;
+    f.hash = name_hash(f.name);
+}
+
+// Everything a run holds goes when it ends, however it ends.
+class RunGuard {
+public:
+    explicit RunGuard(ScriptState& s) : s_(s) { ++s_.running; }
+    ~RunGuard() {
+        --s_.running;
+        release_program(s_);
+        s_.data.clear();
+        s_.data.shrink_to_fit();
+        close_all_files(s_);
+    }
+    RunGuard(const RunGuard&) = delete;
+    RunGuard& operator=(const RunGuard&) = delete;
+
+private:
+    ScriptState& s_;
+};
+
+bool new_data_area(ScriptState& s) {
+    try {
+        s.data.assign(kDataSize, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    s.data_used = 0;
+    s.data_left = kDataSize;
+    return true;
+}
+
+// run_script called from a host routine while a script runs (logoff running
+// goodbye.osl): the new script runs at once and the running one gets back its
+// program, variables, data and files unchanged.
+int run_inside(ScriptState& s, const std::string& name) {
+    std::unique_ptr<SavedState> saved;
+    try {
+        saved = save_script_state(s, true);
+    } catch (const std::bad_alloc&) {
+        return run_not_found;
+    }
+    struct Restore {
+        ScriptState& s;
+        SavedState& saved;
+        ~Restore() {
+            close_all_files(s);
+            restore_script_state(s, saved, true);
+        }
+    } restore{s, *saved};
+    s.nested = 0;
+    if (s.dialect.existence_test && dos_search(s, name).empty()) return run_not_found;
+    if (!new_data_area(s)) return run_not_found;
+    return load_and_run(s, name) ? run_done : run_load_failed;
+}
+
+}  // namespace
+
+ScriptState::ScriptState(ScriptHost& h) : host(h) {}
+ScriptState::~ScriptState() = default;
+
+bool read_source(ScriptState& s, const std::string& name) {
+    std::string host_path = s.host.resolve(name);
+    std::string text;
+    if (host_path.empty() || !plat::read_whole_file(host_path, text, kProgSize)) return false;
+    // The DOS loader stored up to 20000 bytes, the end-of-file mark after a
+    // shorter file, then put the NUL over a Ctrl-Z before that mark or over
+    // the last byte stored.
+    size_t n = text.size();
+    size_t len;
+    if (n < static_cast<size_t>(kProgSize)) len = n > 0 && text[n - 1] == kCtrlZ ? n - 1 : n;
+    else len = text[kProgSize - 2] == kCtrlZ ? kProgSize - 2 : kProgSize - 1;
+    s.prog.assign(kProgSize + kProgSlack, '\0');
+    std::memcpy(s.prog.data(), text.data(), len);
+    s.prog_len = static_cast<int32_t>(strnlen(s.prog.data(), len));  // a NUL byte ends the source
+    reset_reader(s);
+    return true;
+}
+
+// prescan: at file level, declarations and name '(' ... ')' definitions;
+// function bodies are passed over by their braces.
+void prescan(ScriptState& s) {
+    s.pos = 0;
+    s.func_count = 0;
+    int depth = 0;
+    do {
+        while (depth > 0 && s.tok.kw != kw_finished) {
+            get_token(s);
+            if (tok_is_block(s, '{')) ++depth;
+            else if (tok_is_block(s, '}')) --depth;
+        }
+        get_token(s);
+        if (s.tok.kw == kw_char || s.tok.kw == kw_int || s.tok.kw == kw_struct) {
+            putback(s);
+            decl_global(s);
+        } else if (s.tok.type == tt_identifier) {
+            char name[kNameSize];
+            set_name(name, s.tok.text);
+            get_token(s);
+            if (tok_is(s, '(')) {
+                add_function(s, name, s.pos);
+                while (s.prog[static_cast<size_t>(s.pos)] != '\0' && s.prog[static_cast<size_t>(s.pos)] != ')') ++s.pos;
+                if (s.prog[static_cast<size_t>(s.pos)] == ')') ++s.pos;
+            } else {
+                putback(s);
+            }
+        } else if (tok_is_block(s, '{')) {
+            depth = 1;
+        }
+    } while (s.tok.kw != kw_finished);
+    s.pos = 0;
+}
+
+bool load_and_run(ScriptState& s, const std::string& name) {
+    bool nested = s.nested != 0;
+    if (!nested) {
+        try {
+            s.prog.assign(kProgSize + kProgSlack, '\0');
+        } catch (const std::bad_alloc&) {
+            s.host.out_color_str(12, "\r\nMemory allocation failure");
+            return false;
+        }
+    }
+    if (!read_source(s, name)) {
+        if (s.dialect.load_error_shown) s.host.out_color_str(12, "Error loading program");
+        else s.host.errlog(kErrlogScript, "loading script " + name);
+        if (!nested) release_program(s);
+        return false;
+    }
+    int nesting = s.nesting;
+    try {
+        s.pos = 0;
+        prescan(s);
+        s.gvar_index = 0;
+        s.lvartos = 0;
+        s.functos = 0;
+        int f = find_func(s, "main");
+        if (f < 0) {
+            s.pos = 0;
+            script_error(s, err_func_undef);
+        }
+        s.pos = s.funcs[static_cast<size_t>(f)].pos - 1;  // onto the '(' of the definition
+        set_token(s, "main", tt_identifier);
+        call_function(s);
+    } catch (const ScriptAbort&) {
+        s.nesting = nesting;  // the error return point
+    }
+    return true;
+}
+
+void run_nested(ScriptState& s, const std::string& path) {
+    std::unique_ptr<SavedState> saved;
+    try {
+        saved = save_script_state(s, false);
+    } catch (const std::bad_alloc&) {
+        return;  // not enough memory: the nested script is not run
+    }
+    struct Restore {
+        ScriptState& s;
+        SavedState& saved;
+        ~Restore() {
+            s.nested = 0;
+            restore_script_state(s, saved, false);
+        }
+    } restore{s, *saved};
+    s.nested = 1;
+    load_and_run(s, path);
+}
+
+int run_script(ScriptHost& host, std::string_view path) {
+    ScriptState& s = host.script_state();
+    // The load takes the file name from the token text, as the run point's
+    // own buffer may change while the script runs.
+    set_token(s, std::string(path).c_str(), tt_string);
+    std::string name = s.tok.text;
+    if (s.running > 0) return run_inside(s, name);
+
+    s.dialect = host.dialect();
+    host.stop_ = false;
+    if (s.dialect.existence_test && dos_search(s, name).empty()) return run_not_found;
+    if (!new_data_area(s)) return run_not_found;
+    RunGuard guard(s);
+    close_all_files(s);
+    return load_and_run(s, name) ? run_done : run_load_failed;
+}
+
+int exit_value(ScriptHost& host) { return host.script_state().exit_value; }
+
+}  // namespace qv::script

@@ -1,0 +1,584 @@
+// Statements, expressions, calls and scalar variables.
+#include "script/eval.h"
+
+#include <cstring>
+
+#include "script/builtins.h"
+#include "script/data_area.h"
+#include "script/errors.h"
+#include "script/reader.h"
+
+namespace qv::script {
+
+namespace {
+
+// One level of the interpreter's own recursion (blocks, nested expressions).
+class Nest {
+public:
+    explicit Nest(ScriptState& s) : s_(s) {
+        if (++s_.nesting > kMaxNesting) {
+            --s_.nesting;
+            script_error(s_, err_syntax);
+        }
+    }
+    ~Nest() { --s_.nesting; }
+    Nest(const Nest&) = delete;
+    Nest& operator=(const Nest&) = delete;
+
+private:
+    ScriptState& s_;
+};
+
+// 32-bit arithmetic that wraps as the DOS long did.
+int32_t wrap_add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+int32_t wrap_sub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+int32_t wrap_mul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
+int32_t wrap_neg(int32_t a) { return static_cast<int32_t>(0u - static_cast<uint32_t>(a)); }
+int32_t wrap_div(int32_t a, int32_t b) { return b == -1 ? wrap_neg(a) : a / b; }
+
+int32_t base_of(const ScriptState& s) { return s.functos > 0 ? s.call_stack[static_cast<size_t>(s.functos - 1)] : 0; }
+
+// The running function's arguments, parameters and locals from the top,
+// then the globals from slot 0 to the first empty one.
+VarEntry* find_scalar(ScriptState& s, const char* name) {
+    if (name[0] == '\0') return nullptr;
+    uint32_t h = name_hash(name);
+    for (int i = s.lvartos - 1; i >= base_of(s); --i) {
+        VarEntry& v = s.locals[static_cast<size_t>(i)];
+        if (v.hash == h && same_name(v.name, name)) return &v;
+    }
+    for (VarEntry& v : s.globals) {
+        if (v.name[0] == '\0') break;
+        if (v.hash == h && same_name(v.name, name)) return &v;
+    }
+    return nullptr;
+}
+
+bool names_element(const char* name) { return std::strpbrk(name, ".[") != nullptr; }
+
+void fill_entry(VarEntry& v, const char* name, int16_t type, int32_t value) {
+    set_name(v.name, name);
+    v.type = type;
+    v.value = value;
+    v.offset = 0;
+    v.extent = 0;
+    v.members = 0;
+    v.hash = name_hash(v.name);
+}
+
+void local_push(ScriptState& s, const char* name, int16_t type, int32_t value) {
+    if (s.lvartos >= kNumLocals) script_error(s, err_too_many_lvars);
+    fill_entry(s.locals[static_cast<size_t>(s.lvartos++)], name, type, value);
+}
+
+void interp_statement_keyword(ScriptState& s, bool& leave);
+void assign_exp(ScriptState& s, int32_t& value);
+
+// decl_local: ('char' | 'int') name {',' name} ';'   (no initial values)
+void decl_local(ScriptState& s) {
+    get_token(s);
+    int16_t type = s.tok.kw;
+    do {
+        get_token(s);
+        local_push(s, s.tok.text, type, 0);
+        get_token(s);
+    } while (tok_is(s, ','));
+    if (!tok_is(s, ';')) script_error(s, err_semi_expected);
+}
+
+// skip_block: the first token counts as the opening brace, whatever it is.
+void skip_block(ScriptState& s) {
+    get_token(s);
+    for (int depth = 1; depth > 0;) {
+        if (s.tok.kw == kw_finished) return;
+        get_token(s);
+        if (tok_is_block(s, '{')) ++depth;
+        else if (tok_is_block(s, '}')) --depth;
+    }
+}
+
+// A loop whose body ended on break: clear the flag and pass over what is
+// left of the body.
+void end_loop_after_break(ScriptState& s) {
+    s.break_flag = 0;
+    get_token(s);
+    if (tok_is_block(s, '}')) return;
+    putback(s);
+    skip_block(s);
+}
+
+// if_stmt: 'if' '(' exp ')' body ['else' body]
+void exec_if(ScriptState& s) {
+    int32_t cond = 0;
+    eval_exp(s, cond);
+    if (cond) {
+        interp_block(s);
+        return;
+    }
+    skip_block(s);
+    get_token(s);
+    if (s.tok.kw != kw_else) {
+        putback(s);
+        return;
+    }
+    interp_block(s);
+}
+
+// while_stmt: 'while' '(' exp ')' body      the next pass reads the statement again
+void exec_while(ScriptState& s) {
+    putback(s);
+    int32_t top = s.pos;
+    get_token(s);
+    int32_t cond = 0;
+    eval_exp(s, cond);
+    if (!cond) {
+        skip_block(s);
+        return;
+    }
+    interp_block(s);
+    if (s.break_flag) {
+        end_loop_after_break(s);
+        return;
+    }
+    s.pos = top;
+}
+
+// do_stmt: 'do' body 'while' '(' exp ')' ';'
+void exec_do(ScriptState& s) {
+    putback(s);
+    int32_t top = s.pos;
+    get_token(s);
+    interp_block(s);
+    if (s.break_flag) {
+        do get_token(s);
+        while (s.tok.kw != kw_while && s.tok.kw != kw_finished);
+        do get_token(s);
+        while (!tok_is(s, ';') && s.tok.kw != kw_finished);
+        putback(s);
+        s.break_flag = 0;
+        return;
+    }
+    get_token(s);
+    if (s.tok.kw != kw_while) script_error(s, err_while_expected);
+    int32_t cond = 0;
+    eval_exp(s, cond);
+    if (cond) s.pos = top;
+}
+
+// for_stmt: 'for' '(' [exp] ';' [exp] ';' [exp] ')' body
+void exec_for(ScriptState& s) {
+    get_token(s);  // the '('
+    int32_t value = 0;
+    eval_exp(s, value);
+    if (!tok_is(s, ';')) script_error(s, err_semi_expected);
+    s.pos = s.tok.end;
+    int32_t cond_pos = s.pos;
+    for (;;) {
+        int32_t cond = 0;
+        eval_exp(s, cond);
+        if (!tok_is(s, ';')) script_error(s, err_semi_expected);
+        s.pos = s.tok.end;
+        int32_t step_pos = s.pos;
+        for (int depth = 1; depth > 0 && s.tok.kw != kw_finished;) {
+            get_token(s);
+            if (tok_is(s, '(')) ++depth;
+            else if (tok_is(s, ')')) --depth;
+        }
+        if (!cond) {
+            skip_block(s);
+            return;
+        }
+        interp_block(s);
+        if (s.break_flag) {
+            end_loop_after_break(s);
+            return;
+        }
+        s.pos = step_pos;
+        eval_exp(s, value);
+        s.pos = cond_pos;
+    }
+}
+
+// A statement that begins with a keyword; `leave` ends the running block.
+void interp_statement_keyword(ScriptState& s, bool& leave) {
+    int32_t value = 0;
+    switch (s.tok.kw) {
+    case kw_char:
+    case kw_int: putback(s); decl_local(s); break;
+    case kw_if: exec_if(s); break;
+    case kw_else: skip_block(s); break;  // the if part ran: pass over the else part
+    case kw_while: exec_while(s); break;
+    case kw_do: exec_do(s); break;
+    case kw_for: exec_for(s); break;
+    case kw_return: eval_exp(s, value); s.ret_value = value; leave = true; break;
+    case kw_exit: eval_exp(s, value); s.exit_value = value; leave = true; break;
+    case kw_end: leave = true; break;
+    default: break;  // continue and struct do nothing here
+    }
+}
+
+// get_args: '(' [exp {',' exp}] closing token; pushed last argument first.
+void get_args(ScriptState& s) {
+    get_token(s);
+    if (!tok_is(s, '(')) script_error(s, err_paren_expected);
+    int32_t values[kNumArgs];
+    int count = 0;
+    do {
+        if (count == kNumArgs) script_error(s, err_param);
+        int32_t v = 0;
+        eval_exp(s, v);
+        values[count++] = v;
+        get_token(s);
+    } while (tok_is(s, ','));
+    for (int i = count - 1; i >= 0; --i) local_push(s, "", vt_arg, values[i]);
+}
+
+// get_params: [('int' | 'char') name {',' ...}] ')'   parameter N names argument N.
+void get_params(ScriptState& s) {
+    int32_t base = base_of(s);
+    int named = 0;
+    do {
+        get_token(s);
+        if (tok_is(s, ')')) break;
+        if (s.tok.kw != kw_int && s.tok.kw != kw_char) script_error(s, err_type_expected);
+        get_token(s);
+        ++named;
+        int32_t at = s.lvartos - named;
+        if (at < base) {
+            // More parameters than arguments: the parameter gets a fresh entry
+            // of value 0 at the base instead of naming the caller's variables.
+            if (s.lvartos >= kNumLocals) script_error(s, err_too_many_lvars);
+            std::memmove(&s.locals[static_cast<size_t>(base) + 1], &s.locals[static_cast<size_t>(base)],
+                         sizeof(VarEntry) * static_cast<size_t>(s.lvartos - base));
+            ++s.lvartos;
+            fill_entry(s.locals[static_cast<size_t>(base)], "", vt_arg, 0);
+            at = base;
+        }
+        VarEntry& v = s.locals[static_cast<size_t>(at)];
+        set_name(v.name, s.tok.text);
+        v.type = vt_struct;  // parameters carry the keyword's token type
+        v.hash = name_hash(v.name);
+        get_token(s);
+    } while (tok_is(s, ','));
+    if (!tok_is(s, ')')) script_error(s, err_paren_expected);
+}
+
+// The value of `name` += operand (a number or a variable), or -=.
+void step_assign(ScriptState& s, const char* name, char op) {
+    get_token(s);
+    int32_t operand = s.tok.text[0] >= '0' && s.tok.text[0] <= '9' ? parse_number(s.tok.text)
+                                                                    : find_var(s, s.tok.text);
+    int32_t cur = find_var(s, name);
+    assign_var(s, name, op == '+' ? wrap_add(cur, operand) : wrap_sub(cur, operand));
+}
+
+// After x += n, x++ and the like: a ';' stays read.
+void finish_step(ScriptState& s) {
+    get_token(s);
+    if (!tok_is(s, ';')) putback(s);
+}
+
+bool next_is_paren(const ScriptState& s) {
+    int32_t p = s.pos;
+    while (is_blank(s.prog[static_cast<size_t>(p)])) ++p;
+    return s.prog[static_cast<size_t>(p)] == '(';
+}
+
+// atom: builtin | function call | variable | number | '\'' char '\''
+void atom(ScriptState& s, int32_t& value) {
+    switch (s.tok.type) {
+    case tt_identifier: {
+        int bi = builtin_index(s);
+        if (bi >= 0) {
+            value = call_builtin(s, bi);
+        } else if (find_func_tok(s) >= 0) {
+            call_function(s);
+            value = s.ret_value;
+        } else if (next_is_paren(s) && !is_var(s, s.tok.text)) {
+            script_error(s, err_func_undef);
+        } else {
+            value = find_var(s, s.tok.text);
+        }
+        get_token(s);
+        return;
+    }
+    case tt_number:
+        value = parse_number(s.tok.text);
+        get_token(s);
+        return;
+    case tt_delimiter:
+        if (tok_is(s, '\'')) {
+            char c = s.prog[static_cast<size_t>(s.pos)];
+            if (c == '\0') script_error(s, err_quote_expected);
+            value = static_cast<int8_t>(c);
+            ++s.pos;
+            if (s.prog[static_cast<size_t>(s.pos)] != '\'') script_error(s, err_quote_expected);
+            ++s.pos;
+            get_token(s);
+        }
+        return;  // any other delimiter gives no value and reads nothing
+    default:
+        if (std::strcmp(s.tok.text, ")") == 0) return;
+        script_error(s, err_syntax);
+    }
+}
+
+// paren_exp: '(' assign_exp ')' | atom
+void paren_exp(ScriptState& s, int32_t& value) {
+    if (!tok_is(s, '(')) {
+        atom(s, value);
+        return;
+    }
+    get_token(s);
+    assign_exp(s, value);
+    if (!tok_is(s, ')')) script_error(s, err_paren_expected);
+    get_token(s);
+}
+
+// unary_exp: ['+' | '-'] paren_exp
+void unary_exp(ScriptState& s, int32_t& value) {
+    char op = 0;
+    if (tok_is(s, '+') || tok_is(s, '-')) {
+        op = s.tok.text[0];
+        get_token(s);
+    }
+    paren_exp(s, value);
+    if (op == '-') value = wrap_neg(value);
+}
+
+// multiplicative_exp: unary_exp {('*' | '/' | '%') unary_exp}
+void multiplicative_exp(ScriptState& s, int32_t& value) {
+    unary_exp(s, value);
+    while (tok_is(s, '*') || tok_is(s, '/') || tok_is(s, '%')) {
+        char op = s.tok.text[0];
+        get_token(s);
+        int32_t rhs = 0;
+        unary_exp(s, rhs);
+        if (op == '*') {
+            value = wrap_mul(value, rhs);
+            continue;
+        }
+        if (rhs == 0) script_error(s, err_syntax);  // division by zero ends the script
+        int32_t q = wrap_div(value, rhs);
+        value = op == '/' ? q : wrap_sub(value, wrap_mul(q, rhs));
+    }
+}
+
+// additive_exp: multiplicative_exp {('+' | '-') multiplicative_exp}
+void additive_exp(ScriptState& s, int32_t& value) {
+    multiplicative_exp(s, value);
+    while (tok_is(s, '+') || tok_is(s, '-')) {
+        char op = s.tok.text[0];
+        get_token(s);
+        int32_t rhs = 0;
+        multiplicative_exp(s, rhs);
+        value = op == '+' ? wrap_add(value, rhs) : wrap_sub(value, rhs);
+    }
+}
+
+// relational_exp: additive_exp [relop additive_exp]     comparisons do not chain
+void relational_exp(ScriptState& s, int32_t& value) {
+    additive_exp(s, value);
+    if (s.tok.type != tt_delimiter) return;
+    char op = s.tok.text[0];
+    if (op < rel_lt || op > rel_ne) return;
+    get_token(s);
+    int32_t rhs = 0;
+    additive_exp(s, rhs);
+    switch (op) {
+    case rel_lt: value = value < rhs; break;
+    case rel_le: value = value <= rhs; break;
+    case rel_gt: value = value > rhs; break;
+    case rel_ge: value = value >= rhs; break;
+    case rel_eq: value = value == rhs; break;
+    default: value = value != rhs; break;
+    }
+}
+
+// assign_exp: var '=' assign_exp | var ('+=' | '-=') operand | var ('++' | '--')
+//           | relational_exp
+void assign_exp(ScriptState& s, int32_t& value) {
+    Nest nest(s);
+    if (s.tok.type == tt_identifier && is_var(s, s.tok.text)) {
+        Token name = s.tok;
+        get_token(s);
+        if (tok_is(s, '=')) {
+            get_token(s);
+            assign_exp(s, value);
+            assign_var(s, name.text, value);
+            return;
+        }
+        if (tok_is(s, '+') || tok_is(s, '-')) {
+            char op = s.tok.text[0];
+            char next = s.prog[static_cast<size_t>(s.pos)];
+            if (next == '=') {
+                ++s.pos;
+                step_assign(s, name.text, op);
+                finish_step(s);
+                return;
+            }
+            if (next == '+' || next == '-') {
+                ++s.pos;
+                assign_var(s, name.text, wrap_add(find_var(s, name.text), next == '+' ? 1 : -1));
+                finish_step(s);
+                return;
+            }
+        }
+        putback(s);
+        s.tok = name;
+    }
+    relational_exp(s, value);
+}
+
+}  // namespace
+
+int32_t parse_number(const char* text) {
+    const char* p = text;
+    while (*p == ' ' || *p == '\t') ++p;
+    bool neg = false;
+    if (*p == '+' || *p == '-') neg = *p++ == '-';
+    uint32_t v = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) v = v * 10u + static_cast<uint32_t>(*p - '0');
+    return static_cast<int32_t>(neg ? 0u - v : v);
+}
+
+// interp_block: statement | '{' {statement} '}'
+void interp_block(ScriptState& s) {
+    Nest nest(s);
+    bool block = false;
+    do {
+        s.host.on_statement();
+        if (s.host.stop_requested()) throw ScriptAbort{};
+        get_token(s);
+        if (std::strcmp(s.tok.text, "break") == 0) {
+            s.break_flag = 1;
+            return;
+        }
+        switch (s.tok.type) {
+        case tt_identifier: {
+            putback(s);
+            int32_t value = 0;
+            eval_exp(s, value);
+            if (!tok_is(s, ';')) script_error(s, err_semi_expected);
+            break;
+        }
+        case tt_block:
+            if (s.tok.text[0] == '}') return;
+            block = true;
+            break;
+        case tt_keyword: {
+            bool leave = false;
+            interp_statement_keyword(s, leave);
+            if (leave) return;
+            break;
+        }
+        default: break;  // numbers, strings, delimiters and the empty token pass
+        }
+    } while (s.tok.kw != kw_finished && block);
+}
+
+// eval_exp: ';' (the value 0) | assign_exp, with the ending token put back
+void eval_exp(ScriptState& s, int32_t& value) {
+    get_token(s);
+    if (tok_empty(s)) script_error(s, err_no_exp);
+    if (tok_is(s, ';')) {
+        value = 0;
+        return;
+    }
+    assign_exp(s, value);
+    putback(s);
+}
+
+// call: name '(' args ')'  then the definition's parameters and block
+void call_function(ScriptState& s) {
+    int f = find_func_tok(s);
+    if (f < 0) script_error(s, err_func_undef);
+    int32_t base = s.lvartos;
+    get_args(s);
+    int32_t back = s.pos;
+    if (s.functos >= kNumCalls) script_error(s, err_nest_func);
+    s.call_stack[static_cast<size_t>(s.functos++)] = static_cast<int16_t>(base);
+    s.pos = s.funcs[static_cast<size_t>(f)].pos;
+    get_params(s);
+    interp_block(s);
+    s.pos = back;
+    if (s.functos == 0) script_error(s, err_ret_nocall);
+    s.lvartos = s.call_stack[static_cast<size_t>(--s.functos)];
+}
+
+int32_t find_var(ScriptState& s, const char* name) {
+    if (names_element(name)) return read_element(s, name);
+    if (VarEntry* v = find_scalar(s, name)) return v->value;
+    script_error(s, err_not_var);
+}
+
+void assign_var(ScriptState& s, const char* name, int32_t value) {
+    if (names_element(name)) {
+        write_element(s, name, value);
+        return;
+    }
+    VarEntry* v = find_scalar(s, name);
+    if (!v) script_error(s, err_not_var);
+    v->value = value;
+}
+
+bool is_var(ScriptState& s, const char* name) {
+    if (const char* p = std::strpbrk(name, ".[")) {
+        char base[kNameSize];
+        size_t n = static_cast<size_t>(p - name);
+        if (n > kNameLen) n = kNameLen;
+        std::memcpy(base, name, n);
+        base[n] = '\0';
+        return find_global(s, base) >= 0;
+    }
+    return find_scalar(s, name) != nullptr;
+}
+
+// decl_global: 'struct' ... | 'char' '*' list | type name[...] ... | type name ['=' init] {',' ...} ';'
+void decl_global(ScriptState& s) {
+    get_token(s);
+    int type = s.tok.kw;
+    if (type == kw_struct) {
+        decl_struct(s);
+        return;
+    }
+    int32_t p = s.pos;
+    while (std::strchr(" \t\r\n", s.prog[static_cast<size_t>(p)]) && s.prog[static_cast<size_t>(p)]) ++p;
+    if (s.prog[static_cast<size_t>(p)] == '*') {
+        s.pos = p + 1;
+        decl_string_list(s);
+        return;
+    }
+    get_token(s);
+    putback(s);
+    if (std::strchr(s.tok.text, '[')) {
+        decl_array(s, type);
+        return;
+    }
+    do {
+        get_token(s);
+        VarEntry& v = next_global(s);
+        fill_entry(v, s.tok.text, static_cast<int16_t>(type), 0);
+        get_token(s);
+        if (tok_is(s, '=')) {
+            get_token(s);
+            if (type == kw_char) {
+                if (!tok_is(s, '\'')) script_error(s, err_quote_expected);
+                while (is_blank(s.prog[static_cast<size_t>(s.pos)])) ++s.pos;
+                char c = s.prog[static_cast<size_t>(s.pos)];
+                if (c == '\0') script_error(s, err_quote_expected);
+                v.value = static_cast<int8_t>(c);
+                ++s.pos;
+                if (s.prog[static_cast<size_t>(s.pos)] != '\'') script_error(s, err_quote_expected);
+                ++s.pos;
+            } else {
+                v.value = parse_number(s.tok.text);
+            }
+            get_token(s);
+        }
+        ++s.gvar_index;
+    } while (tok_is(s, ','));
+    if (!tok_is(s, ';')) script_error(s, err_semi_expected);
+}
+
+}  // namespace qv::script

@@ -1,0 +1,255 @@
+// Token reader: character classes, token kinds, the keyword table and the
+// relational codes.
+#include "script/reader.h"
+
+#include <array>
+#include <iterator>
+
+#include "script/errors.h"
+
+namespace qv::script {
+
+namespace {
+
+struct KeywordEntry {
+    const char* word;
+    Keyword code;
+};
+
+// Searched in this order.
+constexpr KeywordEntry kKeywords[] = {
+    {"if", kw_if},         {"struct", kw_struct}, {"else", kw_else},     {"for", kw_for},
+    {"do", kw_do},         {"while", kw_while},   {"char", kw_char},     {"int", kw_int},
+    {"return", kw_return}, {"break", kw_break},   {"continue", kw_continue},
+    {"end", kw_end},       {"exit", kw_exit},
+};
+static_assert(std::size(kKeywords) == 13);
+
+enum CharClass : uint8_t {
+    cc_blank = 1,      // space, TAB
+    cc_letter = 2,     // A-Z, a-z
+    cc_digit = 4,      // 0-9
+    cc_separator = 8,  // ends a number or a word
+    cc_single = 16,    // a delimiter token of its own
+};
+
+constexpr std::array<uint8_t, 256> make_classes() {
+    std::array<uint8_t, 256> t{};
+    t[' '] |= cc_blank;
+    t['\t'] |= cc_blank;
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] |= cc_letter;
+    for (int c = 'a'; c <= 'z'; ++c) t[c] |= cc_letter;
+    for (int c = '0'; c <= '9'; ++c) t[c] |= cc_digit;
+    for (char c : std::string_view(" !;,+-<>'/*%^=()")) t[static_cast<uint8_t>(c)] |= cc_separator;
+    t['\t'] |= cc_separator;
+    t['\r'] |= cc_separator;
+    t[0] |= cc_separator;
+    for (char c : std::string_view("+-*^/%=;(),'")) t[static_cast<uint8_t>(c)] |= cc_single;
+    return t;
+}
+constexpr std::array<uint8_t, 256> kClass = make_classes();
+
+inline uint8_t cls(char c) { return kClass[static_cast<uint8_t>(c)]; }
+
+// Where a character that begins no token stands after a comment or an empty
+// line, the next call reads it: the empty token is harmless there.  Anything
+// else would never be read past.
+bool next_call_reads(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\0' || c == '{' || c == '}';
+}
+
+[[noreturn]] void reader_error(ScriptState& s, int at) {
+    s.pos = at;
+    script_error(s, err_syntax);
+}
+
+// Copies the word or number starting at `p` up to the next separator.
+int scan_word(ScriptState& s, int p, CachedToken& t) {
+    const char* buf = s.prog.data();
+    int start = p;
+    while (!(cls(buf[p]) & cc_separator)) ++p;
+    if (p - start > kMaxTokenLen) reader_error(s, start);
+    t.len = static_cast<uint8_t>(p - start);
+    std::memcpy(t.text, buf + start, t.len);
+    t.text[t.len] = '\0';
+    return p;
+}
+
+// Scans the token at read position `p` (the steps of get_token).
+void scan_token(ScriptState& s, int p, CachedToken& t) {
+    const char* buf = s.prog.data();
+    t.type = tt_delimiter;
+    t.kw = kw_none;
+    t.len = 0;
+    t.text[0] = '\0';
+    t.builtin = -2;
+    t.func = -2;
+
+    while (cls(buf[p]) & cc_blank) ++p;
+    if (buf[p] == '\r') {  // one line end per call
+        ++p;
+        if (buf[p] != '\0') ++p;
+        while (cls(buf[p]) & cc_blank) ++p;
+    }
+    if (buf[p] == '\0') {
+        t.kw = kw_finished;
+        t.next = p;
+        return;
+    }
+    if (buf[p] == '{' || buf[p] == '}') {
+        t.type = tt_block;
+        t.text[0] = buf[p];
+        t.text[1] = '\0';
+        t.len = 1;
+        t.next = p + 1;
+        return;
+    }
+    if (buf[p] == '/' && buf[p + 1] == '*') {
+        int start = p;
+        p += 2;
+        while (!(buf[p] == '*' && buf[p + 1] == '/')) {
+            if (buf[p] == '\0') reader_error(s, start);  // the comment is never closed
+            ++p;
+        }
+        p += 2;  // reading goes on right after it, blanks and line ends included
+    }
+
+    char c = buf[p];
+    if (c == '!' || c == '<' || c == '>' || c == '=') {
+        char code = 0;
+        if (buf[p + 1] == '=') {
+            code = c == '=' ? rel_eq : c == '!' ? rel_ne : c == '<' ? rel_le : rel_ge;
+            t.text[0] = t.text[1] = code;
+            t.text[2] = '\0';
+            t.len = 2;
+            t.next = p + 2;
+            return;
+        }
+        if (c == '<' || c == '>') {
+            t.text[0] = c == '<' ? rel_lt : rel_gt;
+            t.text[1] = '\0';
+            t.len = 1;
+            t.next = p + 1;
+            return;
+        }
+    }
+    if (cls(c) & cc_single) {
+        t.text[0] = c;
+        t.text[1] = '\0';
+        t.len = 1;
+        t.next = p + 1;
+        return;
+    }
+    if (c == '"') {
+        int start = p++;
+        int n = 0;
+        while (buf[p] != '"') {
+            if (buf[p] == '\r' || buf[p] == '\0') reader_error(s, p);  // line end inside
+            if (n == kMaxTokenLen) reader_error(s, start);
+            t.text[n++] = buf[p++];
+        }
+        t.text[n] = '\0';
+        t.len = static_cast<uint8_t>(n);
+        t.type = tt_string;
+        t.next = p + 1;
+        return;
+    }
+    if (cls(c) & cc_digit) {
+        t.next = scan_word(s, p, t);
+        t.type = tt_number;
+        return;
+    }
+    if (cls(c) & cc_letter) {
+        t.next = scan_word(s, p, t);
+        t.type = tt_word;
+        int kw = keyword_lookup(t.text);
+        t.kw = static_cast<uint8_t>(kw);
+        t.type = kw ? tt_keyword : tt_identifier;
+        return;
+    }
+    // No token begins here.
+    if (!next_call_reads(c)) reader_error(s, p);
+    t.next = p;
+}
+
+uint32_t hash_bytes(const char* p) {
+    uint32_t h = 2166136261u;
+    for (int i = 0; i < kNameLen && p[i]; ++i) h = (h ^ static_cast<uint8_t>(p[i])) * 16777619u;
+    return h;
+}
+
+}  // namespace
+
+bool is_blank(int c) { return c == ' ' || c == '\t'; }
+
+uint32_t name_hash(const char* name) { return hash_bytes(name); }
+
+void set_name(char (&slot)[kNameSize], const char* name) {
+    size_t n = 0;
+    while (n < kNameLen && name[n]) ++n;
+    std::memcpy(slot, name, n);
+    std::memset(slot + n, 0, kNameSize - n);
+}
+
+int keyword_lookup(char* text) {
+    for (char* p = text; *p; ++p)
+        if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
+    for (const KeywordEntry& k : kKeywords)
+        if (std::strcmp(k.word, text) == 0) return k.code;
+    return 0;
+}
+
+void reset_reader(ScriptState& s) { s.cache.reset(static_cast<size_t>(s.prog_len) + 1); }
+
+int get_token(ScriptState& s) {
+    int32_t at = s.pos;
+    if (at < 0 || at > s.prog_len) at = s.pos = s.prog_len;  // never off the source
+    int32_t e = s.cache.index[static_cast<size_t>(at)];
+    if (e < 0) {
+        CachedToken t;
+        scan_token(s, at, t);
+        e = static_cast<int32_t>(s.cache.entries.size());
+        s.cache.entries.push_back(t);
+        s.cache.index[static_cast<size_t>(at)] = e;
+    }
+    const CachedToken& t = s.cache.entries[static_cast<size_t>(e)];
+    std::memcpy(s.tok.text, t.text, static_cast<size_t>(t.len) + 1);
+    s.tok.type = t.type;
+    s.tok.kw = t.kw;
+    s.tok.entry = e;
+    s.tok.end = t.next;
+    s.pos = t.next;
+    return t.type;
+}
+
+void putback(ScriptState& s) {
+    s.pos -= static_cast<int32_t>(std::strlen(s.tok.text));
+    if (s.pos < 0) s.pos = 0;
+}
+
+void set_token(ScriptState& s, const char* text, uint8_t type) {
+    size_t n = 0;
+    while (n < kMaxTokenLen && text[n]) ++n;
+    std::memcpy(s.tok.text, text, n);
+    s.tok.text[n] = '\0';
+    s.tok.type = type;
+    s.tok.kw = kw_none;
+    s.tok.entry = -1;
+}
+
+int find_func(ScriptState& s, const char* name) {
+    uint32_t h = name_hash(name);
+    for (int i = 0; i < s.func_count; ++i)
+        if (s.funcs[static_cast<size_t>(i)].hash == h && same_name(s.funcs[static_cast<size_t>(i)].name, name))
+            return i;
+    return -1;
+}
+
+int find_func_tok(ScriptState& s) {
+    if (s.tok.entry < 0) return find_func(s, s.tok.text);
+    CachedToken& t = s.cache.entries[static_cast<size_t>(s.tok.entry)];
+    if (t.func == -2) t.func = static_cast<int16_t>(find_func(s, s.tok.text));
+    return t.func;
+}
+
+}  // namespace qv::script

@@ -1,0 +1,47 @@
+// The token reader: every statement is read again from the program buffer
+// each time it runs, token by token, through get_token.
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+#include "script/state.h"
+
+namespace qv::script {
+
+// Reads the next token at the read position into s.tok; returns its type.
+int get_token(ScriptState& s);
+// Moves the read position back by the length of the token text (skipped
+// blanks and line ends are not restored).
+void putback(ScriptState& s);
+// Folds `text` to lower case in place; the keyword code, or 0.
+int keyword_lookup(char* text);
+// The function table index of `name`, or -1.
+int find_func(ScriptState& s, const char* name);
+// find_func for the current token, remembered per read position.
+int find_func_tok(ScriptState& s);
+
+// Puts `text` in the token text by hand (not read from the buffer).
+void set_token(ScriptState& s, const char* text, uint8_t type);
+// Empties the token cache: the program buffer changed.
+void reset_reader(ScriptState& s);
+
+// The hash stored beside names: of the first 30 characters.
+uint32_t name_hash(const char* name);
+// Names are equal in their first 30 characters.
+inline bool same_name(const char* a, const char* b) { return std::strncmp(a, b, kNameLen) == 0; }
+// Stores `name` in a name slot: at most 30 characters.
+void set_name(char (&slot)[kNameSize], const char* name);
+
+// The current token is the delimiter `c` alone.
+inline bool tok_is(const ScriptState& s, char c) {
+    return s.tok.type == tt_delimiter && s.tok.text[0] == c && s.tok.text[1] == '\0';
+}
+inline bool tok_is_block(const ScriptState& s, char c) {
+    return s.tok.type == tt_block && s.tok.text[0] == c;
+}
+inline bool tok_empty(const ScriptState& s) { return s.tok.text[0] == '\0'; }
+
+// Character classes of the reader.
+bool is_blank(int c);
+
+}  // namespace qv::script
