@@ -24,20 +24,21 @@ constexpr const char* kSysCfg = "SYSTEM.CFG";
 constexpr int64_t kSaveWindowMs = 10000;
 constexpr int64_t kErrorPauseMs = 2000;
 
-// Adds what this node counted since the file was last read or written.
+// The file's count plus what this node counted since it last read or wrote
+// the file.  (Values, not references: the record's fields are unaligned.)
 template <typename T>
-void add_delta(T& file, T mine, T base) {
+T with_delta(T file, T mine, T base) {
     const int64_t v = static_cast<int64_t>(file) + (static_cast<int64_t>(mine) - base);
-    file = static_cast<T>(std::clamp<int64_t>(v, 0, std::numeric_limits<T>::max()));
+    return static_cast<T>(std::clamp<int64_t>(v, 0, std::numeric_limits<T>::max()));
 }
 
 void merge_into(SystemConfig& file, const SystemConfig& mine, const SystemConfig& base) {
-    add_delta(file.total_calls, mine.total_calls, base.total_calls);
-    add_delta(file.total_users, mine.total_users, base.total_users);
-    add_delta(file.total_down_k, mine.total_down_k, base.total_down_k);
-    add_delta(file.total_up_bytes, mine.total_up_bytes, base.total_up_bytes);
-    add_delta(file.total_downloads, mine.total_downloads, base.total_downloads);
-    add_delta(file.total_uploads, mine.total_uploads, base.total_uploads);
+    file.total_calls = with_delta(file.total_calls, mine.total_calls, base.total_calls);
+    file.total_users = with_delta(file.total_users, mine.total_users, base.total_users);
+    file.total_down_k = with_delta(file.total_down_k, mine.total_down_k, base.total_down_k);
+    file.total_up_bytes = with_delta(file.total_up_bytes, mine.total_up_bytes, base.total_up_bytes);
+    file.total_downloads = with_delta(file.total_downloads, mine.total_downloads, base.total_downloads);
+    file.total_uploads = with_delta(file.total_uploads, mine.total_uploads, base.total_uploads);
     std::memcpy(file.last_caller, mine.last_caller, sizeof file.last_caller);
     if (file.first_load_time == 0) file.first_load_time = mine.first_load_time;
 }

@@ -15,6 +15,12 @@
 namespace qv {
 namespace {
 
+// A packed record's field as a value (gtest would bind a reference to it).
+template <class T>
+T val(T v) {
+    return v;
+}
+
 using test::TestNode;
 
 constexpr int64_t kSec = 1000;
@@ -105,7 +111,7 @@ TEST_F(LimitsTest, TodaysTimeIsTakenOff) {
     setup_limits(t.n);
     EXPECT_EQ(time().time_allowed, 400);
     EXPECT_EQ(time().k_left, 70);
-    EXPECT_EQ(t.n.call.user.time_today_secs, 200);
+    EXPECT_EQ(val(t.n.call.user.time_today_secs), 200);
 }
 
 TEST_F(LimitsTest, ANewDayStartsAfresh) {
@@ -124,8 +130,8 @@ TEST_F(LimitsTest, ANewDayStartsAfresh) {
         t.n.call.user.time_today_secs = 100;
         t.n.call.user.down_k_today = 10;
         setup_limits(t.n);
-        EXPECT_EQ(t.n.call.user.time_today_secs, c.fresh ? 0 : 100);
-        EXPECT_EQ(t.n.call.user.down_k_today, c.fresh ? 0 : 10);
+        EXPECT_EQ(val(t.n.call.user.time_today_secs), c.fresh ? 0 : 100);
+        EXPECT_EQ(val(t.n.call.user.down_k_today), c.fresh ? 0 : 10);
         EXPECT_EQ(time().time_allowed, c.fresh ? 600 : 500);
     }
 }

@@ -13,6 +13,12 @@
 namespace qv {
 namespace {
 
+// A packed record's field as a value (gtest would bind a reference to it).
+template <class T>
+T val(T v) {
+    return v;
+}
+
 using test::TestNode;
 
 std::string image(const SystemConfig& c) {
@@ -35,13 +41,13 @@ protected:
 TEST_F(SysCfgTest, AllZeroFileLoadsAndGetsItsFirstLoadTimeAtTheFirstSave) {
     write_cfg(SystemConfig{});
     load_syscfg(t.n);
-    EXPECT_EQ(t.n.cfg.first_load_time, t.clock.now());
+    EXPECT_EQ(val(t.n.cfg.first_load_time), t.clock.now());
     EXPECT_EQ(slot_text(t.n.cfg.startup_dir), "");
     EXPECT_EQ(t.n.scanner_cmd, "");
-    EXPECT_EQ(file_cfg().first_load_time, 0);
+    EXPECT_EQ(val(file_cfg().first_load_time), 0);
     t.clock.advance(3600 * 1000);
     save_syscfg(t.n);
-    EXPECT_EQ(file_cfg().first_load_time, t.clock.now() - 3600);
+    EXPECT_EQ(val(file_cfg().first_load_time), t.clock.now() - 3600);
 }
 
 TEST_F(SysCfgTest, StartupDirIsTheMainBoardsStartupPath) {
@@ -56,7 +62,7 @@ TEST_F(SysCfgTest, StartupDirIsTheMainBoardsStartupPath) {
     EXPECT_EQ(slot_text(t.n.cfg.startup_dir), "C:\\BBS\\");
     EXPECT_EQ(slot_text(t.n.cfg.bbs_name), "Night Owl");
     EXPECT_EQ(t.n.scanner_cmd, "SCAN /NOMEM");
-    EXPECT_EQ(t.n.cfg.first_load_time, 700000000);
+    EXPECT_EQ(val(t.n.cfg.first_load_time), 700000000);
     // A sub-board's block over the Main board's leaves the scanner alone.
     std::memset(&t.n.cfg.main_board, 0, sizeof t.n.cfg.main_board);
     EXPECT_EQ(t.n.scanner_cmd, "SCAN /NOMEM");
@@ -106,20 +112,20 @@ TEST_F(SysCfgTest, SaveWritesTheNodesTotalsOverTheSysOpsEdits) {
     save_syscfg(t.n);
     SystemConfig f = file_cfg();
     EXPECT_EQ(slot_text(f.bbs_name), "New Name");
-    EXPECT_EQ(f.inactivity_secs, 120);
-    EXPECT_EQ(f.total_calls, 501u);
-    EXPECT_EQ(f.total_users, 5u);
-    EXPECT_EQ(f.total_down_k, 155u);
+    EXPECT_EQ(val(f.inactivity_secs), 120);
+    EXPECT_EQ(val(f.total_calls), 501u);
+    EXPECT_EQ(val(f.total_users), 5u);
+    EXPECT_EQ(val(f.total_down_k), 155u);
     EXPECT_EQ(slot_text(f.last_caller), "JOE SMITH");
     EXPECT_EQ(slot_text(f.startup_dir), "");  // the file's own, not the node's replacement
-    EXPECT_EQ(t.n.cfg.total_calls, 501u);
+    EXPECT_EQ(val(t.n.cfg.total_calls), 501u);
 
     // Every call adds exactly one.
     t.n.cfg.total_calls += 1;
     save_syscfg(t.n);
-    EXPECT_EQ(file_cfg().total_calls, 502u);
+    EXPECT_EQ(val(file_cfg().total_calls), 502u);
     save_syscfg(t.n);
-    EXPECT_EQ(file_cfg().total_calls, 502u);
+    EXPECT_EQ(val(file_cfg().total_calls), 502u);
 }
 
 TEST_F(SysCfgTest, SaveOfAMissingFileIsSkippedQuietly) {
@@ -130,7 +136,7 @@ TEST_F(SysCfgTest, SaveOfAMissingFileIsSkippedQuietly) {
     EXPECT_EQ(t.exit_level([&] { save_syscfg(t.n); }), -1);
     EXPECT_FALSE(t.dir.exists("BBS/SYSTEM.CFG"));
     EXPECT_FALSE(t.dir.exists("COMMON/ERROR.LOG"));
-    EXPECT_EQ(t.n.cfg.total_calls, 9u);  // kept for the next save
+    EXPECT_EQ(val(t.n.cfg.total_calls), 9u);  // kept for the next save
 }
 
 TEST_F(SysCfgTest, SaveHeldByAnotherProgramEndsTheProgramAfterTenSeconds) {

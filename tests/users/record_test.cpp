@@ -15,6 +15,12 @@
 namespace qv {
 namespace {
 
+// A packed record's field as a value (gtest would bind a reference to it).
+template <class T>
+T val(T v) {
+    return v;
+}
+
 using test::make_user;
 using test::TestNode;
 
@@ -41,9 +47,9 @@ TEST_F(RecordTest, SaveUserWritesTheCallersRecordWithTheCallsTime) {
     save_user(t.n);
     const std::vector<UserRecord> after = users();
     ASSERT_EQ(after.size(), 3u);
-    EXPECT_EQ(after[1].calls, 7);
-    EXPECT_EQ(after[1].time_today_secs, 100 + 900 - 600);
-    EXPECT_EQ(after[1].last_call_time, t.clock.now());
+    EXPECT_EQ(val(after[1].calls), 7);
+    EXPECT_EQ(val(after[1].time_today_secs), 100 + 900 - 600);
+    EXPECT_EQ(val(after[1].last_call_time), t.clock.now());
     const std::string now = t.dir.read("COMMON/USERINFO.DAT");
     EXPECT_EQ(now.substr(0, 639), before.substr(0, 639));
     EXPECT_EQ(now.substr(2 * 639), before.substr(2 * 639));
@@ -56,7 +62,7 @@ TEST_F(RecordTest, UploadCreditLargerThanTheCallLeavesNoTimeUsed) {
     t.n.call.time.logon_time = t.clock.now() - 300;
     t.n.call.time.credit_secs = 1000;
     save_user(t.n);
-    EXPECT_EQ(users()[0].time_today_secs, 0);
+    EXPECT_EQ(val(users()[0].time_today_secs), 0);
 }
 
 TEST_F(RecordTest, SaveOfAnUnknownNameWritesNothing) {
@@ -93,7 +99,7 @@ TEST_F(RecordTest, SaveWaitsTenSecondsForARecordLockThenWritesAnyway) {
     const int64_t start = t.clock.now_ms();
     save_user(t.n);
     EXPECT_GE(t.clock.now_ms() - start, 10000);
-    EXPECT_EQ(users()[1].calls, 42);
+    EXPECT_EQ(val(users()[1].calls), 42);
 
     // A lock on another record does not hold the write up.
     t.n.call.user = make_user("Joe Smith");
@@ -101,7 +107,7 @@ TEST_F(RecordTest, SaveWaitsTenSecondsForARecordLockThenWritesAnyway) {
     const int64_t second = t.clock.now_ms();
     save_user(t.n);
     EXPECT_LT(t.clock.now_ms() - second, 1000);
-    EXPECT_EQ(users()[0].calls, 5);
+    EXPECT_EQ(val(users()[0].calls), 5);
     (void)!write(release[1], "x", 1);
     waitpid(pid, nullptr, 0);
     for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
@@ -112,7 +118,7 @@ TEST_F(RecordTest, AppendUserEnrolsTheNameOnce) {
     t.n.cfg.total_users = 1;
     t.n.call.user = make_user("Ann Lee", "Austin, TX");
     EXPECT_EQ(append_user(t.n), 1);
-    EXPECT_EQ(t.n.cfg.total_users, 2);
+    EXPECT_EQ(val(t.n.cfg.total_users), 2);
     EXPECT_EQ(t.output(), "\r\nCreating index, please wait...");
     ASSERT_EQ(users().size(), 2u);
     EXPECT_EQ(slot_text(users()[1].city_state), "Austin, TX");
@@ -125,7 +131,7 @@ TEST_F(RecordTest, AppendUserEnrolsTheNameOnce) {
     t.n.call.user = make_user("ANN LEE");
     EXPECT_EQ(append_user(t.n), -1);
     EXPECT_EQ(users().size(), 2u);
-    EXPECT_EQ(t.n.cfg.total_users, 2);
+    EXPECT_EQ(val(t.n.cfg.total_users), 2);
 }
 
 TEST_F(RecordTest, AppendWritesOverATornTail) {
