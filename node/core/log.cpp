@@ -115,21 +115,23 @@ std::string host_path(Node& n, const std::string& dos_dir, std::string_view name
     return n.paths.resolve(dos_dir + std::string(name));
 }
 
+enum class Append { done, not_opened, not_written };
+
 // Appends `data` at the end of a file that several nodes write: the file is
 // taken deny-write (the writers' exclusive lock), the end is found under it and
 // the written bytes are region-locked, so entries never interleave.
-bool append_shared(const std::string& path, std::string_view data) {
+Append append_shared(const std::string& path, std::string_view data) {
     plat::File f;
     if (plat::open_file_retry(f, path, plat::Access::read_write, plat::Share::deny_write,
                               plat::Create::if_missing, kRetryWindowMs) != plat::IoErr::ok)
-        return false;
+        return Append::not_opened;
     const int64_t end = f.seek_end();
-    if (end < 0) return false;
-    const bool locked = plat::lock_region_retry(f, end, static_cast<int64_t>(data.size())) ==
-                        plat::IoErr::ok;
+    if (end < 0) return Append::not_written;
+    const auto len = static_cast<int64_t>(data.size());
+    const bool locked = plat::lock_region_retry(f, end, len) == plat::IoErr::ok;
     const bool ok = f.write(data.data(), data.size()) == plat::IoErr::ok;
-    if (locked) (void)f.unlock_region(end, static_cast<int64_t>(data.size()));
-    return ok;
+    if (locked) (void)f.unlock_region(end, len);
+    return ok ? Append::done : Append::not_written;
 }
 
 // The failure to create NODE.LOG shuts the node down; the shutdown itself logs,
@@ -152,8 +154,7 @@ void syslog(Node& n, int code, std::string_view text) {
         if (plat::file_exists(path) || n.node_log_failed) return;
         node_log_fatal(n);
     }
-    if (f.seek_end() < 0) return;
-    (void)f.write(line.data(), line.size());
+    if (f.seek_end() < 0 || f.write(line.data(), line.size()) != plat::IoErr::ok) errlog(n, 5, "NODE.LOG");
 }
 
 void errlog(Node& n, int code, std::string_view text) {
@@ -162,6 +163,7 @@ void errlog(Node& n, int code, std::string_view text) {
     // The code's text carries its own separator ("opening file - ").
     const std::string line =
         time_stamp(now()) + head + std::string(code_text(kErrorText, code)) + clean_text(text);
+    // Where ERROR.LOG itself cannot be written the line is still shown.
     (void)append_shared(host_path(n, n.common_dir(), "ERROR.LOG"), line + "\r\n");
     show_error_line(n, line);
     wait_ms(n, kErrorPauseMs);
@@ -172,7 +174,11 @@ void merge_node_log(Node& n) {
     std::string data;
     if (!plat::file_exists(node_log) || !plat::read_whole_file(node_log, data)) return;
     // A NODE.LOG that cannot be merged now stays, and goes with the next call's.
-    if (!data.empty() && !append_shared(host_path(n, n.common_dir(), "SYSTEM.LOG"), data)) return;
+    if (!data.empty()) {
+        const Append a = append_shared(host_path(n, n.common_dir(), "SYSTEM.LOG"), data);
+        if (a == Append::not_written) errlog(n, 5, "SYSTEM.LOG");
+        if (a != Append::done) return;
+    }
     (void)plat::remove_file(node_log);
 }
 
