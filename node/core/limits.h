@@ -1,4 +1,5 @@
-// Security levels and time limits of a call.
+// Security levels and time limits of a call.  The seconds stopwatch of the
+// 10- and 300-second retry windows is plat::Stopwatch (platform/clock.h).
 #pragma once
 #include <string>
 #include <string_view>
