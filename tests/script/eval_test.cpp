@@ -1,0 +1,172 @@
+// Statements, expressions, calls and variables, run through oslrun's console:
+// script source in, console bytes out.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/script/script_fixture.h"
+
+namespace qv::test {
+namespace {
+
+struct Case {
+    const char* name;
+    const char* source;
+    const char* out;
+    const char* keys = "";
+};
+
+void run_cases(const Case* begin, const Case* end) {
+    for (const Case* c = begin; c != end; ++c) {
+        SCOPED_TRACE(c->name);
+        Oslrun r;
+        EXPECT_EQ(visible(r.run(c->source, c->keys)), visible(c->out));
+        EXPECT_EQ(r.result(), 0);
+    }
+}
+
+const Case kExpressions[] = {
+    {"precedence", "main()\n{\n  int x;\n  x = 2 + 3 * 4 - 10 / 3;\n  printf(\"%d\", x);\n}\n", "11"},
+    {"parentheses", "main()\n{\n  int x;\n  x = (2 + 3) * (4 - 1);\n  printf(\"%d\", x);\n}\n", "15"},
+    {"unary minus", "main()\n{\n  int x, y;\n  x = -5 + 2;\n  y = -(2 * 3);\n  printf(\"%d %d\", x, y);\n}\n",
+     "-3 -6"},
+    {"division truncates toward zero",
+     "main()\n{\n  int a, b, c, d;\n  a = -7 / 2;\n  b = -7 % 2;\n  c = 7 % -2;\n  d = 7 / -2;\n"
+     "  printf(\"%d %d %d %d\", a, b, c, d);\n}\n",
+     "-3 -1 1 -3"},
+    {"relational results",
+     "main()\n{\n  int a, b, c, d, e, f;\n  a = 3 < 5;\n  b = 5 <= 5;\n  c = 3 > 5;\n  d = 3 >= 3;\n"
+     "  e = 3 == 3;\n  f = 3 != 3;\n  printf(\"%d%d%d%d%d%d\", a, b, c, d, e, f);\n}\n",
+     "110110"},
+    {"relational binds looser than additive", "main()\n{\n  int x;\n  x = 1 + 2 == 3;\n  printf(\"%d\", x);\n}\n", "1"},
+    {"32-bit values wrap", "main()\n{\n  int x;\n  x = 2147483647 + 1;\n  printf(\"%d\", x);\n}\n",
+     "-2147483648"},
+    {"numbers by their leading digits", "main()\n{\n  int x;\n  x = 12ab + 1;\n  printf(\"%d\", x);\n}\n", "13"},
+    {"character constants", "main()\n{\n  int x;\n  x = 'A' + 1;\n  printf(\"%d\", x);\n}\n", "66"},
+    {"chained assignment", "main()\n{\n  int a, b;\n  a = b = 5;\n  printf(\"%d %d\", a, b);\n}\n", "5 5"},
+    {"the step forms",
+     "main()\n{\n  int x, y;\n  x = 1;\n  x=x+1;\n  x = x + 1;\n  x = x + 10;\n  printf(\"%d \", x);\n"
+     "  x += 10;\n  printf(\"%d \", x);\n  y = 4;\n  x -= y;\n  printf(\"%d \", x);\n  x++;\n  x++;\n"
+     "  x--;\n  printf(\"%d\", x);\n}\n",
+     "13 23 19 20"},
+    {"x * 2 is an expression whatever the spacing", "main()\n{\n  int x, y;\n  x = 6;\n  y = x*2;\n  x = x -1;\n"
+     "  printf(\"%d %d\", x, y);\n}\n",
+     "5 12"},
+    {"a=<b is = then <", "main()\n{\n  int a, b;\n  b = 4;\n  a=<b;\n  printf(\"%d\", a);\n}\n", "1"},
+    {"names in any case", "MAIN()\n{\n  INT MyVar;\n  myvar = 3;\n  MYVAR = MyVar + 1;\n  PRINTF(\"%d\", MYVAR);\n}\n",
+     "4"},
+    {"comments and empty lines between statements",
+     "main()\n{\n  int x;\n/* a comment */\n  x = 1;\n\n  /* another\n     on two lines */\n  x = x + 1;\n"
+     "   \n  printf(\"%d\", x);\n}\n",
+     "2"},
+    {"an expression may run over lines", "main()\n{\n  int x;\n  x = 1 +\n      2;\n  printf(\"%d\", x);\n}\n", "3"},
+    {"globals with initial values",
+     "int g = 42;\nchar c = 'z', d;\nint a, b = 3, e;\nmain()\n{\n  printf(\"%d %d %d %d %d\", g, c, d, b, e);\n}\n",
+     "42 122 0 3 0"},
+};
+
+TEST(ScriptEval, Expressions) { run_cases(std::begin(kExpressions), std::end(kExpressions)); }
+
+const Case kStatements[] = {
+    {"if and else both ways",
+     "main()\n{\n  int a;\n  a = 1;\n  if (a) { puts(\"yes\"); } else { puts(\"no\"); }\n  a = 0;\n"
+     "  if (a) { puts(\"yes\"); } else { puts(\"no\"); }\n  if (a) { puts(\"skipped\"); }\n  puts(\"end\");\n}\n",
+     "yes\r\nno\r\nend\r\n"},
+    {"else if with the first condition true skips the rest of the block",
+     "main()\n{\n  int a;\n  a = 1;\n  if (a == 1) { puts(\"one\"); } else if (a == 2) { puts(\"two\"); }\n"
+     "  puts(\"after\");\n}\n",
+     "one\r\n"},
+    {"else if with the second condition true",
+     "main()\n{\n  int a;\n  a = 2;\n  if (a == 1) { puts(\"one\"); } else if (a == 2) { puts(\"two\"); }\n"
+     "  puts(\"after\");\n}\n",
+     "two\r\nafter\r\n"},
+    {"while", "main()\n{\n  int i, n;\n  i = 0;\n  n = 0;\n  while (i < 5) {\n    n = n + i;\n    i++;\n  }\n"
+              "  printf(\"%d %d\", i, n);\n}\n",
+     "5 10"},
+    {"while false at the start skips a braced body",
+     "main()\n{\n  int i;\n  i = 9;\n  while (i < 5) {\n    puts(\"in\");\n  }\n  puts(\"out\");\n}\n", "out\r\n"},
+    {"an unbraced while body works only while the condition holds",
+     "main()\n{\n  int i;\n  i = 0;\n  while (i < 3) i++;\n  puts(\"not reached\");\n}\n", ""},
+    {"do while", "main()\n{\n  int i;\n  i = 0;\n  do {\n    i++;\n  } while (i < 5);\n  printf(\"%d\", i);\n}\n",
+     "5"},
+    {"do body runs once", "main()\n{\n  int i;\n  i = 10;\n  do {\n    i++;\n  } while (i < 5);\n  printf(\"%d\", i);\n}\n",
+     "11"},
+    {"for", "main()\n{\n  int i, n;\n  n = 0;\n  for (i = 0; i < 4; i++) {\n    n = n + 10;\n  }\n"
+            "  printf(\"%d %d\", i, n);\n}\n",
+     "4 40"},
+    {"for with an empty condition ends at once",
+     "main()\n{\n  int i, n;\n  n = 0;\n  for (i = 0; ; i++) {\n    n++;\n  }\n  printf(\"%d %d\", i, n);\n}\n", "0 0"},
+    {"for with an empty initial clause",
+     "main()\n{\n  int i;\n  i = 2;\n  for (;i < 5;i++) {\n    printf(\"%d\", i);\n  }\n}\n", "234"},
+    {"break in a while body",
+     "main()\n{\n  int i;\n  i = 0;\n  while (1) {\n    i++;\n    break;\n    i = 100;\n  }\n  printf(\"%d\", i);\n}\n",
+     "1"},
+    {"break inside an if in a for body",
+     "main()\n{\n  int i;\n  for (i = 0; i < 10; i++) {\n    if (i == 3) {\n      break;\n    }\n  }\n"
+     "  printf(\"%d\", i);\n}\n",
+     "3"},
+    {"break in a do body",
+     "main()\n{\n  int i;\n  i = 0;\n  do {\n    i++;\n    break;\n  } while (i < 5);\n  printf(\"%d\", i);\n}\n",
+     "1"},
+    {"nested loops",
+     "main()\n{\n  int i, j, n;\n  n = 0;\n  for (i = 0; i < 3; i++) {\n    for (j = 0; j < 4; j++) {\n      n++;\n"
+     "    }\n  }\n  printf(\"%d\", n);\n}\n",
+     "12"},
+    {"end ends the block", "main()\n{\n  puts(\"a\");\n  end;\n  puts(\"b\");\n}\n", "a\r\n"},
+    {"continue and a lone ; do nothing",
+     "main()\n{\n  int i;\n  i = 1;\n  continue;\n  ;\n  printf(\"%d\", i);\n}\n", "1"},
+};
+
+TEST(ScriptEval, Statements) { run_cases(std::begin(kStatements), std::end(kStatements)); }
+
+const Case kCalls[] = {
+    {"main need not be first",
+     "twice(int a)\n{\n  return a * 2;\n}\nmain()\n{\n  int x;\n  x = twice(21);\n  printf(\"%d\", x);\n}\n", "42"},
+    {"return inside an if ends the function",
+     "f(int a)\n{\n  if (a) {\n    return 5;\n  }\n  return 7;\n}\nmain()\n{\n  int x, y;\n  x = f(1);\n  y = f(0);\n"
+     "  printf(\"%d %d\", x, y);\n}\n",
+     "5 7"},
+    {"return inside an if in a while body ends only the pass",
+     "f()\n{\n  int i;\n  i = 0;\n  while (i < 3) {\n    i++;\n    if (i == 2) {\n      return 9;\n    }\n  }\n"
+     "  return i;\n}\nmain()\n{\n  int x;\n  x = f();\n  printf(\"%d\", x);\n}\n",
+     "3"},
+    {"fewer arguments than parameters",
+     "f(int a, int b)\n{\n  return a + b;\n}\nmain()\n{\n  int x, y;\n  x = 40;\n  y = f(5);\n  printf(\"%d %d\", y, x);\n}\n",
+     "5 40"},
+    {"more arguments than parameters",
+     "f(int a)\n{\n  return a;\n}\nmain()\n{\n  int x;\n  x = f(1, 2, 3);\n  printf(\"%d\", x);\n}\n", "1"},
+    {"parameters in order",
+     "f(int a, char b, int c)\n{\n  return a * 100 + b * 10 + c;\n}\nmain()\n{\n  int x;\n  x = f(1, 2, 3);\n"
+     "  printf(\"%d\", x);\n}\n",
+     "123"},
+    {"arguments by value", "f(int a)\n{\n  a = 99;\n}\nmain()\n{\n  int a;\n  a = 1;\n  f(a);\n  printf(\"%d\", a);\n}\n",
+     "1"},
+    {"locals belong to their call",
+     "g()\n{\n  int v;\n  v = 5;\n  return v;\n}\nmain()\n{\n  int v;\n  v = 1;\n  g();\n  printf(\"%d\", v);\n}\n", "1"},
+    {"locals hide globals",
+     "int v = 7;\nf()\n{\n  int v;\n  v = 3;\n  return v;\n}\nmain()\n{\n  int x;\n  x = f();\n"
+     "  printf(\"%d %d\", x, v);\n}\n",
+     "3 7"},
+    {"recursion",
+     "fib(int n)\n{\n  if (n < 2) {\n    return n;\n  }\n  return fib(n - 1) + fib(n - 2);\n}\n"
+     "main()\n{\n  int x;\n  x = fib(15);\n  printf(\"%d\", x);\n}\n",
+     "610"},
+    {"the return value is not reset",
+     "f()\n{\n  return 4;\n}\ng()\n{\n}\nmain()\n{\n  int x;\n  f();\n  x = g();\n  printf(\"%d\", x);\n}\n", "4"},
+    {"an empty return gives 0",
+     "f()\n{\n  return;\n}\nmain()\n{\n  int x;\n  x = 5;\n  x = f();\n  printf(\"%d\", x);\n}\n", "0"},
+    {"a call as a statement",
+     "shown(int n)\n{\n  printf(\"<%d>\", n);\n}\nmain()\n{\n  shown(1);\n  shown(2);\n}\n", "<1><2>"},
+    {"a function with a built-in's name cannot be reached",
+     "char name[] = \"X\";\nshow(int n)\n{\n  return 1;\n}\nmain()\n{\n  show(name);\n}\n",
+     "\x1b" "7\x1b[25;1H\x1b[2Kshow() called, string: X\x1b" "8"},
+    {"recursion 99 calls below main",
+     "down(int n)\n{\n  if (n > 0) {\n    return down(n - 1) + 1;\n  }\n  return 0;\n}\nmain()\n{\n  int x;\n"
+     "  x = down(98);\n  printf(\"%d\", x);\n}\n",
+     "98"},
+};
+
+TEST(ScriptEval, Calls) { run_cases(std::begin(kCalls), std::end(kCalls)); }
+
+}  // namespace
+}  // namespace qv::test
