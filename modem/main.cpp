@@ -51,7 +51,8 @@ int fail(int ready_fd, int port, const std::string& why) {
     return 1;
 }
 
-// One modem per port and directory.  A held lock whose socket does not
+// One modem per port and directory: the lock file holds the serving
+// modem's process id under a lock on its first byte.  A held lock whose socket does not
 // answer belongs to a modem on its way out: wait for it a moment.
 enum class Lock { taken, running, failed };
 Lock take_lock(const std::string& dir, int port, int& fd) {
@@ -63,7 +64,12 @@ Lock take_lock(const std::string& dir, int port, int& fd) {
         l.l_type = F_WRLCK;
         l.l_whence = SEEK_SET;
         l.l_len = 1;
-        if (fcntl(fd, F_OFD_SETLK, &l) == 0) return Lock::taken;
+        if (fcntl(fd, F_OFD_SETLK, &l) == 0) {
+            // The lock file names the process that serves the port.
+            std::string pid = std::to_string(getpid()) + "\n";
+            if (ftruncate(fd, 0) == 0) (void)!pwrite(fd, pid.data(), pid.size(), 0);
+            return Lock::taken;
+        }
         if (errno != EAGAIN && errno != EACCES) return Lock::failed;
         int probe = plat::cable_dial(dir, port);
         if (probe >= 0) {
