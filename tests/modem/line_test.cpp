@@ -186,7 +186,8 @@ protected:
         char tmpl[] = "/tmp/qvmodem-test-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
-        std::ofstream(dir_ + "/HOST.CFG") << "modem_idle_exit_secs = 20\nmodem_program = " << modem_bin() << "\n"
+        std::ofstream(dir_ + "/HOST.CFG") << "modem_idle_exit_secs = 20\nmodem_log = modem.log\nmodem_program = "
+                                          << modem_bin() << "\n"
                                           << extra;
         ASSERT_TRUE(host_.load_dir(dir_));
         std::string why;
@@ -207,6 +208,12 @@ protected:
             if (!gone) usleep(20000);
         }
         EXPECT_TRUE(gone) << "the modem did not remove its socket";
+        // The modem's log: what it did, and no sanitizer report.
+        std::ifstream log(dir_ + "/modem.log");
+        std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("qvmodem COM1: "), std::string::npos);
+        EXPECT_EQ(text.find("Sanitizer"), std::string::npos) << text;
+        EXPECT_EQ(text.find("runtime error"), std::string::npos) << text;
         fs::remove_all(dir_);
     }
     // A node that has set the modem up and a caller connected to it.
