@@ -1,5 +1,6 @@
-// Random display-file bytes through the paged display on a headless node
-// whose line discards what it is sent.  The first
+// Random display-file bytes through the paged display (or, with the top bit
+// of the settings byte, the menu screen sender) on a headless node whose line
+// discards what it is sent.  The first
 // bytes choose the caller's settings and what the caller types meanwhile.
 //
 // Input: [settings] [screen lines] [k] [k bytes typed by the caller] [file...]
@@ -84,11 +85,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                     : qv::gfx_ascii;
     n->call.mouse_mode = (settings & 0x40) ? 1 : 0;
     n->call.local_video = 1;
+    // Hardware flow control: the caller's bytes are all keys (under XON/XOFF a
+    // lone XOFF would hold the output for as long as the caller likes).
+    n->call.cts_rts = 1;
+    n->call.xon_xoff = 0;
     qv::open_port(*n, 2400);
     n->call.connected = 1;
 
     try {
-        qv::paged_display(*n, file);
+        if (settings & 0x80) {
+            static const qv::MenuKey keys[] = {{'M', 0}, {'F', 0}, {'X', 50}};
+            qv::menu_display(*n, file, keys);
+        } else {
+            qv::paged_display(*n, file);
+        }
     } catch (int) {
         // the node program ended (node_exit): a normal end of this input
     }

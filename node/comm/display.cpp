@@ -13,6 +13,7 @@
 #include "node/comm/terminal.h"
 #include "node/core/log.h"
 #include "node/core/node.h"
+#include "platform/dirsearch.h"
 #include "platform/file.h"
 
 namespace qv {
@@ -140,57 +141,9 @@ bool refused_path(std::string_view upper_path) {
     return false;
 }
 
-int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
-// The index of the command a hot key selects, -1 when it selects none the
-// caller's level allows.
-int menu_command(const Node& n, std::span<const MenuKey> keys, int k) {
-    if (k < 0 || k > 0xFF) return -1;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        if (upper(static_cast<uint8_t>(keys[i].key)) != upper(k)) continue;
-        if (n.call.user.security_level >= keys[i].min_level) return static_cast<int>(i);
-    }
-    return -1;
-}
-
-// Sends a menu screen without paging; a hot key may cut it short (see
-// show_menu_screen).  ASCII callers get spaces for bytes 0 and 128-255.
-int menu_display(Node& n, std::string_view text, std::span<const MenuKey> keys) {
-    const bool ascii = ascii_caller(n);
-    const bool hot = (n.call.user.flags & uf_hotkeys) && !n.call.mouse_mode;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const uint8_t c = static_cast<uint8_t>(text[i]);
-        if (c == kCodeUser || c == kCodeSystem)
-            i += display_control(n, text, i) - 1;
-        else if (ascii && (c == 0 || c >= 0x80))
-            out_char(n, ' ');
-        else
-            out_char(n, c);
-        if (!n.call.connected) return kKeyLost;
-        if (!n.call.input_pending || !hot) continue;
-        n.call.input_pending = 0;
-        const int k = poll_key(n);
-        if (k == kKeyDone || k == '_') return k;
-        const int index = menu_command(n, keys, k);
-        if (index < 0) continue;
-        dumpXbuf(n);
-        send_now(n, k);
-        set_color(n, kColorNormal);
-        dumpRbuf(n);
-        return index;
-    }
-    if (n.call.mouse_mode) set_color(n, kColorNormal);
-    return -1;
-}
-
-// Whether a file matching `stem`.* lies in the DOS directory `dir`.
+// Whether a file matching "%s%s.*" (`dir`, `stem`) exists.
 bool screen_exists(const Node& n, std::string_view dir, std::string_view stem) {
-    static constexpr std::array<const char*, 3> kAll = {".ANS", ".ANC", ".ASC"};
-    for (const char* ext : kAll) {
-        std::string host = n.paths.resolve(std::string(dir).append(stem).append(ext));
-        if (!host.empty() && plat::file_exists(host)) return true;
-    }
-    return false;
+    return !plat::find_files(n.paths, std::string(dir).append(stem).append(".*")).empty();
 }
 
 }  // namespace

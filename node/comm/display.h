@@ -36,5 +36,9 @@ void show_welcome(Node& n);
 // The paged display of showa and show: control codes, More prompts and the
 // S, P and A keys.
 void paged_display(Node& n, std::string_view text);
+// The sending of show_menu_screen: control codes, no paging, a hot key of
+// `keys` ends it (same returns as show_menu_screen).  ASCII callers get spaces
+// for bytes 0 and 128-255.
+int menu_display(Node& n, std::string_view text, std::span<const MenuKey> keys);
 
 }  // namespace qv

@@ -1,5 +1,6 @@
-// The paged display of display files and the text viewer: control codes, a
-// More prompt per screen, and the S (stop), P (pause) and A (abort) keys.
+// Sending a display file: the paged display of screens and the text viewer
+// (control codes, a More prompt per screen, the S, P and A keys), and the menu
+// screen that a hot key cuts short.
 #include <cstdint>
 
 #include "node/comm/console.h"
@@ -17,6 +18,7 @@ constexpr uint8_t kCtrlA = 1;  // wait for a key, then end the display
 constexpr uint8_t kLineFeed = 10;
 constexpr uint8_t kFormFeed = 12;  // shown as a space
 constexpr int kMinScreenLines = 10;
+constexpr int kColorNormal = 7;
 constexpr int64_t kDrainStepMs = 1000;
 
 int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
@@ -76,7 +78,57 @@ bool display_key(Node& n) {
     return true;
 }
 
+bool ascii_caller(const Node& n) {
+    return n.call.graphics != gfx_ansi_color && n.call.graphics != gfx_ansi_mono;
+}
+
+// The index of the command a hot key selects, -1 when it selects none the
+// caller's level allows.
+int menu_command(const Node& n, std::span<const MenuKey> keys, int k) {
+    if (k < 0 || k > 0xFF) return -1;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (upper(static_cast<uint8_t>(keys[i].key)) != upper(k)) continue;
+        if (n.call.user.security_level >= keys[i].min_level) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// The command key ends the screen: what is still unsent is dropped and the key
+// is echoed straight to the line.
+int take_menu_key(Node& n, int k, int index) {
+    dumpXbuf(n);
+    send_now(n, k);
+    set_color(n, kColorNormal);
+    dumpRbuf(n);
+    return index;
+}
+
 }  // namespace
+
+int menu_display(Node& n, std::string_view text, std::span<const MenuKey> keys) {
+    const bool ascii = ascii_caller(n);
+    const bool hot = (n.call.user.flags & uf_hotkeys) && !n.call.mouse_mode;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint8_t c = static_cast<uint8_t>(text[i]);
+        if (c == kCodeUser || c == kCodeSystem) {
+            i += display_control(n, text, i) - 1;
+        } else if (ascii && (c == 0 || c >= 0x80)) {
+            out_char(n, ' ');
+        } else {
+            out_char(n, c);
+            if (c == kLineFeed) note_local_input(n);
+        }
+        if (!n.call.connected) return kKeyLost;
+        if (!n.call.input_pending || !hot) continue;
+        n.call.input_pending = 0;
+        const int k = poll_key(n);
+        if (k == kKeyDone || k == '_') return k;
+        const int index = menu_command(n, keys, k);
+        if (index >= 0) return take_menu_key(n, k, index);
+    }
+    if (n.call.mouse_mode) set_color(n, kColorNormal);
+    return -1;
+}
 
 void paged_display(Node& n, std::string_view text) {
     const int page = page_lines(n);

@@ -316,7 +316,11 @@ void wait_input(Node& n) {
             drop_inactive(n);
             return;
         }
-        serial_wait(n, wait_timeout(n, idle_end, now), console_waitable(n));
+        int64_t timeout = wait_timeout(n, idle_end, now);
+        const int64_t frame_due = console_due_ms(n);  // the local screen has changes to draw
+        if (frame_due >= 0 && frame_due < timeout) timeout = frame_due;
+        serial_wait(n, timeout, console_waitable(n));
+        console_tick(n);
     }
 }
 

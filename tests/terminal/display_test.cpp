@@ -472,6 +472,16 @@ TEST(ShowWelcome, WithoutWelcomeScreensOnlyTheLevelScreen) {
     t.expect_output("\f\ften");
 }
 
+// Any file WELCOMEn.* keeps the sequence going, also one that is no variant.
+TEST(ShowWelcome, AnyExtensionCountsAsAWelcomeScreen) {
+    TestNode t;
+    t.dir.write("BBS/SCREENS/WELCOME1.ASC", "one");
+    t.dir.write("BBS/SCREENS/welcome2.txt", "not a screen");
+    t.dir.write("BBS/SCREENS/WELCOME3.ASC", "three");
+    show_welcome(t.n);
+    t.expect_output("\f\r\n(S)top, (P)ause, (A)bort.\fone\f\fthree");
+}
+
 TEST(ShowWelcome, NineScreensAtMost) {
     TestNode t;
     std::string expected = "\f\r\n(S)top, (P)ause, (A)bort.";

@@ -118,7 +118,7 @@ TEST(WaitInput, InactivityZeroEndsTheCallOnTheFirstWait) {
     get_line(t.n, buf, 9);
     EXPECT_STREQ(buf, "");
     EXPECT_EQ(t.n.call.connected, 0);
-    EXPECT_EQ(t.n.call.user.bad_exits, 3);
+    EXPECT_EQ(int{t.n.call.user.bad_exits}, 3);
     EXPECT_EQ(t.line.output(), "\r\nUser inactivity, dropping carrier.\r\n\n");
     EXPECT_EQ(t.clock.now_ms(), kTestStartMs);
 }
@@ -130,7 +130,7 @@ TEST(WaitInput, InactivityEndsTheCallAtItsDeadline) {
     wait_input(t.n);
     EXPECT_EQ(t.n.call.connected, 0);
     EXPECT_EQ(t.clock.now_ms(), kTestStartMs + 300 * kSec);
-    EXPECT_EQ(t.n.call.user.bad_exits, 1);
+    EXPECT_EQ(int{t.n.call.user.bad_exits}, 1);
     // The wait blocked on its deadline instead of looking again and again.
     EXPECT_LE(t.clock.waits() - waits_before, 12);
 }
@@ -142,7 +142,7 @@ TEST(WaitInput, AKeyBeforeTheDeadlineKeepsTheCall) {
     wait_input(t.n);
     EXPECT_EQ(t.n.call.connected, 1);
     EXPECT_EQ(rx_count(t.n), 1);
-    EXPECT_EQ(t.n.call.user.bad_exits, 0);
+    EXPECT_EQ(int{t.n.call.user.bad_exits}, 0);
     EXPECT_EQ(t.line.output(), "");
 }
 
@@ -179,7 +179,7 @@ TEST(WaitInput, ALocalCallNeverTimesOut) {
         plat::set_clock(&t.clock);
         EXPECT_STREQ(buf, "q");
         EXPECT_EQ(t.n.call.connected, 1);
-        EXPECT_EQ(t.n.call.user.bad_exits, 0);
+        EXPECT_EQ(int{t.n.call.user.bad_exits}, 0);
         EXPECT_GE(clock.now_ms(), key_at);
     }
 }
