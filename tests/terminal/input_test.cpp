@@ -120,30 +120,60 @@ TEST(WaitInput, InactivityZeroEndsTheCallOnTheFirstWait) {
     EXPECT_EQ(t.n.call.connected, 0);
     EXPECT_EQ(int{t.n.call.user.bad_exits}, 3);
     EXPECT_EQ(t.line.output(), "\r\nUser inactivity, dropping carrier.\r\n\n");
-    EXPECT_EQ(t.clock.now_ms(), kTestStartMs);
+    EXPECT_LT(t.clock.now_ms(), kTestStartMs + 60 * kSec);  // only the hang-up took time
 }
 
 TEST(WaitInput, InactivityEndsTheCallAtItsDeadline) {
     TestNode t;
     t.n.cfg.inactivity_secs = 300;
-    const int waits_before = t.clock.waits();
     wait_input(t.n);
     EXPECT_EQ(t.n.call.connected, 0);
-    EXPECT_EQ(t.clock.now_ms(), kTestStartMs + 300 * kSec);
+    EXPECT_GE(t.clock.now_ms(), kTestStartMs + 300 * kSec);
+    EXPECT_LT(t.clock.now_ms(), kTestStartMs + 360 * kSec);  // then hung up at once
     EXPECT_EQ(int{t.n.call.user.bad_exits}, 1);
-    // The wait blocked on its deadline instead of looking again and again.
-    EXPECT_LE(t.clock.waits() - waits_before, 12);
+    EXPECT_EQ(t.line.output(), "\r\nUser inactivity, dropping carrier.\r\n\n");
 }
 
 TEST(WaitInput, AKeyBeforeTheDeadlineKeepsTheCall) {
     TestNode t;
     t.n.cfg.inactivity_secs = 300;
     t.type_at(kTestStartMs + 299 * kSec, "k");
+    const int waits_before = t.clock.waits();
     wait_input(t.n);
+    // The wait blocked until the key came instead of looking again and again.
+    EXPECT_EQ(t.clock.now_ms(), kTestStartMs + 299 * kSec);
+    EXPECT_LE(t.clock.waits() - waits_before, 6);
     EXPECT_EQ(t.n.call.connected, 1);
     EXPECT_EQ(rx_count(t.n), 1);
     EXPECT_EQ(int{t.n.call.user.bad_exits}, 0);
     EXPECT_EQ(t.line.output(), "");
+}
+
+// The time limits are looked at when they fall due, not at the next key: a
+// caller who sits at a prompt is warned and then logged off on time.
+TEST(WaitInput, WakesForTheTimeLimits) {
+    TestNode t;
+    t.n.cfg.inactivity_secs = 3000;
+    t.n.call.logged_on = 1;
+    t.n.call.time.logon_time = static_cast<time32>(kTestStartMs / 1000);
+    t.n.call.time.last_status = t.n.call.time.logon_time;
+    t.n.call.time.time_allowed = 400;
+    const int waits_before = t.clock.waits();
+    wait_input(t.n);
+    EXPECT_EQ(t.n.call.connected, 0);
+    EXPECT_GE(t.clock.now_ms(), kTestStartMs + 400 * kSec);
+    EXPECT_LT(t.clock.now_ms(), kTestStartMs + 415 * kSec);  // the end, its notice and the hang-up
+    EXPECT_EQ(int{t.n.call.user.bad_exits}, 0);  // not an inactivity drop
+    const std::string got = t.line.output();
+    const size_t warn5 = got.find("You have 5 minutes remaining this call");
+    const size_t warn2 = got.find("You have 2 minutes remaining this call");
+    const size_t end = got.find("You have exceeded your time allowed");
+    EXPECT_NE(warn5, std::string::npos) << visible(got);
+    EXPECT_NE(warn2, std::string::npos) << visible(got);
+    EXPECT_NE(end, std::string::npos) << visible(got);
+    EXPECT_LT(warn5, warn2);
+    EXPECT_LT(warn2, end);
+    EXPECT_LT(t.clock.waits() - waits_before, 40);
 }
 
 // A clock that queues a local key once it has passed a moment, as if the SysOp
