@@ -18,6 +18,7 @@ constexpr uint32_t kOut = EPOLLOUT;
 constexpr uint32_t kRdHup = EPOLLRDHUP;
 constexpr size_t kMaxPending = 8;
 constexpr int kAcceptsPerWake = 64;
+constexpr int64_t kAcceptPauseMs = 100;
 
 void earliest(int64_t& best, int64_t t) {
     if (t != kNever && (best == kNever || t < best)) best = t;
@@ -30,11 +31,18 @@ bool VirtualModem::wants_caller_input() const {
     return line_ == Line::online && data_mode_ && from_caller_.size() < kToNodeMax;
 }
 
+// A connection that cannot be accepted for want of descriptors stays ready;
+// accepting pauses a moment instead of spinning on it.
+void VirtualModem::accept_failed() {
+    if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+        accept_again_at_ = now_ + kAcceptPauseMs;
+}
+
 void VirtualModem::accept_callers() {
     for (int i = 0; i < kAcceptsPerWake; ++i) {
         std::string peer;
         int fd = accept_caller(line_fd_, peer);
-        if (fd < 0) return;
+        if (fd < 0) return accept_failed();
         caller_arrived(fd, std::move(peer));
     }
 }
@@ -42,7 +50,7 @@ void VirtualModem::accept_callers() {
 void VirtualModem::accept_clients() {
     for (int i = 0; i < kAcceptsPerWake; ++i) {
         int fd = accept4(cable_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) return;
+        if (fd < 0) return accept_failed();
         if (pending_.size() >= kMaxPending) {
             close(fd);
             continue;
@@ -128,6 +136,7 @@ int64_t VirtualModem::next_deadline() {
     earliest(t, escape_at_);
     earliest(t, dtr_low_at_);
     earliest(t, naws_at_);
+    earliest(t, accept_again_at_);
     if (caller_ && !link_ && cfg_.hold_secs > 0) earliest(t, unattended_since_ + cfg_.hold_secs * 1000LL);
     if (!caller_ && !link_ && cfg_.idle_exit_secs > 0)
         earliest(t, unattended_since_ + cfg_.idle_exit_secs * 1000LL);
@@ -178,8 +187,11 @@ void VirtualModem::run() {
         if (stop_) break;
 
         if (stop_fd_ >= 0) events.want(stop_fd_, kIn);
-        events.want(line_fd_, kIn);
-        events.want(cable_fd_, kIn);
+        if (accept_again_at_ != kNever && now_ >= accept_again_at_) accept_again_at_ = kNever;
+        if (accept_again_at_ == kNever) {
+            events.want(line_fd_, kIn);
+            events.want(cable_fd_, kIn);
+        }
         if (link_) events.want(link_->fd(), kIn | (link_->wants_write() ? kOut : 0u));
         for (const auto& p : pending_) events.want(p->fd(), kIn | (p->wants_write() ? kOut : 0u));
         if (caller_)

@@ -246,8 +246,8 @@ void VirtualModem::node_data(const uint8_t* p, size_t n) {
     int64_t gap = last_node_ms_ < 0 ? INT64_MAX : now_ - last_node_ms_;
     last_node_ms_ = now_;
     if (link_->role() == cable::Role::attach) {
-        // A program on the call speaks only to the caller.
-        if (data_mode_) online_bytes(p, n, gap);
+        // A program on the call speaks only to the caller, and never escapes.
+        if (data_mode_) online_bytes(p, n, gap, false);
         return;
     }
     if (discard_node_) {
@@ -261,7 +261,7 @@ void VirtualModem::node_data(const uint8_t* p, size_t n) {
         result(rc_no_carrier);
         return;
     }
-    if (data_mode_) online_bytes(p, n, gap);
+    if (data_mode_) online_bytes(p, n, gap, true);
     else command_bytes(p, n);
 }
 
@@ -277,7 +277,7 @@ void VirtualModem::command_bytes(const uint8_t* p, size_t n) {
         if (code >= 0) result(code);
         if (data_mode_) {
             // ATO: what follows in the same block is for the caller.
-            online_bytes(p + i + 1, n - i - 1, 0);
+            online_bytes(p + i + 1, n - i - 1, 0, true);
             return;
         }
         if (line_ == Line::answering) return;  // the rest would only stop the answer
@@ -289,11 +289,11 @@ void VirtualModem::command_bytes(const uint8_t* p, size_t n) {
 // node and from the caller) returns to command mode.  Requiring the caller's
 // silence too keeps a caller who types "+++" from escaping through the
 // node's echo.
-void VirtualModem::online_bytes(const uint8_t* p, size_t n, int64_t gap) {
+void VirtualModem::online_bytes(const uint8_t* p, size_t n, int64_t gap, bool may_escape) {
     if (n == 0 || !caller_) return;
     uint8_t esc = at_.s[s_escape];
     int64_t guard = at_.guard_ms();
-    if (esc <= 127) {
+    if (may_escape && esc <= 127) {
         if (esc_count_ > 0 && gap >= guard) esc_count_ = 0;
         bool all = n <= 3;
         for (size_t i = 0; all && i < n; ++i) all = p[i] == esc;

@@ -67,7 +67,7 @@ private:
     void caller_gone();
     void node_data(const uint8_t* p, size_t n);
     void command_bytes(const uint8_t* p, size_t n);
-    void online_bytes(const uint8_t* p, size_t n, int64_t gap_ms);
+    void online_bytes(const uint8_t* p, size_t n, int64_t gap_ms, bool may_escape);
     void escape_due();
     void signals(uint8_t sig);
     void dtr_due();
@@ -85,6 +85,7 @@ private:
 
     // the loop (loop.cpp)
     void dispatch(int fd, uint32_t ev);
+    void accept_failed();
     void accept_callers();
     void accept_clients();
     void read_caller();
@@ -124,6 +125,7 @@ private:
     int64_t escape_at_ = kNever;
     int64_t dtr_low_at_ = kNever;    // DTR low long enough at this time
     int64_t naws_at_ = kNever;
+    int64_t accept_again_at_ = kNever;  // out of descriptors: accepting waits till then
     int64_t unattended_since_ = 0;   // no client since (or no caller since, the later)
     int64_t last_node_ms_ = -1;      // last node data (escape guard time)
     int64_t last_caller_ms_ = -1;    // last bytes from the caller
