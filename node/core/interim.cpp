@@ -1,11 +1,13 @@
 // Interim bodies of routines whose full versions are still being written.
 // Each owner removes its routine from here when its own file lands.
 #include "node/boards/logoff.h"
+#include "node/comm/console.h"
 #include "node/comm/modem.h"
 #include "node/comm/mouse.h"
 #include "node/comm/terminal.h"
 #include "node/core/log.h"
 #include "node/core/node.h"
+#include "node/core/scripts.h"
 #include "node/users/sysop_keys.h"
 
 namespace qv {
@@ -36,5 +38,42 @@ void logoff(Node& n) { hangup(n); }
 // SysOp's mouse never clicks.
 int read_mouse_report(Node&) { return 0; }
 bool local_mouse_click(Node&) { return false; }
+
+// --- for the start-up and the call cycle ---
+
+// Logon lands with the logon work: until then nobody is identified.
+int logon(Node&) { return 0; }
+
+// The remote and local mouse land later: no mouse is found.
+int local_mouse_init(Node&) { return 0; }
+void mouse_setup(Node&) {}
+
+// The modem line lands with the next serial work: until then DCELINK.DAT is
+// not read, and a node without /L has no line to wait on, so it stops.
+void read_dcelink(Node&) {}
+void init_modem(Node&) {}
+void answer_call(Node&) {}
+void take_offhook(Node&) {}
+void wait_for_call(Node& n) {
+    local_print(n, 1, 1, "No modem line yet: start the node with /L for a local call.");
+    node_exit(n, 0);
+}
+
+// Bulletins, mail and sub-boards land later: nothing is new, nothing waits.
+void new_bulletins(Node&) {}
+void mail_check(Node&) {}
+void mail_waiting(Node&) {}
+void leave_sub_board(Node& n) { n.call.on_main_board = 1; }
+
+// The node's side of the scripts lands with the script work: no script runs.
+int run_node_script(Node&, std::string_view) { return 0; }
+
+// The menus land with the menus work: until then there are no tables, and
+// the only menu logs off.
+bool load_menus(Node&) { return true; }
+void main_menu(Node& n) { logoff(n); }
+void load_subs(Node& n) { n.call.on_main_board = 1; }
+bool load_protocols(Node&) { return true; }
+void load_maint_events(Node& n) { n.next_event_time = 0; }
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "formats/node.h"
 #include "formats/system_config.h"
@@ -12,6 +13,7 @@
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
 #include "node/core/call_state.h"
+#include "platform/file.h"
 #include "platform/paths.h"
 
 namespace qv {
@@ -23,6 +25,10 @@ struct Node {
     std::string  main_screens;   // the Main board's screens_path at start-up
     std::string  main_sysop;     // the Main board's sysop_name at start-up
     NodeConfig   nodecfg{};      // NODECFG.DAT
+    NodeRecord   node_rec{};     // this node's record of NODES.DAT
+    // Locks held for the whole run on the node number, the startup directory
+    // and the work directories, so that a second node cannot share them.
+    std::vector<plat::Sentinel> sentinels;
     CallState    call{};         // the current call
     TermState    term{};         // terminal input and output state
     LocalScreen  screen{};       // the SysOp's local screen

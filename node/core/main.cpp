@@ -1,0 +1,38 @@
+// qvbbs, the node program: one process per node, started in the node's
+// startup directory by its start script.  It ends with the ERRORLEVEL the
+// start script acts on.
+#include <cstdio>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "node/comm/console.h"
+#include "node/core/call_cycle.h"
+#include "node/core/node.h"
+#include "node/core/startup.h"
+#include "node/core/switches.h"
+#include "platform/paths.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    for (std::string_view a : args) {
+        if (a != "--help") continue;
+        std::fputs(qv::switch_help().c_str(), stdout);
+        return 0;
+    }
+    auto n = std::make_unique<qv::Node>();
+    const std::string cwd = qv::plat::Paths().current_dir();
+    if (!qv::setup_host(*n, cwd)) {
+        std::fputs("qvbbs: HOST.CFG asks for console = tty, and this is not a terminal\n", stderr);
+        return 1;
+    }
+    // A node that cannot start says why on its local screen; when that screen
+    // is drawn nowhere, whoever started the node reads it on standard error.
+    bool starting = true;
+    n->exit_fn = [&](int) {
+        if (starting && qv::console_headless(*n)) std::fputs(qv::screen_text(*n).c_str(), stderr);
+    };
+    if (!qv::node_startup(*n, args)) return 0;
+    starting = false;
+    qv::call_cycle(*n);
+}

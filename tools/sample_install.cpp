@@ -1,0 +1,350 @@
+// The installation of the sample system.
+#include "tools/sample_install.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <type_traits>
+#include <vector>
+
+#include "formats/maint.h"
+#include "node/users/userfile.h"
+#include "platform/clock.h"
+
+namespace qv::sample {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Help screens that keep their name with the remote mouse (the user
+// configuration and the two editors); the others have an M_ form too.
+constexpr std::string_view kNoMouseForm[] = {"UCFGH", "LEDH", "FSEDH"};
+// Screens written once per node, with the node's number in their name.
+constexpr std::string_view kPerNode[] = {"NODE", "MINSEC", "MINBD"};
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool read_text(const fs::path& p, std::string& out) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+// Regular, visible files of a directory, sorted by name; none when missing.
+std::vector<fs::path> files_in(const fs::path& dir, std::string_view ext = {}) {
+    std::vector<fs::path> v;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.empty() || name[0] == '.' || !e.is_regular_file()) continue;
+        if (!ext.empty() && upper(e.path().extension().string()) != upper(std::string(ext))) continue;
+        v.push_back(e.path());
+    }
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+class Writer {
+public:
+    explicit Writer(fs::path root) : root_(std::move(root)) {}
+    bool ok() const { return why_.empty(); }
+    const std::string& why() const { return why_; }
+    void fail(const std::string& why) {
+        if (why_.empty()) why_ = why;
+    }
+
+    void dir(const std::string& rel) {
+        std::error_code ec;
+        fs::create_directories(root_ / rel, ec);
+        if (ec) fail("cannot make " + (root_ / rel).string() + ": " + ec.message());
+    }
+    void file(const std::string& rel, std::string_view bytes) {
+        if (!ok()) return;
+        std::ofstream out(root_ / rel, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) fail("cannot write " + (root_ / rel).string());
+    }
+    template <class T>
+    void records(const std::string& rel, const std::vector<T>& recs) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        file(rel, std::string_view(reinterpret_cast<const char*>(recs.data()), recs.size() * sizeof(T)));
+    }
+    template <class T>
+    void record(const std::string& rel, const T& rec) {
+        records(rel, std::vector<T>{rec});
+    }
+    void executable(const std::string& rel, std::string_view text) {
+        file(rel, text);
+        std::error_code ec;
+        fs::permissions(root_ / rel,
+                        fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                        fs::perm_options::add, ec);
+        if (ec) fail("cannot make " + (root_ / rel).string() + " executable");
+    }
+    void copy(const fs::path& from, const std::string& rel) {
+        std::string bytes;
+        if (!read_text(from, bytes)) return fail("cannot read " + from.string());
+        file(rel, bytes);
+    }
+
+    // Writes the three variants of a screen from its markup.
+    void screen(const std::string& rel_dir, const std::string& name, std::string_view markup,
+                const Vars& vars) {
+        for (int v = 0; v < 3; ++v) {
+            std::string bytes, error;
+            if (!render_markup(markup, static_cast<Variant>(v), vars, bytes, error))
+                return fail("screen " + name + ": " + error);
+            file(rel_dir + "/" + name + std::string(kVariantExt[v]), bytes);
+        }
+    }
+
+private:
+    fs::path root_;
+    std::string why_;
+};
+
+Vars vars_of(const Options& o) {
+    return {{"bbs", kBbsName}, {"sysop", o.sysop}, {"nodes", std::to_string(o.nodes)}};
+}
+
+void write_dirs(Writer& w, const Options& o) {
+    for (const SharedDir& d : kSharedDirs) w.dir(d.host);
+    for (int node = 1; node <= o.nodes; ++node) {
+        w.dir(node_host_dir(node));
+        for (const char* work : kNodeWorkDirs) w.dir(node_host_dir(node) + "/" + work);
+    }
+}
+
+// The screens of tools/sample/screens; NODE, MINSEC and MINBD once per node.
+void write_screens(Writer& w, const Options& o, const fs::path& sample) {
+    for (const fs::path& p : files_in(sample / "screens", ".txt")) {
+        std::string markup;
+        if (!read_text(p, markup)) return w.fail("cannot read " + p.string());
+        const std::string name = upper(p.stem().string());
+        Vars vars = vars_of(o);
+        const bool per_node =
+            std::find(std::begin(kPerNode), std::end(kPerNode), name) != std::end(kPerNode);
+        if (!per_node) {
+            w.screen("screens", name, markup, vars);
+            continue;
+        }
+        for (int node = 1; node <= o.nodes; ++node) {
+            vars["node"] = std::to_string(node);
+            w.screen("screens", name + std::to_string(node), markup, vars);
+        }
+    }
+}
+
+// The lists of the message areas and the file areas, from their records.
+void write_area_lists(Writer& w, const Options& o) {
+    std::vector<std::string> names;
+    for (const MessageArea& a : message_areas()) names.emplace_back(slot_text(a.title));
+    w.screen("screens", "MSGS", area_list_screen("Message areas", names), vars_of(o));
+    names.clear();
+    for (const FileArea& a : file_areas()) names.emplace_back(slot_text(a.title));
+    w.screen("screens", "FILES", area_list_screen("File areas", names), vars_of(o));
+}
+
+void write_help(Writer& w, const Options& o, const fs::path& sample) {
+    const Vars vars = vars_of(o);
+    auto both_forms = [&](const std::string& name, const std::string& markup) {
+        w.screen("help", name, markup, vars);
+        if (std::find(std::begin(kNoMouseForm), std::end(kNoMouseForm), name) == std::end(kNoMouseForm))
+            w.screen("help", "M_" + name, markup, vars);
+    };
+    for (const MenuDef& m : menu_defs()) both_forms(m.help_screen, help_screen(m));
+    for (const fs::path& p : files_in(sample / "help", ".txt")) {
+        std::string markup;
+        if (!read_text(p, markup)) return w.fail("cannot read " + p.string());
+        both_forms(upper(p.stem().string()), markup);
+    }
+}
+
+void write_menus(Writer& w, const Options& o) {
+    const Vars vars = vars_of(o);
+    MouseRegion unused[kMenuSlots] = {};
+    for (const MenuDef& m : menu_defs()) {
+        w.screen("menus", m.screen, menu_screen(m), vars);
+        w.screen("menus", std::string("M_") + m.screen, mouse_menu_screen(m, unused, kMenuSlots), vars);
+    }
+}
+
+void write_bulletins(Writer& w, const Options& o, const fs::path& sample) {
+    const Vars vars = vars_of(o);
+    for (const fs::path& p : files_in(sample / "bulletins", ".txt")) {
+        std::string markup;
+        if (!read_text(p, markup)) return w.fail("cannot read " + p.string());
+        w.screen("bulletin", upper(p.stem().string()), markup, vars);
+    }
+}
+
+void write_scripts(Writer& w, const fs::path& sample) {
+    for (const fs::path& p : files_in(sample / "scripts", ".osl"))
+        w.copy(p, "scripts/" + p.filename().string());
+}
+
+// The files of the General area with their listing; descriptions come from
+// general.txt ("NAME description" lines).
+void write_files(Writer& w, const fs::path& sample, time32 now) {
+    std::string list;
+    (void)read_text(sample / "files" / "general.txt", list);
+    std::string bbs = "-Files of the sample system\r\n\r\n";
+    for (const fs::path& p : files_in(sample / "files" / "general")) {
+        const std::string name = upper(p.filename().string());
+        std::string desc = "A file of the sample system";
+        std::istringstream lines(list);
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            const size_t blank = line.find(' ');
+            if (blank != std::string::npos && upper(line.substr(0, blank)) == name)
+                desc = line.substr(line.find_first_not_of(' ', blank));
+        }
+        std::error_code ec;
+        const auto size = static_cast<int64_t>(fs::file_size(p, ec));
+        w.copy(p, "files/general/" + name);
+        bbs += listing_line(name, ec ? 0 : size, now, desc.substr(0, 45));
+    }
+    w.file("files/general/files.bbs", bbs);
+    w.file("files/uploads/files.bbs", "-What callers sent the system\r\n\r\n");
+}
+
+void write_messages(Writer& w, const Options& o, time32 now) {
+    const std::vector<MessageArea> areas = message_areas();
+    w.records("msgs/MSGCTRL.DAT", areas);
+    const std::string text = welcome_message_text(o);
+    const auto lines = static_cast<uint16_t>(std::count(text.begin(), text.end(), '\n'));
+    w.file("msgs/MSGTEXT.DAT", text);
+    w.record("msgs/MSG0.IDX", welcome_message_entry(o, now, lines));
+    for (size_t i = 1; i < areas.size(); ++i) w.file("msgs/MSG" + std::to_string(i) + ".IDX", "");
+}
+
+void write_common(Writer& w, const Options& o, time32 now) {
+    std::vector<NodeRecord> nodes;
+    for (int node = 1; node <= o.nodes; ++node) nodes.push_back(node_record(node));
+    w.records("common/NODES.DAT", nodes);
+    const UserRecord sysop = sysop_record(o, now);
+    w.record("common/USERINFO.DAT", sysop);
+    w.record("common/USERINFO.IDX", name_hash(slot_text(sysop.name)));
+}
+
+void write_node(Writer& w, const Options& o, int node, const std::string& qvbbs) {
+    const std::string d = node_host_dir(node) + "/";
+    w.record(d + "SYSTEM.CFG", system_config(o, node));
+    w.record(d + "NODECFG.DAT", node_config(node));
+    w.file(d + "HOST.CFG", host_cfg(o, node));
+    w.records(d + "SECURITY.DAT", security_levels());
+    std::vector<MenuRecord> menus;
+    for (const MenuDef& m : menu_defs()) menus.push_back(menu_record(m));
+    w.records(d + "MENUS.DAT", menus);
+    w.records(d + "MAINT.DAT", std::vector<MaintEvent>{});
+    w.records(d + "FILECTRL.DAT", file_areas());
+    w.record(d + "MOUSECFG.DAT", mouse_config());
+    w.records(d + "protocol/XFERS.DAT", protocols());
+    w.executable(d + "run", run_script(qvbbs));
+}
+
+}  // namespace
+
+bool valid_name(const std::string& name, std::string& why) {
+    if (name.empty() || static_cast<int>(name.size()) > kMaxNameLen) {
+        why = "a name of 1 to 35 characters";
+        return false;
+    }
+    if (!std::isalpha(static_cast<unsigned char>(name.front()))) {
+        why = "a name starts with a letter";
+        return false;
+    }
+    for (char c : name)
+        if (c < 0x20 || c > 0x7E) {
+            why = "a name of printable characters";
+            return false;
+        }
+    if (name.back() == ' ') {
+        why = "a name without blanks at its end";
+        return false;
+    }
+    if (upper(name) == "NEW") {
+        why = "NEW is what new callers type";
+        return false;
+    }
+    return true;
+}
+
+bool valid_password(const std::string& pw, std::string& why) {
+    if (static_cast<int>(pw.size()) < kMinPasswordLen || static_cast<int>(pw.size()) > kMaxPasswordLen) {
+        why = "a password of 2 to 15 characters";
+        return false;
+    }
+    for (char c : pw)
+        if (c <= 0x20 || c > 0x7E) {
+            why = "a password of printable characters without blanks";
+            return false;
+        }
+    return true;
+}
+
+bool may_install(const std::string& dir, std::string& why) {
+    std::error_code ec;
+    const fs::path p(dir);
+    if (!fs::exists(p, ec)) {
+        const fs::path parent = fs::absolute(p, ec).parent_path();
+        if (!fs::is_directory(parent, ec)) {
+            why = parent.string() + " is not a directory";
+            return false;
+        }
+        return true;
+    }
+    if (!fs::is_directory(p, ec)) {
+        why = dir + " exists and is not a directory";
+        return false;
+    }
+    if (!fs::is_empty(p, ec)) {
+        why = dir + " is not empty: qvinit does not write over an existing system";
+        return false;
+    }
+    return true;
+}
+
+bool install(const Options& o, const std::string& sample_dir, const std::string& qvbbs,
+             std::string& why) {
+    std::error_code ec;
+    const bool existed = fs::exists(o.dir, ec);
+    Writer w(o.dir);
+    w.dir("");
+    const time32 now = plat::clock().now();
+    const fs::path sample(sample_dir);
+    if (!fs::is_directory(sample / "screens", ec)) w.fail("no sample screens in " + sample_dir);
+    write_dirs(w, o);
+    write_screens(w, o, sample);
+    write_area_lists(w, o);
+    write_help(w, o, sample);
+    write_menus(w, o);
+    write_bulletins(w, o, sample);
+    write_scripts(w, sample);
+    write_files(w, sample, now);
+    write_messages(w, o, now);
+    write_common(w, o, now);
+    for (int node = 1; node <= o.nodes; ++node) write_node(w, o, node, qvbbs);
+    if (w.ok()) return true;
+    why = w.why();
+    // The directory was new or empty: take back what was written.
+    if (existed) {
+        for (const fs::directory_entry& e : fs::directory_iterator(o.dir, ec)) fs::remove_all(e.path(), ec);
+    } else {
+        fs::remove_all(o.dir, ec);
+    }
+    return false;
+}
+
+}  // namespace qv::sample

@@ -1,0 +1,127 @@
+// The records of the sample system that qvinit writes: the SYSTEM.CFG of each
+// node, the node records, the SysOp's user record, the menus with their key
+// map (and the menu screens drawn from it), the security levels, protocols,
+// message and file areas.  One table per kind of record, so that the menu
+// screens, their mouse regions and MENUS.DAT always agree.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "formats/file_area.h"
+#include "formats/menu.h"
+#include "formats/message.h"
+#include "formats/mouse.h"
+#include "formats/node.h"
+#include "formats/protocol.h"
+#include "formats/security.h"
+#include "formats/system_config.h"
+#include "formats/user.h"
+#include "tools/screen_markup.h"
+
+namespace qv::sample {
+
+// What the installer was asked for.
+struct Options {
+    std::string dir;                  // host directory of the new system
+    int nodes = 1;                    // 1-250
+    std::string sysop = "Sysop";      // the SysOp's user name
+    std::string password;             // the SysOp's password
+    int port_base = 2323;             // node n answers telnet on port_base + n - 1
+};
+
+inline constexpr int kMaxNodes = 250;
+inline constexpr int kMaxNameLen = 35;
+inline constexpr int kMinPasswordLen = 2;
+inline constexpr int kMaxPasswordLen = 15;
+inline constexpr uint16_t kNewUserLevel = 10;
+inline constexpr uint16_t kCoSysopLevel = 100;
+inline constexpr uint16_t kSysopLevel = 255;
+inline constexpr const char* kBbsName = "Quorvane Sample BBS";
+
+// The system's directories below DIR, which HOST.CFG maps as drive C:.  The
+// records name them as DOS paths ("C:\SCREENS\").
+struct SharedDir {
+    const char* host;   // below DIR
+    const char* dos;    // as the records name it
+};
+inline constexpr std::array<SharedDir, 11> kSharedDirs = {{
+    {"common", "C:\\COMMON\\"},
+    {"screens", "C:\\SCREENS\\"},
+    {"menus", "C:\\MENUS\\"},
+    {"help", "C:\\HELP\\"},
+    {"bulletin", "C:\\BULLETIN\\"},
+    {"msgs", "C:\\MSGS\\"},
+    {"scripts", "C:\\SCRIPTS\\"},
+    {"utils", "C:\\UTILS\\"},
+    {"trash", "C:\\TRASH\\"},
+    {"files/uploads", "C:\\FILES\\UPLOADS\\"},
+    {"files/general", "C:\\FILES\\GENERAL\\"},
+}};
+// A node's own directories, below DIR/node<n>.
+inline constexpr std::array<const char*, 2> kNodeWorkDirs = {"temp", "protocol"};
+
+std::string node_host_dir(int node);    // "node3"
+std::string node_dos_dir(int node);     // "C:\NODE3\"
+
+SystemConfig system_config(const Options& o, int node);
+NodeConfig node_config(int node);
+NodeRecord node_record(int node);
+UserRecord sysop_record(const Options& o, time32 now);
+std::vector<SecurityLevel> security_levels();
+std::vector<ProtocolRecord> protocols();
+std::vector<MessageArea> message_areas();
+std::vector<FileArea> file_areas();
+
+// One command of a menu as the sample system configures it.
+struct MenuItem {
+    int index;              // the command's number in its menu
+    char key;               // the key that selects it
+    uint16_t security;      // the level it needs
+    const char* label;      // as the menu screen shows it
+    const char* help;       // what the help screen says of it
+    bool shown = true;      // drawn on the menu screen
+};
+struct MenuDef {
+    const char* screen;     // MAINM, MSGM, FILEM
+    const char* title;      // the screen's heading
+    const char* help_screen;  // MAINH, MSGH, FILEH
+    const char* prompt;     // with its prompt codes
+    int key_count;          // 15 or 16
+    std::span<const MenuItem> items;  // in the order the screen shows them
+};
+std::span<const MenuDef> menu_defs();  // main, message, files
+
+MenuRecord menu_record(const MenuDef& m);
+// The menu screen and its help screen, in markup (tools/screen_markup.h).
+std::string menu_screen(const MenuDef& m);
+std::string help_screen(const MenuDef& m);
+// A numbered list of areas (the MSGS and FILES screens).
+std::string area_list_screen(const std::string& title, const std::vector<std::string>& names);
+// The remote-mouse form of a menu screen, and the click regions of its buttons.
+std::string mouse_menu_screen(const MenuDef& m, MouseRegion* regions, int region_count);
+MouseConfig mouse_config();
+
+// The SysOp's welcome message in message area 1: its index entry and text.
+MessageIndexEntry welcome_message_entry(const Options& o, time32 now, uint16_t lines);
+std::string welcome_message_text(const Options& o);
+
+// The lines of a files.bbs listing for files of the given names and sizes.
+std::string listing_line(const std::string& name, int64_t size, time32 date,
+                         const std::string& description);
+
+// HOST.CFG of node n.
+std::string host_cfg(const Options& o, int node);
+
+// The node's start script: runs qvbbs at `qvbbs` (a path, or a name looked up
+// in PATH) again after the ERRORLEVELs of doors and events.
+std::string run_script(const std::string& qvbbs);
+
+// The ERRORLEVELs after which the start script runs qvbbs again: the levels
+// of "$n" doors and of events (6-255 as the editor takes them), minus the
+// levels the script acts on itself.
+inline constexpr int kFirstRestartLevel = 6;
+
+}  // namespace qv::sample
