@@ -95,8 +95,8 @@ int32_t bi_navdir(ScriptState& s) {
 int32_t bi_doscmd(ScriptState& s) {
     open_paren(s);
     get_token(s);
-    bool spawn = word_is(s.tok.text, "spawn");
-    if (!spawn && !word_is(s.tok.text, "system")) script_error(s, err_dos_mode);
+    bool spawn = word_is(s.tok->text, "spawn");
+    if (!spawn && !word_is(s.tok->text, "system")) script_error(s, err_dos_mode);
     comma(s);
     if (!spawn) {
         std::string command = text_arg_copy(s);
@@ -109,7 +109,7 @@ int32_t bi_doscmd(ScriptState& s) {
     comma(s);
     get_token(s);
     std::string param;
-    if (!(s.tok.type == tt_identifier && word_is(s.tok.text, "null")))
+    if (!(s.tok->type == tt_identifier && word_is(s.tok->text, "null")))
         param = std::string(text_of(string_arg(s)).substr(0, kDosArgLen));
     close_paren(s);
     std::string host_path = s.host.resolve(path);

@@ -22,7 +22,7 @@ constexpr size_t kSkipChunk = 4096;
 DosStream& handle_arg(ScriptState& s) {
     get_token(s);
     for (FileSlot& f : s.files)
-        if (f.name[0] && f.stream && same_name(f.name, s.tok.text)) return *f.stream;
+        if (f.name[0] && f.stream && same_name(f.name, s.tok->text)) return *f.stream;
     script_error(s, err_bad_file);
 }
 
@@ -76,7 +76,7 @@ int32_t bi_fopen(ScriptState& s) {
     std::string path = text_arg_copy(s);
     comma(s);
     get_token(s);
-    std::string mode = s.tok.text;
+    std::string mode = s.tok->text;
     if (mode.empty() || (mode[0] != 'r' && mode[0] != 'w' && mode[0] != 'a'))
         script_error(s, err_access_mode);
     close_paren(s);
@@ -96,7 +96,7 @@ int32_t bi_fclose(ScriptState& s) {
     get_token(s);
     int32_t result = -1;
     for (FileSlot& f : s.files) {
-        if (f.name[0] && f.stream && same_name(f.name, s.tok.text)) {
+        if (f.name[0] && f.stream && same_name(f.name, s.tok->text)) {
             result = f.stream->close();
             f.stream.reset();
             f.name[0] = '\0';
@@ -217,9 +217,9 @@ int32_t bi_fseek(ScriptState& s) {
     comma(s);
     get_token(s);
     SeekOrigin origin;
-    if (word_is(s.tok.text, "seek_set")) origin = seek_set;
-    else if (word_is(s.tok.text, "seek_cur")) origin = seek_cur;
-    else if (word_is(s.tok.text, "seek_end")) origin = seek_end;
+    if (word_is(s.tok->text, "seek_set")) origin = seek_set;
+    else if (word_is(s.tok->text, "seek_cur")) origin = seek_cur;
+    else if (word_is(s.tok->text, "seek_end")) origin = seek_end;
     else script_error(s, err_seek_origin);
     close_paren(s);
     return f.seek(offset, origin);

@@ -44,7 +44,7 @@ int32_t compare(std::string_view a, std::string_view b, bool ignore_case, size_t
 // A name that is_var accepts gives a place (error 4 otherwise).
 TextRef place_arg(ScriptState& s) {
     TextRef t;
-    if (!is_var(s, s.tok.text) || !member_or_element(s, s.tok.text, t)) script_error(s, err_not_var);
+    if (!is_var(s, s.tok->text) || !member_or_element(s, s.tok->text, t)) script_error(s, err_not_var);
     return t;
 }
 
@@ -70,7 +70,7 @@ void copy_upto(const TextRef& t, std::string_view src, int32_t n) {
 // strXXX: '(' name [',' name-or-text [',' number]] ')' ';'
 int32_t bi_string(ScriptState& s) {
     const StringBuiltin* b = std::find_if(std::begin(kStringBuiltins), std::end(kStringBuiltins),
-                                          [&](const StringBuiltin& e) { return std::strcmp(e.name, s.tok.text) == 0; });
+                                          [&](const StringBuiltin& e) { return std::strcmp(e.name, s.tok->text) == 0; });
     open_paren(s);
     get_token(s);
     TextRef first = place_arg(s);
@@ -78,14 +78,14 @@ int32_t bi_string(ScriptState& s) {
     if (b->args >= 2) {
         comma(s);
         get_token(s);
-        if (is_var(s, s.tok.text)) second = text_of(place_arg(s));
-        else second = s.tok.text;  // a literal or a number is its own text
+        if (is_var(s, s.tok->text)) second = text_of(place_arg(s));
+        else second = s.tok->text;  // a literal or a number is its own text
     }
     int32_t n = 0;
     if (b->args == 3) {
         comma(s);
         get_token(s);
-        n = parse_number(s.tok.text);
+        n = parse_number(s.tok->text);
     }
     close_paren(s);
     need_semicolon(s);
@@ -113,8 +113,8 @@ int32_t bi_printf(ScriptState& s) {
     ScriptHost& h = s.host;
     open_paren(s);
     get_token(s);
-    if (s.tok.type != tt_string) script_error(s, err_string_expected);
-    std::string fmt = convert_escapes(s.tok.text);
+    if (s.tok->type != tt_string) script_error(s, err_string_expected);
+    std::string fmt = convert_escapes(s.tok->text);
     if (fmt.find('%') == std::string::npos) {
         h.out_str(std::string_view(fmt.c_str()));
         close_paren(s);
@@ -133,7 +133,7 @@ int32_t bi_printf(ScriptState& s) {
         if (conv != 'c' && conv != 'd' && conv != 's') script_error(s, err_syntax);
         comma(s);
         get_token(s);
-        if (!is_var(s, s.tok.text)) script_error(s, err_not_var);
+        if (!is_var(s, s.tok->text)) script_error(s, err_not_var);
         if (conv == 'd') {
             putback(s);
             int32_t v = 0;
@@ -142,7 +142,7 @@ int32_t bi_printf(ScriptState& s) {
             continue;
         }
         char name[kTokenSize];
-        std::memcpy(name, s.tok.text, sizeof name);
+        std::memcpy(name, s.tok->text, sizeof name);
         TextRef t;
         if (member_or_element(s, name, t)) {
             if (silent) continue;

@@ -79,7 +79,7 @@ int32_t bi_execscript(ScriptState& s) {
 int32_t bi_delay(ScriptState& s) {
     open_paren(s);
     get_token(s);
-    int32_t ms = parse_number(s.tok.text);
+    int32_t ms = parse_number(s.tok->text);
     close_paren(s);
     if (ms > 0) s.host.delay(ms);
     return 0;
@@ -121,7 +121,7 @@ int32_t bi_sizeof(ScriptState& s) {
     open_paren(s);
     get_token(s);
     char name[kTokenSize];
-    std::memcpy(name, s.tok.text, sizeof name);
+    std::memcpy(name, s.tok->text, sizeof name);
     close_paren(s);
     return size_of(s, name);
 }
@@ -196,7 +196,7 @@ int32_t bi_hotkeystatus(ScriptState& s) {
 int32_t bi_sethotkeys(ScriptState& s) {
     open_paren(s);
     get_token(s);
-    bool on = s.tok.text[0] == '1';
+    bool on = s.tok->text[0] == '1';
     close_paren(s);
     uint16_t& flags = s.host.user().flags;
     flags = static_cast<uint16_t>(on ? flags | uf_hotkeys : flags & ~uf_hotkeys);
@@ -333,9 +333,8 @@ int lookup_builtin(const ScriptState& s, const char* name) {
 }  // namespace
 
 int builtin_index(ScriptState& s) {
-    if (s.tok.entry < 0) return lookup_builtin(s, s.tok.text);
-    CachedToken& t = s.cache.entries[static_cast<size_t>(s.tok.entry)];
-    if (t.builtin == -2) t.builtin = static_cast<int16_t>(lookup_builtin(s, s.tok.text));
+    CachedToken& t = *s.tok;
+    if (t.builtin == -2) t.builtin = static_cast<int16_t>(lookup_builtin(s, t.text));
     return t.builtin;
 }
 
@@ -384,8 +383,8 @@ std::string text_arg_copy(ScriptState& s, size_t max) {
 
 int32_t literal_or_local(ScriptState& s) {
     get_token(s);
-    if (s.tok.text[0] >= '0' && s.tok.text[0] <= '9') return parse_number(s.tok.text);
-    return find_var(s, s.tok.text);
+    if (s.tok->text[0] >= '0' && s.tok->text[0] <= '9') return parse_number(s.tok->text);
+    return find_var(s, s.tok->text);
 }
 
 bool member_or_element(ScriptState& s, const char* name, TextRef& out) {

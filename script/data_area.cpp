@@ -284,10 +284,10 @@ void decl_array(ScriptState& s, int type) {
 void decl_string_list(ScriptState& s) {
     get_token(s);
     char name[kNameSize];
-    const char* lb = std::strchr(s.tok.text, '[');
-    size_t n = lb ? static_cast<size_t>(lb - s.tok.text) : std::strlen(s.tok.text);
+    const char* lb = std::strchr(s.tok->text, '[');
+    size_t n = lb ? static_cast<size_t>(lb - s.tok->text) : std::strlen(s.tok->text);
     if (n > kNameLen) n = kNameLen;
-    std::memcpy(name, s.tok.text, n);
+    std::memcpy(name, s.tok->text, n);
     name[n] = '\0';
     get_token(s);
     if (!tok_is(s, '=')) script_error(s, err_equals_expected);
@@ -298,8 +298,8 @@ void decl_string_list(ScriptState& s) {
     int32_t total = 0;
     for (;;) {
         get_token(s);
-        if (s.tok.type != tt_string) script_error(s, err_string_expected);
-        total += static_cast<int32_t>(std::strlen(s.tok.text)) + 1;
+        if (s.tok->type != tt_string) script_error(s, err_string_expected);
+        total += static_cast<int32_t>(std::strlen(s.tok->text)) + 1;
         get_token(s);
         if (tok_is(s, ',')) continue;
         if (tok_is_block(s, '}')) break;
@@ -313,8 +313,8 @@ void decl_string_list(ScriptState& s) {
     int32_t at = off;
     do {
         get_token(s);
-        size_t len = std::strlen(s.tok.text) + 1;
-        std::memcpy(&s.data[static_cast<size_t>(at)], s.tok.text, len);
+        size_t len = std::strlen(s.tok->text) + 1;
+        std::memcpy(&s.data[static_cast<size_t>(at)], s.tok->text, len);
         at += static_cast<int32_t>(len);
         get_token(s);
     } while (tok_is(s, ','));
@@ -352,20 +352,20 @@ void decl_struct(ScriptState& s) {
     int64_t storage = 0;
     for (int i = 0; i < count; ++i) {
         get_token(s);
-        if (s.tok.type != tt_keyword || (s.tok.kw != kw_int && s.tok.kw != kw_char))
+        if (s.tok->type != tt_keyword || (s.tok->kw != kw_int && s.tok->kw != kw_char))
             script_error(s, err_type_expected);
-        bool is_int = s.tok.kw == kw_int;
+        bool is_int = s.tok->kw == kw_int;
         get_token(s);
-        if (s.tok.type != tt_identifier) script_error(s, err_syntax);
+        if (s.tok->type != tt_identifier) script_error(s, err_syntax);
         Decl d{};
-        const char* lb = std::strchr(s.tok.text, '[');
+        const char* lb = std::strchr(s.tok->text, '[');
         int64_t elems = 1;
         if (lb) {
             if (lb[1] < '0' || lb[1] > '9') script_error(s, err_syntax);
             elems = std::atol(lb + 1);
         }
-        size_t n = lb ? static_cast<size_t>(lb - s.tok.text) : std::strlen(s.tok.text);
-        std::memcpy(d.name, s.tok.text, std::min(n, static_cast<size_t>(kNameLen)));
+        size_t n = lb ? static_cast<size_t>(lb - s.tok->text) : std::strlen(s.tok->text);
+        std::memcpy(d.name, s.tok->text, std::min(n, static_cast<size_t>(kNameLen)));
         int64_t size = is_int ? elems * 4 : elems;
         if (size > kDataSize) size = kDataSize + 1;  // can never fit
         d.type = is_int ? (elems > 1 ? vt_int_array : vt_int) : (elems > 1 ? vt_char_array : vt_char);
@@ -438,15 +438,15 @@ void write_element(ScriptState& s, const char* name, int32_t value) {
 }
 
 TextRef string_arg(ScriptState& s) {
-    if (s.tok.type == tt_string) {
+    if (s.tok->type == tt_string) {
         std::memset(s.literal, 0, sizeof s.literal);
-        std::memcpy(s.literal, s.tok.text, strnlen(s.tok.text, kLiteralSize - 1));
+        std::memcpy(s.literal, s.tok->text, strnlen(s.tok->text, kLiteralSize - 1));
         return {s.literal, kLiteralSize, kLiteralSize};
     }
     Element el;
-    if (std::strchr(s.tok.text, '.')) {
-        find_struct_member(s, s.tok.text, el);
-    } else if (!find_struct_storage(s, s.tok.text, el) && !find_element(s, s.tok.text, el)) {
+    if (std::strchr(s.tok->text, '.')) {
+        find_struct_member(s, s.tok->text, el);
+    } else if (!find_struct_storage(s, s.tok->text, el) && !find_element(s, s.tok->text, el)) {
         not_a_variable(s);
     }
     char* p = reinterpret_cast<char*>(&s.data[static_cast<size_t>(el.off)]);
@@ -467,19 +467,19 @@ void store_text(const TextRef& t, std::string_view text) {
 int32_t number_arg(ScriptState& s) {
     get_token(s);
     int32_t v;
-    if (s.tok.type == tt_identifier && std::strcmp(s.tok.text, "sizeof") == 0) {
+    if (s.tok->type == tt_identifier && std::strcmp(s.tok->text, "sizeof") == 0) {
         get_token(s);
         if (!tok_is(s, '(')) script_error(s, err_paren_expected);
         get_token(s);
         char name[kTokenSize];
-        std::memcpy(name, s.tok.text, sizeof name);
+        std::memcpy(name, s.tok->text, sizeof name);
         get_token(s);
         if (!tok_is(s, ')')) script_error(s, err_paren_expected);
         v = size_of(s, name);
-    } else if (s.tok.text[0] >= '0' && s.tok.text[0] <= '9') {
-        v = parse_number(s.tok.text);
+    } else if (s.tok->text[0] >= '0' && s.tok->text[0] <= '9') {
+        v = parse_number(s.tok->text);
     } else {
-        v = find_var(s, s.tok.text);
+        v = find_var(s, s.tok->text);
     }
     if (v == -1) script_error(s, err_sizeof);
     return v;

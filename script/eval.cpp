@@ -40,9 +40,8 @@ int32_t base_of(const ScriptState& s) { return s.functos > 0 ? s.call_stack[stat
 
 // The running function's arguments, parameters and locals from the top,
 // then the globals from slot 0 to the first empty one.
-VarEntry* find_scalar(ScriptState& s, const char* name) {
+VarEntry* find_scalar(ScriptState& s, const char* name, uint32_t h) {
     if (name[0] == '\0') return nullptr;
-    uint32_t h = name_hash(name);
     for (int i = s.lvartos - 1; i >= base_of(s); --i) {
         VarEntry& v = s.locals[static_cast<size_t>(i)];
         if (v.hash == h && same_name(v.name, name)) return &v;
@@ -54,7 +53,31 @@ VarEntry* find_scalar(ScriptState& s, const char* name) {
     return nullptr;
 }
 
+VarEntry* find_scalar(ScriptState& s, const char* name) { return find_scalar(s, name, name_hash(name)); }
+
 bool names_element(const char* name) { return std::strpbrk(name, ".[") != nullptr; }
+
+// The variable access of a name token, with what its token already knows.
+int32_t find_var_tok(ScriptState& s, const CachedToken& t) {
+    if (t.flags & tf_element) return read_element(s, t.text);
+    if (VarEntry* v = find_scalar(s, t.text, t.hash)) return v->value;
+    script_error(s, err_not_var);
+}
+
+void assign_var_tok(ScriptState& s, const CachedToken& t, int32_t value) {
+    if (t.flags & tf_element) {
+        write_element(s, t.text, value);
+        return;
+    }
+    VarEntry* v = find_scalar(s, t.text, t.hash);
+    if (!v) script_error(s, err_not_var);
+    v->value = value;
+}
+
+bool is_var_tok(ScriptState& s, const CachedToken& t) {
+    if (t.flags & tf_element) return is_var(s, t.text);
+    return find_scalar(s, t.text, t.hash) != nullptr;
+}
 
 void fill_entry(VarEntry& v, const char* name, int16_t type, int32_t value) {
     set_name(v.name, name);
@@ -77,24 +100,49 @@ void assign_exp(ScriptState& s, int32_t& value);
 // decl_local: ('char' | 'int') name {',' name} ';'   (no initial values)
 void decl_local(ScriptState& s) {
     get_token(s);
-    int16_t type = s.tok.kw;
+    int16_t type = s.tok->kw;
     do {
         get_token(s);
-        local_push(s, s.tok.text, type, 0);
+        local_push(s, s.tok->text, type, 0);
         get_token(s);
     } while (tok_is(s, ','));
     if (!tok_is(s, ';')) script_error(s, err_semi_expected);
 }
 
+// Goes on from a token to where an earlier pass from it ended.
+bool pass_again(ScriptState& s, CachedToken* last) {
+    if (!last) return false;
+    s.tok = last;
+    s.pos = last->next;
+    return true;
+}
+
 // skip_block: the first token counts as the opening brace, whatever it is.
 void skip_block(ScriptState& s) {
     get_token(s);
-    for (int depth = 1; depth > 0;) {
-        if (s.tok.kw == kw_finished) return;
+    CachedToken* first = s.tok;
+    if (pass_again(s, first->block_last)) return;
+    for (int depth = 1; depth > 0 && s.tok->kw != kw_finished;) {
         get_token(s);
         if (tok_is_block(s, '{')) ++depth;
         else if (tok_is_block(s, '}')) --depth;
     }
+    first->block_last = s.tok;
+}
+
+// The rest of a for header: tokens counted by their parentheses from 1 to 0.
+void skip_for_header(ScriptState& s) {
+    int32_t start = s.pos;
+    get_token(s);
+    CachedToken* first = s.tok;
+    if (pass_again(s, first->header_last)) return;
+    s.pos = start;
+    for (int depth = 1; depth > 0 && s.tok->kw != kw_finished;) {
+        get_token(s);
+        if (tok_is(s, '(')) ++depth;
+        else if (tok_is(s, ')')) --depth;
+    }
+    first->header_last = s.tok;
 }
 
 // A loop whose body ended on break: clear the flag and pass over what is
@@ -117,7 +165,7 @@ void exec_if(ScriptState& s) {
     }
     skip_block(s);
     get_token(s);
-    if (s.tok.kw != kw_else) {
+    if (s.tok->kw != kw_else) {
         putback(s);
         return;
     }
@@ -151,15 +199,15 @@ void exec_do(ScriptState& s) {
     interp_block(s);
     if (s.break_flag) {
         do get_token(s);
-        while (s.tok.kw != kw_while && s.tok.kw != kw_finished);
+        while (s.tok->kw != kw_while && s.tok->kw != kw_finished);
         do get_token(s);
-        while (!tok_is(s, ';') && s.tok.kw != kw_finished);
+        while (!tok_is(s, ';') && s.tok->kw != kw_finished);
         putback(s);
         s.break_flag = 0;
         return;
     }
     get_token(s);
-    if (s.tok.kw != kw_while) script_error(s, err_while_expected);
+    if (s.tok->kw != kw_while) script_error(s, err_while_expected);
     int32_t cond = 0;
     eval_exp(s, cond);
     if (cond) s.pos = top;
@@ -171,19 +219,15 @@ void exec_for(ScriptState& s) {
     int32_t value = 0;
     eval_exp(s, value);
     if (!tok_is(s, ';')) script_error(s, err_semi_expected);
-    s.pos = s.tok.end;
+    s.pos = s.tok->next;
     int32_t cond_pos = s.pos;
     for (;;) {
         int32_t cond = 0;
         eval_exp(s, cond);
         if (!tok_is(s, ';')) script_error(s, err_semi_expected);
-        s.pos = s.tok.end;
+        s.pos = s.tok->next;
         int32_t step_pos = s.pos;
-        for (int depth = 1; depth > 0 && s.tok.kw != kw_finished;) {
-            get_token(s);
-            if (tok_is(s, '(')) ++depth;
-            else if (tok_is(s, ')')) --depth;
-        }
+        skip_for_header(s);
         if (!cond) {
             skip_block(s);
             return;
@@ -202,7 +246,7 @@ void exec_for(ScriptState& s) {
 // A statement that begins with a keyword; `leave` ends the running block.
 void interp_statement_keyword(ScriptState& s, bool& leave) {
     int32_t value = 0;
-    switch (s.tok.kw) {
+    switch (s.tok->kw) {
     case kw_char:
     case kw_int: putback(s); decl_local(s); break;
     case kw_if: exec_if(s); break;
@@ -240,7 +284,7 @@ void get_params(ScriptState& s) {
     do {
         get_token(s);
         if (tok_is(s, ')')) break;
-        if (s.tok.kw != kw_int && s.tok.kw != kw_char) script_error(s, err_type_expected);
+        if (s.tok->kw != kw_int && s.tok->kw != kw_char) script_error(s, err_type_expected);
         get_token(s);
         ++named;
         int32_t at = s.lvartos - named;
@@ -255,7 +299,7 @@ void get_params(ScriptState& s) {
             at = base;
         }
         VarEntry& v = s.locals[static_cast<size_t>(at)];
-        set_name(v.name, s.tok.text);
+        set_name(v.name, s.tok->text);
         v.type = vt_struct;  // parameters carry the keyword's token type
         v.hash = name_hash(v.name);
         get_token(s);
@@ -264,12 +308,12 @@ void get_params(ScriptState& s) {
 }
 
 // The value of `name` += operand (a number or a variable), or -=.
-void step_assign(ScriptState& s, const char* name, char op) {
+void step_assign(ScriptState& s, const CachedToken& name, char op) {
     get_token(s);
-    int32_t operand = s.tok.text[0] >= '0' && s.tok.text[0] <= '9' ? parse_number(s.tok.text)
-                                                                    : find_var(s, s.tok.text);
-    int32_t cur = find_var(s, name);
-    assign_var(s, name, op == '+' ? wrap_add(cur, operand) : wrap_sub(cur, operand));
+    int32_t operand = s.tok->text[0] >= '0' && s.tok->text[0] <= '9' ? parse_number(s.tok->text)
+                                                                     : find_var_tok(s, *s.tok);
+    int32_t cur = find_var_tok(s, name);
+    assign_var_tok(s, name, op == '+' ? wrap_add(cur, operand) : wrap_sub(cur, operand));
 }
 
 // After x += n, x++ and the like: a ';' stays read.
@@ -280,30 +324,34 @@ void finish_step(ScriptState& s) {
 
 bool next_is_paren(const ScriptState& s) {
     int32_t p = s.pos;
-    while (is_blank(s.prog[static_cast<size_t>(p)])) ++p;
+    while (s.prog[static_cast<size_t>(p)] == ' ' || s.prog[static_cast<size_t>(p)] == '\t') ++p;
     return s.prog[static_cast<size_t>(p)] == '(';
 }
 
 // atom: builtin | function call | variable | number | '\'' char '\''
 void atom(ScriptState& s, int32_t& value) {
-    switch (s.tok.type) {
+    switch (s.tok->type) {
     case tt_identifier: {
+        CachedToken& t = *s.tok;
         int bi = builtin_index(s);
         if (bi >= 0) {
             value = call_builtin(s, bi);
         } else if (find_func_tok(s) >= 0) {
             call_function(s);
             value = s.ret_value;
-        } else if (next_is_paren(s) && !is_var(s, s.tok.text)) {
-            script_error(s, err_func_undef);
+        } else if (t.flags & tf_element) {
+            if (next_is_paren(s) && !is_var(s, t.text)) script_error(s, err_func_undef);
+            value = read_element(s, t.text);
+        } else if (VarEntry* v = find_scalar(s, t.text, t.hash)) {
+            value = v->value;
         } else {
-            value = find_var(s, s.tok.text);
+            script_error(s, next_is_paren(s) ? err_func_undef : err_not_var);
         }
         get_token(s);
         return;
     }
     case tt_number:
-        value = parse_number(s.tok.text);
+        value = s.tok->number;
         get_token(s);
         return;
     case tt_delimiter:
@@ -318,7 +366,7 @@ void atom(ScriptState& s, int32_t& value) {
         }
         return;  // any other delimiter gives no value and reads nothing
     default:
-        if (std::strcmp(s.tok.text, ")") == 0) return;
+        if (std::strcmp(s.tok->text, ")") == 0) return;
         script_error(s, err_syntax);
     }
 }
@@ -339,7 +387,7 @@ void paren_exp(ScriptState& s, int32_t& value) {
 void unary_exp(ScriptState& s, int32_t& value) {
     char op = 0;
     if (tok_is(s, '+') || tok_is(s, '-')) {
-        op = s.tok.text[0];
+        op = s.tok->text[0];
         get_token(s);
     }
     paren_exp(s, value);
@@ -350,7 +398,7 @@ void unary_exp(ScriptState& s, int32_t& value) {
 void multiplicative_exp(ScriptState& s, int32_t& value) {
     unary_exp(s, value);
     while (tok_is(s, '*') || tok_is(s, '/') || tok_is(s, '%')) {
-        char op = s.tok.text[0];
+        char op = s.tok->text[0];
         get_token(s);
         int32_t rhs = 0;
         unary_exp(s, rhs);
@@ -368,7 +416,7 @@ void multiplicative_exp(ScriptState& s, int32_t& value) {
 void additive_exp(ScriptState& s, int32_t& value) {
     multiplicative_exp(s, value);
     while (tok_is(s, '+') || tok_is(s, '-')) {
-        char op = s.tok.text[0];
+        char op = s.tok->text[0];
         get_token(s);
         int32_t rhs = 0;
         multiplicative_exp(s, rhs);
@@ -379,8 +427,8 @@ void additive_exp(ScriptState& s, int32_t& value) {
 // relational_exp: additive_exp [relop additive_exp]     comparisons do not chain
 void relational_exp(ScriptState& s, int32_t& value) {
     additive_exp(s, value);
-    if (s.tok.type != tt_delimiter) return;
-    char op = s.tok.text[0];
+    if (s.tok->type != tt_delimiter) return;
+    char op = s.tok->text[0];
     if (op < rel_lt || op > rel_ne) return;
     get_token(s);
     int32_t rhs = 0;
@@ -399,27 +447,27 @@ void relational_exp(ScriptState& s, int32_t& value) {
 //           | relational_exp
 void assign_exp(ScriptState& s, int32_t& value) {
     Nest nest(s);
-    if (s.tok.type == tt_identifier && is_var(s, s.tok.text)) {
-        Token name = s.tok;
+    if (s.tok->type == tt_identifier && is_var_tok(s, *s.tok)) {
+        CachedToken* name = s.tok;
         get_token(s);
         if (tok_is(s, '=')) {
             get_token(s);
             assign_exp(s, value);
-            assign_var(s, name.text, value);
+            assign_var_tok(s, *name, value);
             return;
         }
         if (tok_is(s, '+') || tok_is(s, '-')) {
-            char op = s.tok.text[0];
+            char op = s.tok->text[0];
             char next = s.prog[static_cast<size_t>(s.pos)];
             if (next == '=') {
                 ++s.pos;
-                step_assign(s, name.text, op);
+                step_assign(s, *name, op);
                 finish_step(s);
                 return;
             }
             if (next == '+' || next == '-') {
                 ++s.pos;
-                assign_var(s, name.text, wrap_add(find_var(s, name.text), next == '+' ? 1 : -1));
+                assign_var_tok(s, *name, wrap_add(find_var_tok(s, *name), next == '+' ? 1 : -1));
                 finish_step(s);
                 return;
             }
@@ -450,11 +498,11 @@ void interp_block(ScriptState& s) {
         s.host.on_statement();
         if (s.host.stop_requested()) throw ScriptAbort{};
         get_token(s);
-        if (std::strcmp(s.tok.text, "break") == 0) {
+        if (s.tok->flags & tf_break) {
             s.break_flag = 1;
             return;
         }
-        switch (s.tok.type) {
+        switch (s.tok->type) {
         case tt_identifier: {
             putback(s);
             int32_t value = 0;
@@ -463,7 +511,7 @@ void interp_block(ScriptState& s) {
             break;
         }
         case tt_block:
-            if (s.tok.text[0] == '}') return;
+            if (s.tok->text[0] == '}') return;
             block = true;
             break;
         case tt_keyword: {
@@ -474,7 +522,7 @@ void interp_block(ScriptState& s) {
         }
         default: break;  // numbers, strings, delimiters and the empty token pass
         }
-    } while (s.tok.kw != kw_finished && block);
+    } while (s.tok->kw != kw_finished && block);
 }
 
 // eval_exp: ';' (the value 0) | assign_exp, with the ending token put back
@@ -537,7 +585,7 @@ bool is_var(ScriptState& s, const char* name) {
 // decl_global: 'struct' ... | 'char' '*' list | type name[...] ... | type name ['=' init] {',' ...} ';'
 void decl_global(ScriptState& s) {
     get_token(s);
-    int type = s.tok.kw;
+    int type = s.tok->kw;
     if (type == kw_struct) {
         decl_struct(s);
         return;
@@ -551,14 +599,14 @@ void decl_global(ScriptState& s) {
     }
     get_token(s);
     putback(s);
-    if (std::strchr(s.tok.text, '[')) {
+    if (std::strchr(s.tok->text, '[')) {
         decl_array(s, type);
         return;
     }
     do {
         get_token(s);
         VarEntry& v = next_global(s);
-        fill_entry(v, s.tok.text, static_cast<int16_t>(type), 0);
+        fill_entry(v, s.tok->text, static_cast<int16_t>(type), 0);
         get_token(s);
         if (tok_is(s, '=')) {
             get_token(s);
@@ -572,7 +620,7 @@ void decl_global(ScriptState& s) {
                 if (s.prog[static_cast<size_t>(s.pos)] != '\'') script_error(s, err_quote_expected);
                 ++s.pos;
             } else {
-                v.value = parse_number(s.tok.text);
+                v.value = parse_number(s.tok->text);
             }
             get_token(s);
         }

@@ -27,6 +27,7 @@ std::unique_ptr<SavedState> save_script_state(ScriptState& s, bool whole) {
     v->cache = std::move(s.cache);
     s.cache = TokenCache{};
     v->tok = s.tok;
+    v->own_tok = s.own_tok;
     v->prog_len = s.prog_len;
     v->pos = s.pos;
     v->functos = s.functos;
@@ -48,6 +49,7 @@ void restore_script_state(ScriptState& s, SavedState& v, bool whole) {
     s.call_stack = v.call_stack;
     s.prog = std::move(v.prog);
     s.cache = std::move(v.cache);
+    s.own_tok = v.own_tok;
     s.tok = v.tok;
     s.prog_len = v.prog_len;
     s.pos = v.pos;

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "script/errors.h"
+#include "script/eval.h"
 
 namespace qv::script {
 
@@ -76,14 +77,12 @@ int scan_word(ScriptState& s, int p, CachedToken& t) {
 }
 
 // Scans the token at read position `p` (the steps of get_token).
-void scan_token(ScriptState& s, int p, CachedToken& t) {
+[[gnu::noinline]] void scan_token(ScriptState& s, int p, CachedToken& t) {
     const char* buf = s.prog.data();
     t.type = tt_delimiter;
     t.kw = kw_none;
     t.len = 0;
     t.text[0] = '\0';
-    t.builtin = -2;
-    t.func = -2;
 
     while (cls(buf[p]) & cc_blank) ++p;
     if (buf[p] == '\r') {  // one line end per call
@@ -199,42 +198,50 @@ int keyword_lookup(char* text) {
     return 0;
 }
 
-void reset_reader(ScriptState& s) { s.cache.reset(static_cast<size_t>(s.prog_len) + 1); }
+void reset_reader(ScriptState& s) {
+    s.tok = &s.own_tok;
+    s.cache.reset(static_cast<size_t>(s.prog_len) + 1);
+}
 
-int get_token(ScriptState& s) {
-    int32_t at = s.pos;
-    if (at < 0 || at > s.prog_len) at = s.pos = s.prog_len;  // never off the source
-    int32_t e = s.cache.index[static_cast<size_t>(at)];
-    if (e < 0) {
-        CachedToken t;
-        scan_token(s, at, t);
-        e = static_cast<int32_t>(s.cache.entries.size());
-        s.cache.entries.push_back(t);
-        s.cache.index[static_cast<size_t>(at)] = e;
-    }
-    const CachedToken& t = s.cache.entries[static_cast<size_t>(e)];
-    std::memcpy(s.tok.text, t.text, static_cast<size_t>(t.len) + 1);
-    s.tok.type = t.type;
-    s.tok.kw = t.kw;
-    s.tok.entry = e;
-    s.tok.end = t.next;
-    s.pos = t.next;
-    return t.type;
+// What the interpreter asks of a token again and again, worked out once.
+void finish_token(CachedToken& t) {
+    t.builtin = -2;
+    t.func = -2;
+    t.hash = name_hash(t.text);
+    t.number = t.type == tt_number ? parse_number(t.text) : 0;
+    t.flags = 0;
+    if (std::strpbrk(t.text, ".[")) t.flags |= tf_element;
+    if (std::strcmp(t.text, "break") == 0) t.flags |= tf_break;
+}
+
+int scan_new_token(ScriptState& s, int32_t at) {
+    CachedToken scanned;
+    scan_token(s, at, scanned);
+    finish_token(scanned);
+    CachedToken* t = &s.cache.entries.emplace_back(scanned);
+    s.cache.index[static_cast<size_t>(at)] = t;
+    s.tok = t;
+    s.pos = t->next;
+    return t->type;
 }
 
 void putback(ScriptState& s) {
-    s.pos -= static_cast<int32_t>(std::strlen(s.tok.text));
+    s.pos -= s.tok->len;
     if (s.pos < 0) s.pos = 0;
 }
 
 void set_token(ScriptState& s, const char* text, uint8_t type) {
+    CachedToken& t = s.own_tok;
     size_t n = 0;
     while (n < kMaxTokenLen && text[n]) ++n;
-    std::memcpy(s.tok.text, text, n);
-    s.tok.text[n] = '\0';
-    s.tok.type = type;
-    s.tok.kw = kw_none;
-    s.tok.entry = -1;
+    std::memcpy(t.text, text, n);
+    t.text[n] = '\0';
+    t.len = static_cast<uint8_t>(n);
+    t.type = type;
+    t.kw = kw_none;
+    t.next = s.pos;
+    finish_token(t);
+    s.tok = &t;
 }
 
 int find_func(ScriptState& s, const char* name) {
@@ -246,9 +253,8 @@ int find_func(ScriptState& s, const char* name) {
 }
 
 int find_func_tok(ScriptState& s) {
-    if (s.tok.entry < 0) return find_func(s, s.tok.text);
-    CachedToken& t = s.cache.entries[static_cast<size_t>(s.tok.entry)];
-    if (t.func == -2) t.func = static_cast<int16_t>(find_func(s, s.tok.text));
+    CachedToken& t = *s.tok;
+    if (t.func == -2) t.func = static_cast<int16_t>(find_func(s, t.text));
     return t.func;
 }
 

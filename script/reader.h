@@ -9,7 +9,17 @@
 namespace qv::script {
 
 // Reads the next token at the read position into s.tok; returns its type.
-int get_token(ScriptState& s);
+// A token read before is taken from the cache; a new one is scanned.
+int scan_new_token(ScriptState& s, int32_t at);
+inline int get_token(ScriptState& s) {
+    int32_t at = s.pos;
+    if (at < 0 || at > s.prog_len) at = s.pos = s.prog_len;  // never off the source
+    CachedToken* t = s.cache.index[static_cast<size_t>(at)];
+    if (!t) return scan_new_token(s, at);
+    s.tok = t;
+    s.pos = t->next;
+    return t->type;
+}
 // Moves the read position back by the length of the token text (skipped
 // blanks and line ends are not restored).
 void putback(ScriptState& s);
@@ -28,18 +38,24 @@ void reset_reader(ScriptState& s);
 // The hash stored beside names: of the first 30 characters.
 uint32_t name_hash(const char* name);
 // Names are equal in their first 30 characters.
-inline bool same_name(const char* a, const char* b) { return std::strncmp(a, b, kNameLen) == 0; }
+inline bool same_name(const char* a, const char* b) {
+    for (int i = 0; i < kNameLen; ++i) {
+        if (a[i] != b[i]) return false;
+        if (a[i] == '\0') return true;
+    }
+    return true;
+}
 // Stores `name` in a name slot: at most 30 characters.
 void set_name(char (&slot)[kNameSize], const char* name);
 
 // The current token is the delimiter `c` alone.
 inline bool tok_is(const ScriptState& s, char c) {
-    return s.tok.type == tt_delimiter && s.tok.text[0] == c && s.tok.text[1] == '\0';
+    return s.tok->type == tt_delimiter && s.tok->len == 1 && s.tok->text[0] == c;
 }
 inline bool tok_is_block(const ScriptState& s, char c) {
-    return s.tok.type == tt_block && s.tok.text[0] == c;
+    return s.tok->type == tt_block && s.tok->text[0] == c;
 }
-inline bool tok_empty(const ScriptState& s) { return s.tok.text[0] == '\0'; }
+inline bool tok_empty(const ScriptState& s) { return s.tok->len == 0; }
 
 // Character classes of the reader.
 bool is_blank(int c);

@@ -24,6 +24,7 @@ void release_program(ScriptState& s) {
     s.prog.shrink_to_fit();
     s.prog_len = 0;
     s.pos = 0;
+    s.tok = &s.own_tok;
     s.cache = TokenCache{};
 }
 
@@ -118,18 +119,18 @@ void prescan(ScriptState& s) {
     s.func_count = 0;
     int depth = 0;
     do {
-        while (depth > 0 && s.tok.kw != kw_finished) {
+        while (depth > 0 && s.tok->kw != kw_finished) {
             get_token(s);
             if (tok_is_block(s, '{')) ++depth;
             else if (tok_is_block(s, '}')) --depth;
         }
         get_token(s);
-        if (s.tok.kw == kw_char || s.tok.kw == kw_int || s.tok.kw == kw_struct) {
+        if (s.tok->kw == kw_char || s.tok->kw == kw_int || s.tok->kw == kw_struct) {
             putback(s);
             decl_global(s);
-        } else if (s.tok.type == tt_identifier) {
+        } else if (s.tok->type == tt_identifier) {
             char name[kNameSize];
-            set_name(name, s.tok.text);
+            set_name(name, s.tok->text);
             get_token(s);
             if (tok_is(s, '(')) {
                 add_function(s, name, s.pos);
@@ -141,7 +142,7 @@ void prescan(ScriptState& s) {
         } else if (tok_is_block(s, '{')) {
             depth = 1;
         }
-    } while (s.tok.kw != kw_finished);
+    } while (s.tok->kw != kw_finished);
     s.pos = 0;
 }
 
@@ -206,7 +207,7 @@ int run_script(ScriptHost& host, std::string_view path) {
     // The load takes the file name from the token text, as the run point's
     // own buffer may change while the script runs.
     set_token(s, std::string(path).c_str(), tt_string);
-    std::string name = s.tok.text;
+    std::string name = s.tok->text;
     if (s.running > 0) return run_inside(s, name);
 
     s.dialect = host.dialect();

@@ -6,6 +6,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -75,14 +76,6 @@ enum VarType : int16_t {
     vt_string_list = 6,
 };
 
-struct Token {
-    uint8_t type = tt_delimiter;
-    uint8_t kw = kw_none;
-    int32_t entry = -1;  // token-cache entry it was read from, -1 when set by hand
-    int32_t end = 0;     // read position just after it
-    char text[kTokenSize] = {};
-};
-
 struct VarEntry {
     char     name[kNameSize];  // lower case, at most 30 characters
     int16_t  type;             // VarType
@@ -107,24 +100,38 @@ struct FileSlot {
     char name[kNameSize] = {};  // handle name; empty = free
 };
 
-// Tokens already read, by the read position they were read from.  The
-// reader is a function of the position alone while the buffer stays the
-// same, so a token is scanned once and afterwards copied.
+// A token as the reader returns it.  Tokens are kept by the read position
+// they were read from: the reader is a function of the position alone while
+// the buffer stays the same, so each is scanned once, and what the
+// interpreter asks of a token again and again (its length, its hash, its
+// value as a number, whether it names an element) is worked out then.
+enum TokenFlag : uint8_t {
+    tf_element = 1,  // a name holding '.' or '[' (a member or an element)
+    tf_break = 2,    // the text "break"
+};
+
 struct CachedToken {
-    int32_t next;      // read position after the token
-    uint8_t type;
-    uint8_t kw;
-    uint8_t len;
-    int16_t builtin;   // built-in table index, -1 none, -2 not looked up
-    int16_t func;      // function table index, -1 none, -2 not looked up
-    char    text[kTokenSize];
+    int32_t  next = 0;      // read position after the token
+    uint8_t  type = 0;      // TokType
+    uint8_t  kw = 0;        // Keyword; 16 at the end of the source
+    uint8_t  len = 0;       // length of the text
+    uint8_t  flags = 0;     // TokenFlag
+    int16_t  builtin = -2;  // built-in table index, -1 none, -2 not looked up
+    int16_t  func = -2;     // function table index, -1 none, -2 not looked up
+    uint32_t hash = 0;      // name_hash of the text
+    int32_t  number = 0;    // the text as a decimal number
+    // Where passing over a block (skip_block) or the rest of a for header
+    // that starts with this token ends: its last token; null until done once.
+    CachedToken* block_last = nullptr;
+    CachedToken* header_last = nullptr;
+    char     text[kTokenSize] = {};
 };
 
 struct TokenCache {
-    std::vector<int32_t> index;        // by read position, -1 = not read yet
-    std::vector<CachedToken> entries;
+    std::vector<CachedToken*> index;   // by read position; null = not read yet
+    std::deque<CachedToken> entries;   // stable addresses
     void reset(size_t positions) {
-        index.assign(positions, -1);
+        index.assign(positions, nullptr);
         entries.clear();
     }
 };
@@ -146,7 +153,8 @@ struct ScriptState {
     std::vector<char> prog;
     int32_t prog_len = 0;
     int32_t pos = 0;              // the read position
-    Token tok;
+    CachedToken* tok = &own_tok;  // the current token
+    CachedToken own_tok;          // a token put in by hand (a file name, "main")
     TokenCache cache;
 
     std::array<VarEntry, kNumGlobals> globals{};
@@ -185,7 +193,8 @@ struct SavedState {
     std::array<int16_t, kNumCalls> call_stack;
     std::vector<char> prog;
     TokenCache cache;
-    Token tok;
+    CachedToken* tok;
+    CachedToken own_tok;
     int32_t prog_len, pos;
     int functos, func_count, gvar_index, lvartos;
     int32_t ret_value;

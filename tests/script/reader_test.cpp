@@ -42,8 +42,8 @@ protected:
         std::vector<Tok> out;
         for (int i = 0; i < 100; ++i) {
             get_token(s);
-            if (s.tok.kw == kw_finished) break;
-            out.push_back({s.tok.type, s.tok.text, s.tok.kw});
+            if (s.tok->kw == kw_finished) break;
+            out.push_back({s.tok->type, s.tok->text, s.tok->kw});
         }
         return out;
     }
@@ -54,7 +54,7 @@ protected:
         try {
             for (int i = 0; i < 100; ++i) {
                 get_token(s);
-                if (s.tok.kw == kw_finished) return -1;
+                if (s.tok->kw == kw_finished) return -1;
             }
         } catch (const ScriptAbort&) {
             size_t at = host.out.find("\r\n");
@@ -140,16 +140,16 @@ TEST_F(ReaderTest, KeywordsInAnyCase) {
 TEST_F(ReaderTest, EndOfSource) {
     load("  \t");
     EXPECT_EQ(get_token(s), tt_delimiter);
-    EXPECT_EQ(s.tok.kw, kw_finished);
-    EXPECT_STREQ(s.tok.text, "");
+    EXPECT_EQ(s.tok->kw, kw_finished);
+    EXPECT_STREQ(s.tok->text, "");
     get_token(s);  // again: still the end, never past it
-    EXPECT_EQ(s.tok.kw, kw_finished);
+    EXPECT_EQ(s.tok->kw, kw_finished);
     EXPECT_EQ(s.pos, 3);
     // A CR as the very last byte is stepped over without passing the NUL.
     load("a\r");
     get_token(s);
     get_token(s);
-    EXPECT_EQ(s.tok.kw, kw_finished);
+    EXPECT_EQ(s.tok->kw, kw_finished);
     EXPECT_EQ(s.pos, 2);
 }
 
@@ -181,8 +181,8 @@ TEST_F(ReaderTest, TheCacheGivesTheSameTokensAgain) {
         auto& out = pass ? again : first;
         do {
             get_token(s);
-            out.push_back({s.tok.type, s.tok.text, s.tok.kw});
-        } while (s.tok.kw != kw_finished);
+            out.push_back({s.tok->type, s.tok->text, s.tok->kw});
+        } while (s.tok->kw != kw_finished);
     }
     EXPECT_EQ(first, again);
     EXPECT_EQ(first.size(), 13u);  // with the end of the source
