@@ -12,13 +12,6 @@
 
 namespace qv {
 
-// Modem control lands with the serial line work: until then hanging up just
-// ends the call.
-void hangup(Node& n) {
-    n.call.local_call = 0;
-    n.call.connected = 0;
-}
-
 // SysOp keys land with the console keys work: until then every local key is
 // the caller's.
 int sysop_key(Node&, int key) { return key; }
@@ -48,12 +41,8 @@ int logon(Node&) { return 0; }
 int local_mouse_init(Node&) { return 0; }
 void mouse_setup(Node&) {}
 
-// The modem line lands with the next serial work: until then DCELINK.DAT is
-// not read, and a node without /L has no line to wait on, so it stops.
-void read_dcelink(Node&) {}
-void init_modem(Node&) {}
-void answer_call(Node&) {}
-void take_offhook(Node&) {}
+// The waiting screen lands with the call cycle work: until then a node
+// without /L has no call to wait for, so it stops.
 void wait_for_call(Node& n) {
     local_print(n, 1, 1, "No modem line yet: start the node with /L for a local call.");
     node_exit(n, 0);

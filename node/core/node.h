@@ -10,6 +10,7 @@
 #include "formats/node.h"
 #include "formats/system_config.h"
 #include "node/comm/console.h"
+#include "node/comm/modem.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
 #include "node/core/call_state.h"
@@ -33,6 +34,7 @@ struct Node {
     TermState    term{};         // terminal input and output state
     LocalScreen  screen{};       // the SysOp's local screen
     SerialPort   port{};         // the serial driver (no device for local calls)
+    DceTable     dce{};          // DCELINK.DAT: connect codes beyond the SYSTEM.CFG slots
     plat::Paths  paths;          // DOS path resolution and the current directory
     time32       next_event_time = 0;  // when the next maintenance event is due; 0 = none
     int16_t      node_log_failed = 0;  // NODE.LOG could not be created (the node is going down)

@@ -109,9 +109,18 @@ void FakeLine::drop_carrier() {
     status_changed_ = true;
 }
 
+int64_t FakeLine::dtr_hangup_time() const {
+    return dtr_hangup_ && dtr_low_at_ >= 0 ? dtr_low_at_ + kDtrHangupMs : -1;
+}
+
 void FakeLine::apply_hangup_time() {
     if (hangup_at_ms_ >= 0 && now() >= hangup_at_ms_) {
         hangup_at_ms_ = -1;
+        drop_carrier();
+    }
+    const int64_t dtr_at = dtr_hangup_time();
+    if (dtr_at >= 0 && now() >= dtr_at) {
+        dtr_low_at_ = -1;
         drop_carrier();
     }
 }
@@ -133,6 +142,8 @@ void FakeLine::set_cts(bool on) {
 
 bool FakeLine::carrier() const {
     if (hangup_at_ms_ >= 0 && now() >= hangup_at_ms_) return false;
+    const int64_t dtr_at = dtr_hangup_time();
+    if (dtr_at >= 0 && now() >= dtr_at) return false;
     return st_.dcd;
 }
 
@@ -144,7 +155,11 @@ plat::ModemStatus FakeLine::status() {
 }
 
 void FakeLine::set_dtr(bool on) {
-    if (dtr_ && !on) ++dtr_drops_;
+    if (dtr_ && !on) {
+        ++dtr_drops_;
+        dtr_low_at_ = now();
+    }
+    if (on) dtr_low_at_ = -1;
     dtr_ = on;
 }
 
@@ -165,6 +180,8 @@ int64_t FakeLine::ready_at_ms() const {
     int64_t t = -1;
     if (!in_.empty() && in_.front().at_ms > now()) t = in_.front().at_ms;
     if (hangup_at_ms_ >= 0 && st_.dcd && (t < 0 || hangup_at_ms_ < t)) t = hangup_at_ms_;
+    const int64_t dtr_at = dtr_hangup_time();
+    if (dtr_at > now() && st_.dcd && (t < 0 || dtr_at < t)) t = dtr_at;
     return t;
 }
 

@@ -23,7 +23,9 @@
 //                carrier at a clock time, hang_up_after(n) once n bytes of output
 //                were written; dtr(), rts() and their drop counts show what the node
 //                did; speeds() lists every speed programmed; set_gone() makes reads
-//                and writes fail as a vanished device does.
+//                and writes fail as a vanished device does.  Like a Hayes modem
+//                set to &D2, DTR held low for kDtrHangupMs of clock time drops
+//                carrier; set_dtr_hangup(false) makes a modem that ignores DTR.
 //              A status change makes the line ready, as the cable's status messages
 //              make its socket readable, until the node reads the status.
 //
@@ -99,6 +101,9 @@ private:
 
 class FakeLine : public plat::LineDevice {
 public:
+    // DTR low this long hangs the modem up (the modem's S25 guard).
+    static constexpr int64_t kDtrHangupMs = 50;
+
     FakeLine();
 
     // Caller input.
@@ -126,6 +131,7 @@ public:
     void hang_up_at(int64_t at_ms) { hangup_at_ms_ = at_ms; }
     void hang_up_after(size_t output_bytes);
     void set_gone(bool gone) { gone_ = gone; }
+    void set_dtr_hangup(bool on) { dtr_hangup_ = on; }
     bool carrier() const;
     bool dtr() const { return dtr_; }
     bool rts() const { return rts_; }
@@ -167,6 +173,7 @@ private:
     bool input_due() const;
     bool write_ready() const;
     void apply_hangup_time();
+    int64_t dtr_hangup_time() const;  // when low DTR drops carrier; -1 = it will not
     void drop_carrier();
 
     std::deque<Chunk> in_;
@@ -181,6 +188,8 @@ private:
     bool status_changed_ = false;
     int64_t hangup_at_ms_ = -1;
     int64_t hangup_after_ = -1;  // total output at which carrier drops
+    bool dtr_hangup_ = true;     // carrier follows DTR
+    int64_t dtr_low_at_ = -1;    // when DTR went low; -1 while it is up
     int64_t total_out_ = 0;
     bool gone_ = false;
     bool dtr_ = false, rts_ = false;
