@@ -198,8 +198,9 @@ int32_t bi_sethotkeys(ScriptState& s) {
     get_token(s);
     bool on = s.tok->text[0] == '1';
     close_paren(s);
-    uint16_t& flags = s.host.user().flags;
-    flags = static_cast<uint16_t>(on ? flags | uf_hotkeys : flags & ~uf_hotkeys);
+    UserRecord& u = s.host.user();  // a packed record: no references to its fields
+    uint16_t flags = u.flags;
+    u.flags = static_cast<uint16_t>(on ? flags | uf_hotkeys : flags & ~uf_hotkeys);
     return 0;
 }
 
