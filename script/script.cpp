@@ -42,6 +42,8 @@ public:
     explicit RunGuard(ScriptState& s) : s_(s) { ++s_.running; }
     ~RunGuard() {
         --s_.running;
+        s_.nesting = 0;  // also when a host routine's own exception ends the run
+        s_.nested = 0;
         release_program(s_);
         s_.data.clear();
         s_.data.shrink_to_fit();

@@ -135,5 +135,21 @@ TEST(ScriptLoad, AStopRequestEndsTheScriptQuietly) {
     EXPECT_EQ(r.run("main()\n{\n  int c;\n  while (1) {\n    c = getch();\n    putch(c);\n  }\n}\n", "ab"), "ab");
 }
 
+// A host routine that ends the program (the node's exit with an ERRORLEVEL)
+// passes through the interpreter; the next run starts clean.
+TEST(ScriptLoad, AHostRoutinesOwnExceptionPassesThrough) {
+    struct Exited {};
+    struct ExitingHost : NodeHost {
+        int get_key() override { throw Exited{}; }
+    } h;
+    h.dir.write("A.TXT", "");
+    EXPECT_THROW(h.run("f(int n)\n{\n  int c, fp;\n  fp = fopen(\"A.TXT\", r);\n  c = getch();\n}\nmain()\n{\n"
+                       "  f(1);\n}\n"),
+                 Exited);
+    EXPECT_EQ(h.run("main()\n{\n  int fp;\n  puts(\"again\");\n  fputs(\"x\", fp);\n}\n"), script::run_done);
+    EXPECT_EQ(h.out.substr(0, 7), "again\r\n");
+    EXPECT_NE(h.out.find("\r\n19<c12>"), std::string::npos);  // the old handle was closed
+}
+
 }  // namespace
 }  // namespace qv::test
