@@ -1,6 +1,5 @@
 // Interim bodies of routines whose full versions are still being written.
 // Each owner removes its routine from here when its own file lands.
-#include "node/boards/logoff.h"
 #include "node/comm/console.h"
 #include "node/comm/modem.h"
 #include "node/comm/mouse.h"
@@ -24,13 +23,14 @@ void sysop_shutdown(Node& n) {
     node_exit(n, 0);
 }
 
-// The good-bye lands with the menus: until then logging off hangs up.
-void logoff(Node& n) { hangup(n); }
-
 // The remote mouse lands later: until then no report can be read and the
 // SysOp's mouse never clicks.
 int read_mouse_report(Node&) { return 0; }
 bool local_mouse_click(Node&) { return false; }
+
+// The ANSI type question lands with the logon work: until then the caller's
+// terminal type stays as it was.
+void ask_ansi_type(Node&) {}
 
 // --- for the start-up and the call cycle ---
 
@@ -56,13 +56,5 @@ void leave_sub_board(Node& n) { n.call.on_main_board = 1; }
 
 // The node's side of the scripts lands with the script work: no script runs.
 int run_node_script(Node&, std::string_view) { return 0; }
-
-// The menus land with the menus work: until then there are no tables, and
-// the only menu logs off.
-bool load_menus(Node&) { return true; }
-void main_menu(Node& n) { logoff(n); }
-void load_subs(Node& n) { n.call.on_main_board = 1; }
-bool load_protocols(Node&) { return true; }
-void load_maint_events(Node& n) { n.next_event_time = 0; }
 
 }  // namespace qv

@@ -9,11 +9,15 @@
 
 #include "formats/node.h"
 #include "formats/system_config.h"
+#include "node/boards/menus.h"
+#include "node/boards/subs.h"
 #include "node/comm/console.h"
 #include "node/comm/modem.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
 #include "node/core/call_state.h"
+#include "node/core/events.h"
+#include "node/files/protocols.h"
 #include "platform/file.h"
 #include "platform/paths.h"
 
@@ -37,6 +41,11 @@ struct Node {
     DceTable     dce{};          // DCELINK.DAT: connect codes beyond the SYSTEM.CFG slots
     plat::Paths  paths;          // DOS path resolution and the current directory
     time32       next_event_time = 0;  // when the next maintenance event is due; 0 = none
+    MaintSchedule events;        // the enabled maintenance events
+    MenuState    menus;          // MENUS.DAT of the current board and the active menu
+    SubBoards    subs;           // SUBS.DAT and the saved Main board settings
+    Protocols    protocols;      // XFERS.DAT
+    std::string  shell;          // the command interpreter (HOST.CFG shell); empty = /bin/sh
     int16_t      node_log_failed = 0;  // NODE.LOG could not be created (the node is going down)
 
     // How the node program ends with an ERRORLEVEL; tests replace it.

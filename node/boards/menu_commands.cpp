@@ -1,0 +1,228 @@
+// The command tables of the main, message and files menus.  Each command is
+// one small handler; it returns true when it leaves its menu.  Commands of the
+// parts that are still to come (bulletins, messages, files, doors, paging,
+// sub-boards, the caller's configuration) do nothing yet and the menu is
+// shown again.
+#include <array>
+#include <string>
+
+#include "node/boards/logoff.h"
+#include "node/boards/menu_internal.h"
+#include "node/boards/menus.h"
+#include "node/comm/console.h"
+#include "node/comm/terminal.h"
+#include "node/core/node.h"
+#include "node/core/scripts.h"
+#include "node/users/userfile.h"
+#include "platform/paths.h"
+#include "platform/spawn.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int kMainHelp = 0;
+constexpr int kMessageHelp = 1;
+constexpr int kFilesHelp = 2;
+constexpr int kMainFilesCommand = 5;    // pending command: the files menu
+constexpr int kMainMessageCommand = 8;  // pending command: the message menu
+constexpr const char* kSysopProgram = "SYSOP.EXE";
+
+// A command whose part is still to come: nothing happens, the menu shows again.
+bool not_yet(Node&) { return false; }
+
+// A host path as one word of a shell command line.
+std::string shell_word(const std::string& s) {
+    std::string w = "'";
+    for (char c : s) w += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return w + "'";
+}
+
+// ---- main menu ----------------------------------------------------------------
+
+bool main_help(Node& n) {
+    show_help(n, kMainHelp);
+    return false;
+}
+
+// The comment itself comes with message entry; the base is opened and closed
+// around it as it will be then.
+bool main_comment(Node& n) {
+    if (open_message_base(n)) close_message_base(n);
+    return false;
+}
+
+bool script_menu(Node& n) {
+    run_node_script(n, std::string(slot_text(n.board().scripts_path)) + "mainmenu.osl");
+    return false;
+}
+
+bool list_users(Node& n) {
+    user_list(n);
+    return false;
+}
+
+bool enter_files_menu(Node& n) {
+    files_menu(n);
+    return false;
+}
+
+bool main_goodbye(Node& n) {
+    if (!confirm_logoff(n)) return false;
+    logoff(n);
+    return true;
+}
+
+bool enter_message_menu(Node& n) {
+    message_menu(n);
+    return false;
+}
+
+// SYSOP.EXE is the SysOp's own program: started from the node's working
+// directory (found there or along the search path, as the command interpreter
+// finds it) on the local console, and waited for.
+bool remote_applications(Node& n) {
+    const std::string found = plat::find_on_search_path(n.paths, kSysopProgram);
+    const std::string command = found.empty() ? std::string(kSysopProgram) : shell_word(found);
+    console_suspend(n);
+    plat::run_shell(n.shell, command, n.paths.current_dir());
+    console_resume(n);
+    return false;
+}
+
+bool prompt_levels(Node& n) {
+    choose_prompt_level(n);
+    return false;
+}
+
+constexpr std::array<MenuCommand, kMainMenuKeys> kMainCommands = {{
+    {0, main_help},
+    {1, not_yet},              // bulletins
+    {2, main_comment},
+    {3, script_menu},
+    {4, list_users},
+    {5, enter_files_menu},
+    {6, main_goodbye},
+    {7, not_yet},              // join a conference
+    {8, enter_message_menu},
+    {9, remote_applications},
+    {10, not_yet},             // door menu
+    {11, not_yet},             // page the SysOp
+    {12, prompt_levels},
+    {13, not_yet},             // user configuration
+    {14, not_yet},             // return to the Main board (nothing while on it)
+}};
+
+// ---- message menu -------------------------------------------------------------
+
+bool message_help(Node& n) {
+    show_help(n, kMessageHelp);
+    return false;
+}
+
+bool message_goodbye(Node& n) {
+    if (!confirm_logoff(n)) return false;
+    close_message_base(n);
+    logoff(n);
+    return true;
+}
+
+bool message_return(Node& n) {
+    close_message_base(n);
+    return true;
+}
+
+// The files menu is entered from the main menu, so the way there passes
+// through it.
+bool message_to_files(Node& n) {
+    n.menus.pending_command = kMainFilesCommand;
+    return message_return(n);
+}
+
+constexpr std::array<MenuCommand, kMessageMenuKeys> kMessageCommands = {{
+    {0, message_help},
+    {1, not_yet},              // change the message area
+    {2, not_yet},              // comment to the SysOp
+    {3, not_yet},              // delete messages
+    {4, not_yet},              // enter a message
+    {5, message_goodbye},
+    {6, not_yet},              // new scan
+    {7, not_yet},              // page the SysOp
+    {8, message_return},
+    {9, not_yet},              // read messages
+    {10, prompt_levels},
+    {11, not_yet},             // user configuration
+    {12, not_yet},             // scan messages
+    {13, not_yet},             // new-scan configuration
+    {14, message_to_files},
+}};
+
+// ---- files menu ---------------------------------------------------------------
+
+bool files_help(Node& n) {
+    show_help(n, kFilesHelp);
+    return false;
+}
+
+bool files_comment(Node& n) {
+    if (open_message_base(n)) close_message_base(n);
+    return false;
+}
+
+bool files_goodbye(Node& n) {
+    if (!confirm_logoff(n)) return false;
+    if (!check_marked_files(n, 1)) return false;
+    logoff(n);
+    return true;
+}
+
+bool files_to_messages(Node& n) {
+    if (!check_marked_files(n, 0)) return false;
+    n.menus.pending_command = kMainMessageCommand;
+    return true;
+}
+
+bool files_return(Node& n) { return check_marked_files(n, 0); }
+
+// The searches (still to come) let their output leave before the prompt.
+bool files_search(Node& n) {
+    drain_output(n);
+    return false;
+}
+
+constexpr std::array<MenuCommand, kFilesMenuKeys> kFilesCommands = {{
+    {0, files_help},
+    {1, files_comment},
+    {2, not_yet},              // download
+    {3, files_goodbye},
+    {4, not_yet},              // list files
+    {5, files_to_messages},
+    {6, files_search},         // new files search
+    {7, not_yet},              // page the SysOp
+    {8, files_return},
+    {9, not_yet},              // read a text file
+    {10, files_search},        // file name search
+    {11, files_search},        // text search
+    {12, not_yet},             // upload
+    {13, not_yet},             // view a compressed file
+    {14, prompt_levels},
+    {15, not_yet},             // user configuration
+}};
+
+template <size_t N>
+constexpr bool in_index_order(const std::array<MenuCommand, N>& t) {
+    for (size_t i = 0; i < N; ++i)
+        if (t[i].index != static_cast<int>(i)) return false;
+    return true;
+}
+static_assert(in_index_order(kMainCommands));
+static_assert(in_index_order(kMessageCommands));
+static_assert(in_index_order(kFilesCommands));
+
+}  // namespace
+
+std::span<const MenuCommand> main_commands() { return kMainCommands; }
+std::span<const MenuCommand> message_commands() { return kMessageCommands; }
+std::span<const MenuCommand> files_commands() { return kFilesCommands; }
+
+}  // namespace qv

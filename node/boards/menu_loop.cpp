@@ -1,0 +1,101 @@
+// The three menu loops: each takes a command (from the prompt, a pending
+// command or the mouse menu), checks it against the menu's securities and
+// runs it from the menu's command table.
+#include <span>
+
+#include "node/boards/menu_internal.h"
+#include "node/boards/menus.h"
+#include "node/comm/display.h"
+#include "node/comm/mouse.h"
+#include "node/comm/serial.h"
+#include "node/comm/terminal.h"
+#include "node/core/node.h"
+
+namespace qv {
+
+namespace {
+
+// What differs between the three menus.
+struct MenuSpec {
+    MenuIndex record;
+    const char* screen;        // menu screen in the board's menus path
+    const char* mouse_screen;  // its remote-mouse form
+    std::span<const MenuCommand> (*commands)();
+    void (*publish)(Node&);    // the command security published after each choice
+    bool takes_pending;        // runs pending_command first
+};
+
+void publish_nothing(Node&) {}
+
+const MenuSpec kMainMenu{menu_main, "MAINM", "M_MAINM", main_commands,
+                         publish_user_list_security, true};
+const MenuSpec kMessageMenu{menu_message, "MSGM", "M_MSGM", message_commands, publish_nothing,
+                            false};
+const MenuSpec kFilesMenu{menu_files, "FILEM", "M_FILEM", files_commands, publish_view_security,
+                          false};
+
+// The remote-mouse form of the menu: its screen and one key or click.
+int mouse_menu_choice(Node& n, const MenuRecord& rec, const MenuSpec& m) {
+    const int forced = reload_choice(n);
+    if (forced >= 0) return forced;
+    enter_menu(n, rec);
+    show_menu_screen(n, m.mouse_screen);
+    const int k = get_key(n);
+    if (k == kKeyMouse) {
+        // The click regions of the board come with remote mouse support;
+        // until then a click selects nothing.
+        n.term.mouse_clicked = 0;
+        read_mouse_report(n);
+        return -1;
+    }
+    return match_key(n, k, kMenuSlots);
+}
+
+int next_choice(Node& n, const MenuRecord& rec, const MenuSpec& m) {
+    if (m.takes_pending && n.menus.pending_command != 0) {
+        const int index = n.menus.pending_command;
+        n.menus.pending_command = 0;
+        return index;
+    }
+    if (n.call.mouse_mode) return mouse_menu_choice(n, rec, m);
+    return menu_prompt(n, rec, m.screen);
+}
+
+// Runs command `index` when the menu has it and the caller's level allows
+// it; true when the command leaves the menu.
+bool run_command(Node& n, const MenuRecord& rec, const MenuSpec& m, int index) {
+    const std::span<const MenuCommand> commands = m.commands();
+    if (index < 0 || index >= static_cast<int>(commands.size())) return false;
+    if (n.call.user.security_level < rec.key_security[index]) return false;
+    return commands[index].run(n);
+}
+
+void menu_loop(Node& n, const MenuSpec& m) {
+    // The record is read afresh each pass: a board change replaces it.
+    const MenuRecord& rec = n.menus.records[m.record];
+    for (;;) {
+        if (!test_cd(n)) return;
+        const int index = next_choice(n, rec, m);
+        if (!test_cd(n)) return;
+        m.publish(n);
+        if (run_command(n, rec, m, index)) return;
+    }
+}
+
+}  // namespace
+
+void main_menu(Node& n) { menu_loop(n, kMainMenu); }
+
+void message_menu(Node& n) {
+    if (!open_message_base(n)) return;
+    menu_loop(n, kMessageMenu);
+    close_message_base(n);
+}
+
+void files_menu(Node& n) {
+    if (!open_file_areas(n)) return;
+    menu_loop(n, kFilesMenu);
+    close_file_areas(n);
+}
+
+}  // namespace qv

@@ -1,0 +1,111 @@
+// MENUS.DAT and the active menu: loading the board's three records, entering
+// a menu, matching a typed key against its commands, and the command
+// securities that other parts gate their choices with.
+#include "node/boards/menus.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "formats/record_io.h"
+#include "node/boards/menu_internal.h"
+#include "node/core/call_state.h"
+#include "node/core/log.h"
+#include "node/core/node.h"
+#include "platform/file.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int kErrOpen = 4;
+constexpr int kBulletinsCommand = 1;   // main menu
+constexpr int kUserListCommand = 4;    // main menu
+constexpr int kViewCommand = 13;       // files menu
+
+int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+// Column 0 and column 1 both mean the left edge.
+int indent_of(const MenuRecord& rec, int graphics) {
+    const int slot = std::clamp(graphics, 1, 3) - 1;
+    const int column = rec.prompt_column[slot];
+    return column > 1 ? column - 1 : 0;
+}
+
+}  // namespace
+
+PromptLevel prompt_level(const UserRecord& u) {
+    if (!(u.flags & uf_level_lo)) return PromptLevel::regular;
+    return (u.flags & uf_level_hi) ? PromptLevel::semi_expert : PromptLevel::expert;
+}
+
+int record_key_count(const MenuRecord& rec) {
+    return std::clamp<int>(rec.key_count, 0, kMenuSlots);
+}
+
+// A short file keeps what it holds; the missing tail of the records is zero,
+// so keys past it are NUL and select nothing.  A file with nothing in it is
+// as unreadable as a missing one.
+bool load_menus(Node& n) {
+    const std::string dos = std::string(slot_text(n.board().startup_path)) + "MENUS.DAT";
+    plat::File f;
+    MenuRecord recs[kMenuCount] = {};
+    const bool opened = plat::open_file(f, n.paths.resolve(dos), plat::Access::read,
+                                        plat::Share::deny_none) == plat::IoErr::ok;
+    if (!opened || read_bytes_at(f, 0, recs, sizeof recs) <= 0) {
+        errlog(n, kErrOpen, dos);
+        return false;
+    }
+    std::memcpy(n.menus.records, recs, sizeof recs);
+    n.menus.loaded = true;
+    n.menus.bulletin_security = recs[menu_main].key_security[kBulletinsCommand];
+    // The board's remote-mouse click regions come with remote mouse support.
+    return true;
+}
+
+void enter_menu(Node& n, const MenuRecord& rec) {
+    ActiveMenu& a = n.menus.active;
+    std::memcpy(a.keys, rec.keys, sizeof a.keys);
+    std::memcpy(a.key_security, rec.key_security, sizeof a.key_security);
+    a.key_count = record_key_count(rec);
+    const std::string_view prompt = slot_text(rec.prompt);
+    std::memset(a.prompt, 0, sizeof a.prompt);
+    std::memcpy(a.prompt, prompt.data(), prompt.size());
+    a.indent = indent_of(rec, n.call.graphics);
+    n.call.prompt_color = rec.menu_output_color;
+    n.call.input_color = rec.menu_input_color;
+}
+
+int match_key(const Node& n, int key, int count) {
+    if (key <= 0 || key > 0xFF) return -1;
+    const ActiveMenu& a = n.menus.active;
+    const int k = upper(key);
+    for (int i = 0; i < count && i < kMenuSlots; ++i) {
+        const uint8_t slot = static_cast<uint8_t>(a.keys[i]);
+        if (slot == 0) return -1;
+        if (slot != k) continue;
+        return n.call.user.security_level >= a.key_security[i] ? i : -1;
+    }
+    return -1;
+}
+
+int reload_choice(Node& n) {
+    constexpr int kJoinConference = 7;
+    constexpr int kDoorMenu = 10;
+    if (!n.call.reload) return -1;
+    if (n.call.cur_subboard >= 0 && !n.menus.reload_board_taken) {
+        n.menus.reload_board_taken = true;
+        return kJoinConference;
+    }
+    n.call.reload = 0;
+    return kDoorMenu;
+}
+
+void publish_user_list_security(Node& n) {
+    n.menus.user_list_security = n.menus.records[menu_main].key_security[kUserListCommand];
+}
+
+void publish_view_security(Node& n) {
+    n.menus.view_security = n.menus.records[menu_files].key_security[kViewCommand];
+}
+
+}  // namespace qv

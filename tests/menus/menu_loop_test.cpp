@@ -1,0 +1,272 @@
+// The menu loops: walking the main, message and files menus (the way between
+// the message and files menus passes through the main menu), commands above
+// the caller's level, the commands that do nothing yet, logging off from each
+// menu, the remote-mouse menus and SYSOP.EXE.  What the caller receives is
+// compared byte for byte.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "node/boards/menus.h"
+#include "node/comm/serial.h"
+#include "node/comm/terminal.h"
+#include "tests/menus/menu_fixtures.h"
+
+namespace qv {
+namespace {
+
+using test::default_menus;
+using test::install_menus;
+using test::install_screens;
+using test::kTestStartMs;
+using test::MenuSet;
+using test::set_flags;
+using test::TestNode;
+using test::type_each;
+
+// What each menu sends before it reads a command (ASCII, Regular level,
+// line mode) and the echo of the command typed.
+std::string main_prompt(const char* echo) { return std::string("\fmain\r\nCommand?") + echo; }
+std::string msgs_prompt(const char* echo) { return std::string("\fmsgs\r\nCommand?") + echo; }
+std::string file_prompt(const char* echo) { return std::string("\ffile\r\nCommand?") + echo; }
+// The log-off question empties the transmit buffer first, so the echo of the
+// Goodbye key does not reach the caller: the prompt is followed at once by
+// the question.
+const std::string kLogoff = "\fLog off system (Enter)=yes? Y\r\fbye";
+
+struct MenuTest : ::testing::Test {
+    TestNode t;
+    void SetUp() override {
+        install_menus(t);
+        install_screens(t);
+    }
+};
+
+TEST_F(MenuTest, WalkTheThreeMenusAndLogOff) {
+    // Message menu, on to the files menu, back to the message menu, return
+    // to the main menu, good-bye.
+    type_each(t, {"m\r", "f\r", "m\r", "q\r", "g\r", "y\r"});
+    main_menu(t.n);
+    t.expect_output(main_prompt("M\r") + msgs_prompt("F\r") + file_prompt("M\r") +
+                    msgs_prompt("Q\r") + main_prompt("") + kLogoff);
+    EXPECT_EQ(t.n.call.connected, 0);
+    EXPECT_FALSE(t.n.menus.messages_open);
+    EXPECT_FALSE(t.n.menus.files_open);
+    EXPECT_EQ(t.n.menus.pending_command, 0);
+}
+
+TEST_F(MenuTest, GoodbyeAnsweredNoStaysInTheMenu) {
+    type_each(t, {"g\r", "n\r", "g\r", "\r"});
+    main_menu(t.n);
+    t.expect_output(main_prompt("") + "\fLog off system (Enter)=yes? N\r" + main_prompt("") +
+                    "\fLog off system (Enter)=yes? \r\fbye");
+}
+
+TEST_F(MenuTest, LogOffFromTheMessageMenu) {
+    type_each(t, {"g\r", "y\r"});
+    message_menu(t.n);
+    t.expect_output(msgs_prompt("") + kLogoff);
+    EXPECT_EQ(t.n.call.connected, 0);
+    EXPECT_FALSE(t.n.menus.messages_open);
+}
+
+TEST_F(MenuTest, LogOffFromTheFilesMenu) {
+    type_each(t, {"g\r", "y\r"});
+    files_menu(t.n);
+    t.expect_output(file_prompt("") + kLogoff);
+    EXPECT_EQ(t.n.call.connected, 0);
+    EXPECT_FALSE(t.n.menus.files_open);
+}
+
+TEST_F(MenuTest, LeavingTheMessageAndFilesMenus) {
+    struct Case {
+        const char* name;
+        void (*menu)(Node&);
+        const char* typed;
+        std::string sent;
+        int pending;
+    };
+    const Case cases[] = {
+        {"message menu: return", message_menu, "q\r", msgs_prompt("Q\r"), 0},
+        {"message menu: files menu", message_menu, "f\r", msgs_prompt("F\r"), 5},
+        {"files menu: return", files_menu, "q\r", file_prompt("Q\r"), 0},
+        {"files menu: message menu", files_menu, "m\r", file_prompt("M\r"), 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestNode tn;
+        install_menus(tn);
+        install_screens(tn);
+        type_each(tn, {c.typed});
+        c.menu(tn.n);
+        tn.expect_output(c.sent);
+        EXPECT_EQ(tn.n.menus.pending_command, c.pending);
+        EXPECT_FALSE(tn.n.menus.messages_open);
+        EXPECT_FALSE(tn.n.menus.files_open);
+        EXPECT_EQ(tn.n.call.connected, 1);
+    }
+}
+
+TEST(MenuLoop, CommandsAboveTheCallersLevelAreIgnored) {
+    TestNode t;
+    MenuSet m = default_menus();
+    m[menu_main].key_security[12] = 50;  // Expert modes
+    m[menu_main].key_security[5] = 50;   // Files Menu, also as a pending command
+    install_menus(t, m);
+    install_screens(t);
+    type_each(t, {"e\r", "f\r", "m\r", "f\r", "g\r", "y\r"});
+    main_menu(t.n);
+    t.expect_output(main_prompt("E\r") + main_prompt("F\r") + main_prompt("M\r") + msgs_prompt("F\r") +
+                    main_prompt("") + kLogoff);
+    EXPECT_EQ(t.n.call.user.flags & (uf_level_lo | uf_level_hi), 0);
+}
+
+TEST(MenuLoop, ALevelAtTheSecurityRunsTheCommand) {
+    TestNode t;
+    MenuSet m = default_menus();
+    m[menu_main].key_security[6] = 65535;  // unsigned: no caller is below it but 65535
+    install_menus(t, m);
+    install_screens(t);
+    t.n.call.user.security_level = 65535;
+    type_each(t, {"g\r", "y\r"});
+    main_menu(t.n);
+    t.expect_output(main_prompt("") + kLogoff);
+}
+
+TEST_F(MenuTest, ExpertModesChangeThePromptLevel) {
+    type_each(t, {"e\r", "2\r", "e\r", "3\r", "g\r", "y\r"});
+    set_slot(t.n.menus.records[menu_main].prompt, "Command *[?");
+    main_menu(t.n);
+    const std::string levels =
+        "\fPrompt Levels\n\r-------------\n\r1: Regular     (Full Screens displayed)\n\r"
+        "2: Semi Expert (Prompt with available keys)\n\r"
+        "3: Expert      (Prompt, No key or screen display)\n\n\rNew level, (Enter)=none? ";
+    t.expect_output("\fmain\r\nCommand ?E\r" + levels + "2\r" +
+                    "\r\n\fCommand [?BCDEFGJMPRSUWX]?E\r" + levels + "3\r" +
+                    "\r\n\fCommand ?" + "\fLog off system (Enter)=yes? Y\r\fbye");
+    EXPECT_EQ(t.n.call.user.flags & (uf_level_lo | uf_level_hi), uf_level_lo);
+}
+
+TEST_F(MenuTest, HelpScreensOfTheThreeMenus) {
+    t.dir.write("BBS/HELP/MAINH.ASC", "main help");
+    t.dir.write("BBS/HELP/MSGH.ASC", "msg help");
+    t.dir.write("BBS/HELP/FILEH.ASC", "file help");
+    type_each(t, {"?\r", "m\r", "?\r", "f\r", "?\r", "g\r", "y\r"});
+    main_menu(t.n);
+    t.expect_output(main_prompt("?\r") + "\fmain help" + main_prompt("M\r") + msgs_prompt("?\r") +
+                    "\fmsg help" + msgs_prompt("F\r") + file_prompt("?\r") + "\ffile help" +
+                    file_prompt("") + kLogoff);
+}
+
+TEST_F(MenuTest, UserList) {
+    type_each(t, {"u\r", "\r", "\r", "g\r", "y\r"});
+    main_menu(t.n);
+    const std::string got = t.output();
+    const std::string list_prompt =
+        "\fMain Board User List: enter search string (Enter)=all users? \r\r\n\f";
+    EXPECT_EQ(got.substr(0, main_prompt("U\r").size() + list_prompt.size()),
+              main_prompt("U\r") + list_prompt);
+    EXPECT_NE(got.find("User                        City/State"), std::string::npos);
+    EXPECT_NE(got.find("Any key to continue...." + main_prompt("") + kLogoff), std::string::npos);
+}
+
+// Commands whose parts are still to come: nothing happens and the menu
+// shows again.
+TEST(MenuLoop, CommandsStillToComeShowTheMenuAgain) {
+    struct Case {
+        void (*menu)(Node&);
+        std::string (*prompt)(const char*);
+        const char* keys;
+    };
+    const Case cases[] = {
+        {main_menu, main_prompt, "BCJDPXW"},
+        {message_menu, msgs_prompt, "ACKENPRUSZ"},
+        {files_menu, file_prompt, "CDLNPRFTUVZ"},
+    };
+    for (const Case& c : cases) {
+        for (const char* k = c.keys; *k; ++k) {
+            SCOPED_TRACE(*k);
+            TestNode t;
+            install_menus(t);
+            install_screens(t);
+            const std::string typed = std::string(1, static_cast<char>(*k + 'a' - 'A')) + "\r";
+            type_each(t, {typed, "g\r", "y\r"});
+            c.menu(t.n);
+            const char echo[] = {*k, '\r', '\0'};
+            t.expect_output(c.prompt(echo) + c.prompt("") + kLogoff);
+        }
+    }
+}
+
+// Without mainmenu.osl the script menu has nothing to run.
+TEST_F(MenuTest, ScriptMenuReturnsToTheMenu) {
+    type_each(t, {"s\r", "g\r", "y\r"});
+    main_menu(t.n);
+    t.expect_output(main_prompt("S\r") + main_prompt("") + kLogoff);
+}
+
+TEST_F(MenuTest, RemoteApplicationsRunsSysopExeInTheWorkingDirectory) {
+    t.dir.write("BBS/sysop.exe", "#!/bin/sh\necho ran > ran.txt\n");
+    ASSERT_EQ(chmod(t.dir.path("BBS/sysop.exe").c_str(), 0755), 0);
+    type_each(t, {"r\r", "g\r", "y\r"});
+    main_menu(t.n);
+    t.expect_output(main_prompt("R\r") + main_prompt("") + kLogoff);
+    EXPECT_EQ(t.dir.read("BBS/ran.txt"), "ran\n");
+}
+
+TEST_F(MenuTest, HotKeyDuringTheMenuScreenRunsTheCommandAtOnce) {
+    t.line.set_write_limit(100, 10);
+    set_flags(t, uf_hotkeys);
+    const std::string body(20000, 'm');
+    t.dir.write("BBS/MENUS/MAINM.ASC", body);
+    t.type_at(kTestStartMs + 200, "g");
+    t.type_at(kTestStartMs + 60000, "y");
+    main_menu(t.n);
+    const std::string got = t.output();
+    const std::string tail = "g\fLog off system (Enter)=yes? \fbye";
+    ASSERT_GT(got.size(), tail.size());
+    EXPECT_EQ(got.front(), '\f');
+    EXPECT_EQ(got.substr(got.size() - tail.size()), tail);
+    EXPECT_LT(got.size(), body.size());
+}
+
+TEST_F(MenuTest, RemoteMouseMenusReadAKeyAfterTheMouseScreen) {
+    set_flags(t, uf_hotkeys | uf_mouse);
+    t.n.call.mouse_mode = 1;
+    t.dir.write("BBS/MENUS/M_MAINM.ASC", "mouse main");
+    t.dir.write("BBS/MENUS/M_MSGM.ASC", "mouse msgs");
+    type_each(t, {"m", "e", "q", "g", "y"});
+    main_menu(t.n);
+    // "E" (enter a message) does nothing yet; the mouse menus echo nothing
+    // and draw no prompt.
+    t.expect_output("\fmouse main\fmouse msgs\fmouse msgs\fmouse main"
+                    "\fLog off system (Right)=yes (Left)=no?\fbye");
+}
+
+TEST_F(MenuTest, LostCallerEndsEveryMenu) {
+    type_each(t, {"m\r"});
+    t.line.hang_up_at(kTestStartMs + 5000);
+    main_menu(t.n);
+    t.expect_output(main_prompt("M\r") + "\fmsgs\r\nCommand?");
+    EXPECT_EQ(t.n.call.connected, 0);
+    EXPECT_FALSE(t.n.menus.messages_open);
+}
+
+// A /L call: logging off ends the call, so the carrier test ends the main
+// menu behind the message menu.
+TEST(MenuLoop, LocalCallLogsOffFromTheMessageMenu) {
+    TestNode t({.local_call = true});
+    t.n.call.local_mode = 1;
+    install_menus(t);
+    install_screens(t);
+    for (char c : std::string("m\rg\ry\r")) t.press(static_cast<uint8_t>(c));
+    main_menu(t.n);
+    EXPECT_EQ(t.n.call.connected, 0);
+    EXPECT_EQ(t.n.call.logged_off_locally, 1);
+    EXPECT_FALSE(t.n.menus.messages_open);
+    EXPECT_TRUE(t.n.screen.keys.empty());
+    for (int row = 1; row <= 24; ++row) EXPECT_EQ(t.screen_row(row), "") << row;
+}
+
+}  // namespace
+}  // namespace qv
