@@ -88,13 +88,14 @@ void choose_prompt_level(Node& n) {
     cls(n);
     out_color_str(n, n.call.prompt_color, kPromptLevels);
     out_color_str(n, n.call.input_color, "New level, (Enter)=none? ");
-    uint16_t& flags = n.call.user.flags;
+    uint16_t level;
     switch (get_key(n)) {
-    case '1': flags &= static_cast<uint16_t>(~kLevelBits); break;
-    case '2': flags |= kLevelBits; break;
-    case '3': flags = static_cast<uint16_t>((flags & ~uf_level_hi) | uf_level_lo); break;
-    default: break;
+    case '1': level = 0; break;
+    case '2': level = kLevelBits; break;
+    case '3': level = uf_level_lo; break;
+    default: return;
     }
+    n.call.user.flags = static_cast<uint16_t>((n.call.user.flags & ~kLevelBits) | level);
 }
 
 void setgraph(Node& n) {

@@ -105,7 +105,7 @@ TEST(Setgraph, Choices) {
         t.type_at(kTestStartMs + 1000, c.key);
         t.type_at(kTestStartMs + 2000, "1");  // the ANSI type question that follows 1 and 2
         setgraph(t.n);
-        EXPECT_EQ(t.n.call.user.flags, c.after);
+        EXPECT_EQ(uint16_t{t.n.call.user.flags}, c.after);
         EXPECT_EQ(t.n.call.graphics, c.graphics_after);
         const std::string got = t.output();
         if (c.before & uf_ansi_color) {
@@ -132,7 +132,7 @@ TEST(Setgraph, MonoTurnsTheRemoteMouseOff) {
     t.type_at(kTestStartMs + 1000, "3");
     setgraph(t.n);
     EXPECT_EQ(t.n.call.mouse_mode, 0);
-    EXPECT_EQ(t.n.call.user.flags, uf_hotkeys);
+    EXPECT_EQ(uint16_t{t.n.call.user.flags}, uf_hotkeys);
     EXPECT_STREQ(t.n.call.key_label, "Enter");
     // The mouse form: the choices without their numbers, on rows 3-5.
     t.expect_output("\033[2J\033[1;36;40mGraphics Modes\r\n---------------\r\nANSI with Color\r\n"

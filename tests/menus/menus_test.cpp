@@ -84,9 +84,9 @@ TEST(LoadMenus, TruncatedFileHasItsMissingTailZero) {
     EXPECT_EQ(std::memcmp(&t.n.menus.records[menu_main], &m[menu_main], sizeof(MenuRecord)), 0);
     const MenuRecord& msg = t.n.menus.records[menu_message];
     EXPECT_EQ(std::string(msg.keys, 15), std::string(test::kMessageKeys));
-    EXPECT_EQ(msg.key_security[4], test::kCallerLevel);
-    EXPECT_EQ(msg.key_security[5], 0);
-    EXPECT_EQ(msg.key_count, 0);
+    EXPECT_EQ(uint16_t{msg.key_security[4]}, test::kCallerLevel);
+    EXPECT_EQ(uint16_t{msg.key_security[5]}, 0);
+    EXPECT_EQ(int16_t{msg.key_count}, 0);
     EXPECT_EQ(msg.prompt[0], '\0');
     const MenuRecord zero{};
     EXPECT_EQ(std::memcmp(&t.n.menus.records[menu_files], &zero, sizeof zero), 0);
