@@ -95,7 +95,13 @@ void VirtualModem::move_data() {
     size_t queued = caller_ ? caller_->queued() : 0;
     if (queued < kCallerLowWater && to_node_.size() < kToNodeMax)
         link_->grant(queued == 0 && to_node_.empty());
-    if (!link_->flush()) detach();
+    // A client that has gone may still have said its last (DTR down, say)
+    // before the failed write noticed: read that first.
+    if (!link_->flush()) {
+        link_->receive();
+        client_frames(*link_);
+        if (link_) detach();
+    }
 }
 
 void VirtualModem::run_timers() {

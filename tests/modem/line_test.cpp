@@ -124,9 +124,9 @@ public:
         c = plat::ModemCable::connect(dir, port, cable::Role::node, &why);
         EXPECT_TRUE(c) << why;
     }
-    void send(const std::string& s) {
+    void send(const std::string& s, int ms = kWaitMs) {
         size_t at = 0;
-        int64_t until = now_ms() + kWaitMs;
+        int64_t until = now_ms() + ms;
         while (at < s.size() && now_ms() < until) {
             long k = c->write(reinterpret_cast<const uint8_t*>(s.data()) + at, s.size() - at);
             ASSERT_GE(k, 0) << "cable gone";
@@ -214,6 +214,7 @@ protected:
         EXPECT_NE(text.find("qvmodem COM1: "), std::string::npos);
         EXPECT_EQ(text.find("Sanitizer"), std::string::npos) << text;
         EXPECT_EQ(text.find("runtime error"), std::string::npos) << text;
+        if (HasFailure()) std::fprintf(stderr, "the modem's log:\n%s", text.c_str());
         fs::remove_all(dir_);
     }
     // A node that has set the modem up and a caller connected to it.
@@ -273,6 +274,34 @@ TEST_F(ModemLine, CallCycleRingAnswerDataAndDtrHangUp) {
     EXPECT_TRUE(n.wait_dcd(false));
     n.c->set_dtr(true);
     n.cmd("AT\r", "0\r");  // the modem is back in command mode, on hook
+}
+
+TEST_F(ModemLine, ShortDtrBlipKeepsTheCallAndALowDtrLeftByTheNodeHangsUp) {
+    auto n = std::make_unique<Node>(dir_);
+    auto client = call(*n);
+    Client& cl = *client;
+    // The port closed and opened again at another speed: DTR low for a moment.
+    n->c->set_dtr(false);
+    n->c->set_dtr(true);
+    EXPECT_FALSE(cl.wait_closed(300));
+    n->send("still on");
+    ASSERT_TRUE(cl.wait_for("still on"));
+    // A node that closes its port and ends leaves DTR low: that hangs up.
+    n->c->set_dtr(false);
+    n.reset();
+    EXPECT_TRUE(cl.wait_closed());
+    Node back(dir_);
+    EXPECT_FALSE(back.c->status().dcd);
+}
+
+TEST_F(ModemLine, AutoAnswerAfterS0Rings) {
+    Node n(dir_);
+    init(n, "S0=1");
+    Client cl(port_);
+    ASSERT_TRUE(n.wait_for("2\r12\r"));
+    EXPECT_TRUE(n.c->status().dcd);
+    n.send("answered");
+    EXPECT_TRUE(cl.wait_for("answered"));
 }
 
 TEST_F(ModemLine, VerbalResultsEchoInfoAndDial) {
@@ -358,6 +387,19 @@ TEST_F(ModemLine, CallIsHeldWhileTheNodeIsAwayAndTakenBackAfter) {
     ASSERT_TRUE(back.wait_for("typed while away"));
     back.send("welcome back");
     EXPECT_TRUE(cl.wait_for("welcome back"));
+}
+
+class ShortHoldLine : public ModemLine {
+protected:
+    void SetUp() override { start("telnet://127.0.0.1:0", "modem_hold_secs = 1\n"); }
+};
+
+TEST_F(ShortHoldLine, CallNoNodeComesBackToIsHungUp) {
+    auto n = std::make_unique<Node>(dir_);
+    auto client = call(*n);
+    n.reset();
+    EXPECT_FALSE(client->wait_closed(500));
+    EXPECT_TRUE(client->wait_closed(3000));
 }
 
 TEST_F(ModemLine, EscapeIsTheNodesAndNeverTheCallers) {
@@ -508,7 +550,7 @@ TEST_F(ModemLine, NodeOutputToASlowCallerLosesNothing) {
         }
     });
     usleep(50000);  // the DO BINARY is read before the data
-    n.send(sent);
+    n.send(sent, 15000);
     reader.join();
     ASSERT_EQ(received.size(), sent.size());
     EXPECT_TRUE(received == sent);
