@@ -55,6 +55,8 @@ public:
     virtual void set_color(int color) = 0;
     virtual void out_color_str(int color, std::string_view s) = 0;
     // One key without echo; keys above 255 are the node's internal codes.
+    // When the caller is lost, return any key and call request_stop(): the
+    // script then ends at its next statement instead of asking again.
     virtual int get_key() = 0;
     // A line of at most `max` characters; `buf` holds max + 1 bytes and is
     // NUL-terminated on return.
@@ -88,7 +90,8 @@ public:
     // when it cannot be started.
     virtual int spawn_program(const std::string& host_path, const std::string& argv0,
                               const std::string& arg);
-    // doscmd SYSTEM: the command line through the command interpreter.
+    // doscmd SYSTEM: the command line through the command interpreter
+    // (/bin/sh here; a host with HOST.CFG's `shell` gives that one).
     virtual int system_command(const std::string& command);
 
     // Called before every statement the interpreter reads; a host that must
