@@ -11,18 +11,6 @@
 
 namespace qv {
 
-// SysOp keys land with the console keys work: until then every local key is
-// the caller's.
-int sysop_key(Node&, int key) { return key; }
-
-// The SysOp's F10 lands with the console keys work: until then the shutdown
-// only logs it and ends the program.
-void sysop_shutdown(Node& n) {
-    syslog(n, 99, "");
-    syslog(n, 17, "");
-    node_exit(n, 0);
-}
-
 // The remote mouse lands later: until then no report can be read and the
 // SysOp's mouse never clicks.
 int read_mouse_report(Node&) { return 0; }

@@ -1,0 +1,127 @@
+// Alt-J: the SysOp's DOS shell.  The command interpreter runs on the local
+// console's terminal, never on the caller's line: the caller is told and
+// waits, and what the caller types meanwhile stays in the receive ring (the
+// line keeps being read while the shell runs, as the serial interrupt did).
+#include <new>
+#include <string>
+#include <vector>
+
+#include "node/comm/console.h"
+#include "node/comm/serial.h"
+#include "node/comm/terminal.h"
+#include "node/core/log.h"
+#include "node/core/node.h"
+#include "node/users/sysop_keys_internal.h"
+#include "platform/clock.h"
+#include "platform/file.h"
+#include "platform/paths.h"
+#include "platform/spawn.h"
+
+namespace qv::sysop {
+
+namespace {
+
+constexpr const char* kDefaultShell = "/bin/sh";
+constexpr int64_t kNoShellShowMs = 2000;
+constexpr int64_t kOutputStepMs = 1000;
+// While the shell runs the line is looked at at least this often.
+constexpr int64_t kShellLookMs = 1000;
+constexpr int kErrMemory = 6;
+
+// What the screen looked like when the SysOp left.
+struct SavedScreen {
+    std::vector<Cell> cells;
+    int col = 1, row = 1;
+    uint8_t attr = Screen::kNormalAttr;
+    CursorShape cursor = CursorShape::underline;
+};
+
+// The command interpreter, or empty when there is none to run.
+std::string find_shell(Node& n) {
+    const std::string shell = n.shell.empty() ? kDefaultShell : n.shell;
+    if (shell.find('/') != std::string::npos) return plat::file_exists(shell) ? shell : std::string();
+    return plat::find_on_search_path(n.paths, shell).empty() ? std::string() : shell;
+}
+
+bool save_screen(Node& n, SavedScreen& s) {
+    try {
+        s.cells.assign(n.screen.cells.begin(), n.screen.cells.end());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    s.col = n.screen.cur_col;
+    s.row = n.screen.cur_row;
+    s.attr = n.screen.local_attr;
+    s.cursor = n.screen.cursor;
+    return true;
+}
+
+void restore_screen(Node& n, const SavedScreen& s) {
+    std::copy(s.cells.begin(), s.cells.end(), n.screen.cells.begin());
+    n.screen.cur_col = s.col;
+    n.screen.cur_row = s.row;
+    n.screen.local_attr = s.attr;
+    n.screen.cursor = s.cursor;
+}
+
+// Until the text has reached the caller (or the caller is gone).
+void wait_sent(Node& n) {
+    while (output_left(n)) serial_wait(n, kOutputStepMs);
+}
+
+// Runs the interpreter; the line is served meanwhile, so the caller's typing
+// comes into the receive ring with its flow control, and nothing is dropped.
+void run_interpreter(Node& n, const std::string& shell) {
+    plat::SpawnSpec spec;
+    spec.program = shell;
+    spec.argv = {shell};
+    spec.working_dir = n.paths.current_dir();
+    spec.own_group = false;  // the shell uses the console, which the node's group holds
+    plat::Child child = plat::spawn(spec);
+    if (!child.started()) return;
+    while (!child.ready_now()) serial_wait(n, kShellLookMs, &child);
+}
+
+// The current board's startup directory becomes current again.
+void back_to_startup(Node& n) {
+    std::string dir = n.paths.resolve(slot_text(n.board().startup_path));
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    if (!dir.empty() && plat::dir_exists(dir)) n.paths.set_current_dir(dir);
+}
+
+}  // namespace
+
+int dos_shell(Node& n) {
+    if (!caller_on(n)) return 0;
+    const std::string shell = find_shell(n);
+    if (shell.empty()) {
+        local_text(n, "\r\nCOMSPEC variable not set, cannot drop.");
+        console_flush(n);
+        wait_ms(n, kNoShellShowMs);
+        return kKeyDone;
+    }
+    SavedScreen saved;
+    if (!save_screen(n, saved)) {
+        local_cls(n);
+        errlog(n, kErrMemory, "Screen save.");
+        return kKeyDone;
+    }
+    out_color_str(n, kColorLightRed, "\n\rSysOp has Shelled to DOS. Please Wait.");
+    wait_sent(n);
+
+    console_suspend(n);
+    run_interpreter(n, shell);
+    restore_screen(n, saved);
+    console_resume(n);
+
+    out_str(n, "\n\rSysOp Has Returned");
+    // The bells are for the caller only.
+    const int16_t video = n.call.local_video;
+    n.call.local_video = 0;
+    out_str(n, " \a \a");
+    n.call.local_video = video;
+    back_to_startup(n);
+    return kKeyDone;
+}
+
+}  // namespace qv::sysop
