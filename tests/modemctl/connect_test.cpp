@@ -127,12 +127,12 @@ TEST(DceFile, LineRulesOfTheFile) {
     std::string text;
     for (int i = 0; i < 25; ++i) text += std::to_string(100 + i) + " 9600 line " + std::to_string(i) + "\r\n";
     EXPECT_EQ(parse_dcelink(text, t), 20);
-    EXPECT_EQ(t.entry[19].dce_code, 119);
+    EXPECT_EQ(int{t.entry[19].dce_code}, 119);
     EXPECT_EQ(std::string(slot_text(t.entry[19].dce_text)), "line 19");
 
     EXPECT_EQ(parse_dcelink("13 14400 a\n14 16800 b", t), 2);
     EXPECT_EQ(std::string(slot_text(t.entry[1].dce_text)), "b");
-    EXPECT_EQ(t.entry[2].dce_code, 0);  // the rest of the table is empty
+    EXPECT_EQ(int{t.entry[2].dce_code}, 0);  // the rest of the table is empty
 
     // A DOS end-of-file mark ends the file.
     EXPECT_EQ(parse_dcelink("13 14400 a\r\n\x1A" "14 16800 b\r\n", t), 1);
@@ -140,13 +140,13 @@ TEST(DceFile, LineRulesOfTheFile) {
     // A line is read up to 60 characters; the rest of a longer line is not a line.
     const std::string long_line = "15 21600 " + std::string(51, 'd') + "TAIL 300 x\n16 24000 next\n";
     EXPECT_EQ(parse_dcelink(long_line, t), 2);
-    EXPECT_EQ(t.entry[0].dce_code, 15);
-    EXPECT_EQ(t.entry[1].dce_code, 16);
+    EXPECT_EQ(int{t.entry[0].dce_code}, 15);
+    EXPECT_EQ(int{t.entry[1].dce_code}, 16);
 
     // An empty line is a line (it matches no code).
     EXPECT_EQ(parse_dcelink("\n13 14400 a\n", t), 2);
-    EXPECT_EQ(t.entry[0].dce_code, -1);
-    EXPECT_EQ(t.entry[1].dce_code, 13);
+    EXPECT_EQ(int{t.entry[0].dce_code}, -1);
+    EXPECT_EQ(int{t.entry[1].dce_code}, 13);
     EXPECT_EQ(parse_dcelink("", t), 0);
 }
 
