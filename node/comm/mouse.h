@@ -1,6 +1,8 @@
 // Remote mouse support: the click reports of the caller's terminal and the
 // SysOp's local mouse, as the terminal routines read them.
 #pragma once
+#include <span>
+#include <string_view>
 
 namespace qv {
 
@@ -13,5 +15,16 @@ int read_mouse_report(Node& n);
 // True when the SysOp's local mouse was pressed and released since the last look
 // (the click is then the mouse's click state).
 bool local_mouse_click(Node& n);
+
+// The first and last column of one button of a one-line choice such as
+// "[ 1 ]  [ 2 ]  [ 3 ]".
+struct ClickColumns {
+    int first;
+    int last;
+};
+
+// The letter of `letters` whose button (`columns`, one per letter) holds the
+// column of the click last read; 0 when none does.  The row is not looked at.
+int choice_click(Node& n, std::span<const ClickColumns> columns, std::string_view letters);
 
 }  // namespace qv

@@ -7,6 +7,7 @@
 #include "node/core/log.h"
 #include "node/core/node.h"
 #include "node/core/scripts.h"
+#include "node/users/callback.h"
 #include "node/users/sysop_keys.h"
 
 namespace qv {
@@ -15,15 +16,14 @@ namespace qv {
 // SysOp's mouse never clicks.
 int read_mouse_report(Node&) { return 0; }
 bool local_mouse_click(Node&) { return false; }
+// No click position is known yet, so a click chooses nothing.
+int choice_click(Node&, std::span<const ClickColumns>, std::string_view) { return 0; }
 
-// The ANSI type question lands with the logon work: until then the caller's
-// terminal type stays as it was.
-void ask_ansi_type(Node&) {}
+// Call-back verification lands later: until then a new user's number is
+// taken as given.
+int callback_verify(Node&) { return 1; }
 
 // --- for the start-up and the call cycle ---
-
-// Logon lands with the logon work: until then nobody is identified.
-int logon(Node&) { return 0; }
 
 // The remote and local mouse land later: no mouse is found.
 int local_mouse_init(Node&) { return 0; }

@@ -1,0 +1,31 @@
+// Input and output steps shared by the logon and the enrolment.
+#include "node/users/logon_input.h"
+
+#include "node/comm/serial.h"
+#include "node/comm/terminal.h"
+#include "node/core/node.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int64_t kOutputStepMs = 1000;
+constexpr int kEnter = 13;
+
+}  // namespace
+
+void read_password(Node& n, char* buf, int max) {
+    n.term.pw_echo = 1;
+    get_line(n, buf, max);
+    n.term.pw_echo = 0;
+}
+
+void wait_output(Node& n) {
+    while (output_left(n)) serial_wait(n, kOutputStepMs);
+}
+
+bool key_says_yes(int key, bool none_is_yes) {
+    return key == 'Y' || key == 'y' || key == kEnter || (none_is_yes && key == 0);
+}
+
+}  // namespace qv
