@@ -11,11 +11,9 @@
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
 #include "node/core/node.h"
+#include "node/users/logon.h"
 
 namespace qv {
-
-// The ANSI terminal type question of the logon.
-void ask_ansi_type(Node& n);
 
 namespace {
 
