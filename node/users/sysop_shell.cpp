@@ -109,6 +109,10 @@ int dos_shell(Node& n) {
     out_color_str(n, kColorLightRed, "\n\rSysOp has Shelled to DOS. Please Wait.");
     wait_sent(n);
 
+    // The interpreter starts on a clear screen with the cursor showing.
+    local_color(n, 7, 0);
+    n.screen.cls();
+    cursor_on(n);
     console_suspend(n);
     run_interpreter(n, shell);
     restore_screen(n, saved);

@@ -24,6 +24,15 @@ TEST_F(CommandTest, TildesWaitHalfASecondEachAndTheBarIsACarriageReturn) {
     EXPECT_EQ(modem.commands(), std::vector<std::string>{"ATZ"});
 }
 
+TEST_F(CommandTest, EscapeToTheModemKeepsItsGuardTimes) {
+    // "+++" with a second of silence before and after it reaches command mode.
+    modem.answer("ATH0", {{"0\r"}});
+    EXPECT_EQ(mdm_cmd(t.n, "~~+++~~ATH0|"), 0);
+    ASSERT_EQ(modem.writes().size(), 2u);
+    EXPECT_EQ(modem.writes()[0], std::make_pair(kTestStartMs + 1100, std::string("+++")));
+    EXPECT_EQ(modem.writes()[1], std::make_pair(kTestStartMs + 2100, std::string("ATH0\r")));
+}
+
 TEST_F(CommandTest, OnlyShortReplyLinesAreAnswers) {
     struct Case {
         const char* reply;

@@ -53,6 +53,8 @@ public:
                 pending_ += c;
                 continue;
             }
+            // The escape to command mode is no part of the command after it.
+            if (pending_.rfind("+++", 0) == 0) pending_.erase(0, 3);
             commands_.push_back(pending_);
             reply_to(pending_);
             pending_.clear();
