@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "node/boards/menus.h"
 #include "node/comm/console.h"
 #include "node/comm/display.h"
 #include "node/comm/modem.h"
@@ -19,14 +20,13 @@
 #include "node/core/node_identity.h"
 #include "node/core/scripts.h"
 #include "node/core/syscfg.h"
+#include "node/users/logon.h"
 #include "node/users/userfile.h"
 #include "platform/file.h"
 
 namespace qv {
 
 // Routines of other parts of the node the cycle calls at its steps.
-int logon(Node& n);             // the caller identifies (or enrols); 1 when known
-void main_menu(Node& n);         // the menus, until the caller logs off or is lost
 void wait_for_call(Node& n);    // the waiting screen until a ring or the SysOp
 void mouse_setup(Node& n);      // the remote mouse's on/off dialogue and test
 void new_bulletins(Node& n);    // bulletins changed since the last call
@@ -215,7 +215,7 @@ void end_of_call(Node& n) {
         exit_program(n, c.exit_level);
     }
     if (c.exit_level != 0) {
-        take_offhook(n);
+        take_offhook(n, Offhook::exit_level);
         close_port(n);
         exit_program(n, c.exit_level);
     }

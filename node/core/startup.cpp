@@ -5,29 +5,28 @@
 
 #include <string>
 
+#include "node/boards/menus.h"
+#include "node/boards/subs.h"
 #include "node/comm/console.h"
 #include "node/comm/cp437.h"
 #include "node/comm/modem.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
+#include "node/core/events.h"
 #include "node/core/log.h"
 #include "node/core/node.h"
 #include "node/core/node_identity.h"
 #include "node/core/switches.h"
 #include "node/core/syscfg.h"
 #include "node/core/sysexit.h"
+#include "node/files/protocols.h"
 #include "platform/file.h"
 #include "platform/hostcfg.h"
 #include "platform/paths.h"
 
 namespace qv {
 
-// The tables the node loads at start-up, from the parts that own them.
-bool load_menus(Node& n);          // MENUS.DAT of the current board
-void load_subs(Node& n);           // SUBS.DAT
-bool load_protocols(Node& n);      // XFERS.DAT; false when transfers are unavailable
-void load_maint_events(Node& n);   // MAINT.DAT, and the next event's time
-int local_mouse_init(Node& n);     // 1 when the SysOp's mouse is there
+int local_mouse_init(Node& n);  // the SysOp's mouse: 1 when there is one
 
 namespace {
 
@@ -87,6 +86,7 @@ bool setup_host(Node& n, const std::string& current_dir) {
     plat::HostConfig host;
     (void)host.load_dir(current_dir);
     n.paths = plat::Paths(host, current_dir);
+    n.shell = host.get("shell");
     const std::string mode = host.get("console", "auto");
     const bool drawn = console_open(n, mode);
     return drawn || mode != "tty";
