@@ -1,7 +1,10 @@
-// The cable between a node and its virtual modem: a stream Unix socket in the
-// node's startup directory ("qvmodem-com1.sock" for COM1) carrying small
-// framed messages.  A frame is a 3-byte header, type and little-endian
-// payload length, then the payload (at most 65535 bytes):
+// The cable between a node and its virtual modem: a sequenced-packet Unix
+// socket in the node's startup directory ("qvmodem-com1.sock" for COM1)
+// carrying small frames.  Each message holds whole frames, so a write either
+// goes into the kernel whole or not at all: nothing the node wrote waits in
+// the node's own memory for a later call, as on a serial port.  A frame is a
+// 3-byte header, type and little-endian payload length, then the payload (at
+// most 65535 bytes):
 //
 //   'H' hello    client -> modem: version, role ('N' node, 'A' attach), u32
 //                window, u8 signals.  modem -> client: version, u32 window,
@@ -107,6 +110,23 @@ inline bool peek_frame(const modem::ByteQueue& in, FrameView& f) {
     f.payload = h + kHeader;
     f.len = len;
     return true;
+}
+
+// A message: whole frames, one data frame of the largest size or several
+// smaller ones up to kBatch bytes.  Receive buffers take kMaxMessage.
+inline constexpr size_t kBatch = 64 * 1024;
+inline constexpr size_t kMaxMessage = 128 * 1024;
+
+// The length of the whole frames at the front of `q` that make one message.
+inline size_t batch_length(const modem::ByteQueue& q) {
+    size_t len = 0;
+    const uint8_t* d = q.data();
+    while (q.size() - len >= kHeader) {
+        size_t f = kHeader + (size_t(d[len + 1]) | size_t(d[len + 2]) << 8);
+        if (q.size() - len < f || (len > 0 && len + f > kBatch)) break;
+        len += f;
+    }
+    return len;
 }
 
 // Client hello: version, role, window, signals.

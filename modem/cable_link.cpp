@@ -9,7 +9,7 @@ namespace qv::modem {
 using cable::Frame;
 
 namespace {
-constexpr size_t kReadChunk = 256 * 1024;
+constexpr size_t kReadBudget = 256 * 1024;  // per turn, so that the others get theirs
 }
 
 CableLink::CableLink(int fd, int64_t hello_deadline_ms) : fd_(fd), hello_deadline_(hello_deadline_ms) {}
@@ -20,17 +20,20 @@ CableLink::~CableLink() {
 
 void CableLink::receive() {
     size_t before = in_.size();
+    int resets = 0;
     while (!closed_) {
-        uint8_t* p = in_.prepare(kReadChunk);
-        ssize_t got = recv(fd_, p, kReadChunk, MSG_DONTWAIT);
+        uint8_t* p = in_.prepare(cable::kMaxMessage);
+        ssize_t got = recv(fd_, p, cable::kMaxMessage, MSG_DONTWAIT);
         if (got == 0) closed_ = true;
         if (got <= 0) {
-            if (got < 0 && errno == EINTR) continue;
+            // A client that closed with our frames unread reports a reset
+            // once, before its last messages: read on to the end.
+            if (got < 0 && (errno == EINTR || (errno == ECONNRESET && ++resets < 4))) continue;
             if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) closed_ = true;
             break;
         }
         in_.commit(static_cast<size_t>(got));
-        if (in_.size() - before >= kReadChunk) break;  // let the others have a turn
+        if (in_.size() - before >= kReadBudget) break;
     }
 }
 
@@ -49,9 +52,13 @@ int CableLink::next(cable::FrameView& f) {
 
 bool CableLink::flush() {
     while (!out_.empty()) {
-        ssize_t put = send(fd_, out_.data(), out_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (put < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-        out_.consume(static_cast<size_t>(put));
+        size_t len = cable::batch_length(out_);
+        ssize_t put = send(fd_, out_.data(), len, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return errno == EAGAIN || errno == EWOULDBLOCK;
+        }
+        out_.consume(len);  // a message goes whole
     }
     return true;
 }

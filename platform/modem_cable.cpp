@@ -1,6 +1,7 @@
 #include "platform/modem_cable.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
@@ -21,7 +22,7 @@ using cable::Frame;
 namespace {
 
 constexpr int kHandshakeMs = 3000;   // host time for the modem's hello
-constexpr size_t kReadChunk = 64 * 1024;
+constexpr int kReadMessages = 64;    // messages taken per call
 
 // The socket address of dir/name.  When the path does not fit, the
 // directory is opened and reached as /proc/self/fd/N; `dirfd` then holds it
@@ -88,7 +89,7 @@ int cable_listen(const std::string& dir, int port, std::string* why) {
         set_why(why, "cable socket in " + dir + ": " + std::strerror(errno));
         return -1;
     }
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd >= 0) {
         // A socket left by a modem that died; the caller holds the port's lock.
         (void)unlink(a.sun_path);
@@ -106,7 +107,7 @@ int cable_dial(const std::string& dir, int port) {
     sockaddr_un a;
     int dirfd;
     if (!unix_address(dir, cable::socket_name(port), a, dirfd)) return -1;
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
         int e = errno;
         close(fd);
@@ -182,13 +183,15 @@ bool ModemCable::handshake(cable::Role role, std::string* why) {
 }
 
 void ModemCable::absorb() {
-    for (int i = 0; i < 64 && !gone_; ++i) {
-        uint8_t* p = in_.prepare(kReadChunk);
-        ssize_t got = recv(fd_, p, kReadChunk, MSG_DONTWAIT);
+    for (int i = 0; i < kReadMessages && !gone_; ++i) {
+        uint8_t* p = in_.prepare(cable::kMaxMessage);
+        ssize_t got = recv(fd_, p, cable::kMaxMessage, MSG_DONTWAIT);
         if (got == 0) {
             gone_ = true;
         } else if (got < 0) {
-            if (errno == EINTR) continue;
+            // A modem that closed with our frames unread reports a reset
+            // once, before its last messages: read on to the end.
+            if (errno == EINTR || errno == ECONNRESET) continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK) gone_ = true;
             break;
         } else {
@@ -246,17 +249,17 @@ void ModemCable::frame(const cable::FrameView& f) {
 }
 
 void ModemCable::flush() {
-    while (!out_.empty() && fd_ >= 0) {
-        ssize_t put = send(fd_, out_.data(), out_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (!out_.empty() && !gone_) {
+        size_t len = cable::batch_length(out_);
+        ssize_t put = send(fd_, out_.data(), len, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (put < 0) {
             if (errno == EINTR) continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK) {
-                gone_ = true;
-                out_.clear();
-            }
+            if (errno == EAGAIN || errno == EWOULDBLOCK) full_ = true;
+            else gone_ = true;
             return;
         }
-        out_.consume(static_cast<size_t>(put));
+        full_ = false;
+        out_.consume(len);  // a message goes whole
     }
 }
 
@@ -266,15 +269,33 @@ void ModemCable::maybe_grant() {
     owed_ = 0;
 }
 
+// One data message of what the credit allows, straight to the socket: the
+// count is what the kernel took, and nothing stays behind in here.
 long ModemCable::write(const uint8_t* data, size_t n) {
     absorb();
     flush();
     if (gone_) return -1;
-    size_t k = n < credit_ ? n : static_cast<size_t>(credit_);
+    if (!out_.empty()) return 0;  // signals go first, in order
+    size_t k = std::min<size_t>({n, static_cast<size_t>(credit_), cable::kMaxPayload});
     if (k == 0) return 0;
-    cable::put_data(out_, data, k);
+    uint8_t msg[cable::kHeader + cable::kMaxPayload];
+    msg[0] = static_cast<uint8_t>(Frame::data);
+    msg[1] = static_cast<uint8_t>(k);
+    msg[2] = static_cast<uint8_t>(k >> 8);
+    std::memcpy(msg + cable::kHeader, data, k);
+    for (;;) {
+        ssize_t put = send(fd_, msg, cable::kHeader + k, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (put >= 0) break;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            full_ = true;
+            return 0;
+        }
+        gone_ = true;
+        return -1;
+    }
+    full_ = false;
     credit_ -= k;
-    flush();
     return static_cast<long>(k);
 }
 
@@ -342,7 +363,7 @@ bool ModemCable::drain(int64_t timeout_ms) {
         if (left <= 0) return false;
         Wait w;
         w.fd = fd_;
-        w.wr = !out_.empty();
+        w.wr = !out_.empty() && full_;
         Waitable* src[] = {&w};
         clock().wait(src, left);
     }

@@ -57,12 +57,14 @@ public:
     size_t pending() const { return data_.size(); }
 
 private:
-    // Ready when write() would take bytes now.
+    // Ready when write() would take bytes now: credit left and room in the
+    // socket.  Without credit it waits for the modem's grant (readable),
+    // with a full socket for room (writable).
     struct Writable : Waitable {
         ModemCable* c = nullptr;
         int wait_fd() const override { return c->fd_; }
-        bool wait_for_write() const override { return !c->out_.empty(); }
-        bool ready_now() override { return c->gone_ || (c->out_.empty() && c->credit_ > 0); }
+        bool wait_for_write() const override { return c->credit_ > 0 && c->blocked(); }
+        bool ready_now() override { return c->gone_ || (c->credit_ > 0 && !c->blocked()); }
     };
 
     explicit ModemCable(int fd);
@@ -72,14 +74,17 @@ private:
     void flush();
     void maybe_grant();
     void send_signals();
+    // Frames wait to go, or the socket refused the last message.
+    bool blocked() const { return !out_.empty() || full_; }
 
     int fd_;
     bool gone_ = false;
+    bool full_ = false;      // the socket had no room for the last message
     bool hello_seen_ = false;
     std::string refused_;
     modem::ByteQueue in_;    // frames as received
     modem::ByteQueue data_;  // the line's bytes not yet read
-    modem::ByteQueue out_;   // frames not yet sent
+    modem::ByteQueue out_;   // signal and credit frames not yet sent (rare: a full socket)
     uint64_t credit_ = 0;    // data bytes we may still send
     uint64_t window_ = 0;    // what the modem granted at the start
     uint64_t owed_ = 0;      // bytes read, not yet granted back
