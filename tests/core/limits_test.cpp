@@ -372,22 +372,30 @@ protected:
         }
         return s;
     }
+    // What the caller received up to the log-off, which then clears the
+    // screen for the good-bye screen and hangs up.
+    static std::string before_logoff(const std::string& out) {
+        const size_t ff = out.find('\f');
+        EXPECT_NE(ff, std::string::npos) << "the log-off did not clear the screen";
+        return out.substr(0, ff);
+    }
 };
 
 TEST_F(AutoLogoffTest, CountdownRunsOutAndLogsOff) {
     const int64_t start = t.clock.now_ms();
     auto_logoff(t.n);
-    EXPECT_EQ(t.output(), prompts(9, 1));
+    EXPECT_EQ(before_logoff(t.output()), prompts(9, 1));
     EXPECT_EQ(t.n.call.connected, 0);
-    // Nine seconds after the receive buffer was emptied.
+    // Nine seconds after the receive buffer was emptied, plus the hang-up's
+    // response delays.
     EXPECT_GE(t.clock.now_ms() - start, 9000);
-    EXPECT_LT(t.clock.now_ms() - start, 9200);
+    EXPECT_LT(t.clock.now_ms() - start, 9000 + 4 * t.n.cfg.response_delay_ms + 1000);
 }
 
 TEST_F(AutoLogoffTest, EnterLogsOffAtOnce) {
     t.type_at(t.clock.now_ms() + 1500, "\r");
     auto_logoff(t.n);
-    EXPECT_EQ(t.output(), prompts(9, 8));
+    EXPECT_EQ(before_logoff(t.output()), prompts(9, 8));
     EXPECT_EQ(t.n.call.connected, 0);
 }
 
@@ -408,7 +416,7 @@ TEST_F(AutoLogoffTest, RemoteMouseSaysClick) {
     t.n.call.mouse_mode = 1;
     t.type_at(t.clock.now_ms() + 300, "\r");
     auto_logoff(t.n);
-    EXPECT_EQ(t.output(), prompts(9, 9, "click"));
+    EXPECT_EQ(before_logoff(t.output()), prompts(9, 9, "click"));
 }
 
 TEST_F(LimitsTest, TouchFileSetsTheClockTime) {

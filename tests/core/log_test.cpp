@@ -114,6 +114,7 @@ TEST_F(LogTest, NodeLogLinesFollowEachOther) {
 
 TEST_F(LogTest, NodeLogThatCannotBeCreatedShutsTheNodeDown) {
     set_slot(t.n.cfg.startup_dir, "C:\\NOWHERE\\");
+    set_slot(t.n.cfg.offhook_cmd, "");  // no modem to take off hook
     EXPECT_EQ(t.exit_level([&] { syslog(t.n, 2, ""); }), 0);
     EXPECT_EQ(t.output(), "\r\nError creating NODE.LOG file");
     EXPECT_EQ(t.n.call.connected, 0);
