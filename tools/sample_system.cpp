@@ -94,11 +94,11 @@ static_assert(std::size(kMessageItems) == kMessageMenuKeys);
 static_assert(std::size(kFilesItems) == kFilesMenuKeys);
 
 constexpr MenuDef kMenus[kMenuCount] = {
-    {"MAINM", "Main Menu", "MAINH", "!11%Main Menu !03(!15\"!03 min left) !14*[!15Command? ",
+    {"MAINM", "Main Menu", "MAINH", "!11%Main Menu !03(!15\"!03 min left) !15Command!14*[!15? ",
      kMainMenuKeys, kMainItems},
-    {"MSGM", "Message Menu", "MSGH", "!11%Messages !03[!15#!03] !14*[!15Command? ", kMessageMenuKeys,
+    {"MSGM", "Message Menu", "MSGH", "!11%Messages !03(!15#!03) !15Command!14*[!15? ", kMessageMenuKeys,
      kMessageItems},
-    {"FILEM", "Files Menu", "FILEH", "!11%Files !03[!15$!03] !14*[!15Command? ", kFilesMenuKeys,
+    {"FILEM", "Files Menu", "FILEH", "!11%Files !03(!15$!03) !15Command!14*[!15? ", kFilesMenuKeys,
      kFilesItems},
 };
 
@@ -250,6 +250,7 @@ UserRecord sysop_record(const Options& o, time32 now) {
     u.security_level = kSysopLevel;
     set_slot(u.phone, "000-000-0000");
     u.first_call_time = now;
+    u.last_call_time = now;  // the user list shows the day the system was made
     u.screen_lines = 25;
     u.flags = uf_ansi_color | uf_more | uf_hotkeys | uf_fse | uf_exempt;
     return u;

@@ -100,7 +100,7 @@ int identify(Node& n) {
 void caller_settings(Node& n) {
     CallState& c = n.call;
     UserRecord& u = c.user;
-    u.screen_lines = std::min<int16_t>(u.screen_lines, kMaxScreenLines);
+    if (u.screen_lines > kMaxScreenLines) u.screen_lines = kMaxScreenLines;
     if (!c.reload) u.calls = add_sat16(u.calls, 1);
     c.graphics = static_cast<uint8_t>(graphics_of(u.flags, c.graphics));
     c.enhanced_ansi = (u.flags & kFlagEnhancedAnsi) ? 1 : 0;

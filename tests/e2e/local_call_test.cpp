@@ -138,15 +138,15 @@ TEST(EndToEnd, ANewCallerEnrolsAtTheLocalKeyboardAndLogsOff) {
     EXPECT_EQ(slot_text(u.password), "pw1234");
     EXPECT_EQ(slot_text(u.phone), "555-123-4567");
     EXPECT_EQ(slot_text(u.city_state), "Springfield, XX");
-    EXPECT_EQ(u.security_level, 10);
-    EXPECT_EQ(u.screen_lines, 25);
+    EXPECT_EQ(+u.security_level, 10);
+    EXPECT_EQ(+u.screen_lines, 25);
     EXPECT_EQ(u.flags & (uf_ansi_color | uf_ansi_mono), uf_ansi_color);
     EXPECT_TRUE(u.flags & uf_hotkeys);
     EXPECT_TRUE(u.flags & uf_more);
     EXPECT_TRUE(u.flags & uf_enhanced);
-    EXPECT_EQ(u.calls, 1);
-    EXPECT_NE(u.first_call_time, 0);
-    EXPECT_GE(u.last_call_time, u.first_call_time);
+    EXPECT_EQ(+u.calls, 1);
+    EXPECT_NE(+u.first_call_time, 0);
+    EXPECT_GE(+u.last_call_time, +u.first_call_time);
 
     // The index finds it, as a node looks it up.
     EXPECT_EQ(tmp.read("sys/common/USERINFO.IDX").size(), 8u);
@@ -168,10 +168,10 @@ TEST(EndToEnd, ANewCallerEnrolsAtTheLocalKeyboardAndLogsOff) {
     const std::string cfg_bytes = tmp.read("sys/node1/SYSTEM.CFG");
     ASSERT_EQ(cfg_bytes.size(), sizeof cfg);
     std::memcpy(&cfg, cfg_bytes.data(), sizeof cfg);
-    EXPECT_EQ(cfg.total_calls, 1u);
-    EXPECT_EQ(cfg.total_users, 2);
+    EXPECT_EQ(+cfg.total_calls, 1u);
+    EXPECT_EQ(+cfg.total_users, 2);
     EXPECT_EQ(slot_text(cfg.last_caller), "Test Caller");
-    EXPECT_NE(cfg.first_load_time, 0);
+    EXPECT_NE(+cfg.first_load_time, 0);
 }
 
 }  // namespace

@@ -72,9 +72,9 @@ TEST_F(SampleSystem, CommonDirectoryHoldsTheNodesAndTheSysop) {
     const auto recs = records_of<NodeRecord>(nodes);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(recs[i].port_number, 0);  // the port of SYSTEM.CFG
-        EXPECT_EQ(recs[i].min_security, 0);
-        EXPECT_EQ(recs[i].min_baud, 0);
+        EXPECT_EQ(+recs[i].port_number, 0);  // the port of SYSTEM.CFG
+        EXPECT_EQ(+recs[i].min_security, 0);
+        EXPECT_EQ(+recs[i].min_baud, 0);
         EXPECT_EQ(slot_text(recs[i].node_path), "C:\\NODE" + std::to_string(i + 1) + "\\");
         EXPECT_EQ(slot_text(recs[i].online_user), "");
         EXPECT_NE(slot_text(recs[i].login_message).find("node " + std::to_string(i + 1)),
@@ -86,11 +86,11 @@ TEST_F(SampleSystem, CommonDirectoryHoldsTheNodesAndTheSysop) {
     const auto u = record_of<UserRecord>(users);
     EXPECT_EQ(slot_text(u.name), "Ada Sysop");
     EXPECT_EQ(slot_text(u.password), "secret1");
-    EXPECT_EQ(u.security_level, kSysopLevel);
-    EXPECT_EQ(u.screen_lines, 25);
+    EXPECT_EQ(+u.security_level, kSysopLevel);
+    EXPECT_EQ(+u.screen_lines, 25);
     EXPECT_TRUE(u.flags & uf_ansi_color);
     EXPECT_TRUE(u.flags & uf_exempt);
-    EXPECT_NE(u.first_call_time, 0);
+    EXPECT_NE(+u.first_call_time, 0);
 
     const std::string idx = read("common/USERINFO.IDX");
     ASSERT_EQ(idx.size(), 4u);
@@ -108,10 +108,10 @@ TEST_F(SampleSystem, EachNodeHasItsOwnConfigurationAndWorkDirectories) {
         ASSERT_EQ(cfg_bytes.size(), sizeof(SystemConfig));
         const auto c = record_of<SystemConfig>(cfg_bytes);
         EXPECT_EQ(slot_text(c.bbs_name), kBbsName);
-        EXPECT_EQ(c.inactivity_secs, 300);
-        EXPECT_EQ(c.max_pw_tries, 3);
-        EXPECT_EQ(c.new_user_level, kNewUserLevel);
-        EXPECT_EQ(c.total_users, 1);
+        EXPECT_EQ(+c.inactivity_secs, 300);
+        EXPECT_EQ(+c.max_pw_tries, 3);
+        EXPECT_EQ(+c.new_user_level, kNewUserLevel);
+        EXPECT_EQ(+c.total_users, 1);
         EXPECT_EQ(slot_text(c.main_board.startup_path), own);
         EXPECT_EQ(slot_text(c.startup_dir), own);
         EXPECT_EQ(slot_text(c.temp_dir), own + "TEMP\\");
@@ -122,7 +122,7 @@ TEST_F(SampleSystem, EachNodeHasItsOwnConfigurationAndWorkDirectories) {
 
         const auto nc = record_of<NodeConfig>(read(d + "NODECFG.DAT"));
         EXPECT_EQ(read(d + "NODECFG.DAT").size(), sizeof(NodeConfig));
-        EXPECT_EQ(nc.node_index, node - 1);
+        EXPECT_EQ(+nc.node_index, node - 1);
         EXPECT_EQ(slot_text(nc.common_dir), "C:\\COMMON\\");
 
         EXPECT_EQ(read(d + "MENUS.DAT").size(), 3 * sizeof(MenuRecord));
@@ -166,18 +166,18 @@ TEST_F(SampleSystem, RecordPathsResolveThroughTheNodesDriveMapping) {
 TEST_F(SampleSystem, SecurityLevelsAreSortedAndCoverNewUsersAndTheSysop) {
     const auto levels = records_of<SecurityLevel>(read("node1/SECURITY.DAT"));
     ASSERT_GE(levels.size(), 2u);
-    EXPECT_EQ(levels.front().level, kNewUserLevel);
-    EXPECT_EQ(levels.back().level, kSysopLevel);
-    for (size_t i = 1; i < levels.size(); ++i) EXPECT_LT(levels[i - 1].level, levels[i].level);
-    for (const SecurityLevel& l : levels) EXPECT_GT(l.day_secs, 0);
+    EXPECT_EQ(+levels.front().level, kNewUserLevel);
+    EXPECT_EQ(+levels.back().level, kSysopLevel);
+    for (size_t i = 1; i < levels.size(); ++i) EXPECT_LT(+levels[i - 1].level, +levels[i].level);
+    for (const SecurityLevel& l : levels) EXPECT_GT(+l.day_secs, 0);
 }
 
 TEST_F(SampleSystem, ProtocolsAreSortedByKey) {
     const auto p = records_of<ProtocolRecord>(read("node1/protocol/XFERS.DAT"));
     ASSERT_EQ(p.size(), 2u);
-    EXPECT_LT(p[0].key, p[1].key);
-    EXPECT_EQ(p[0].max_files, 1);
-    EXPECT_GT(p[1].max_files, 1);
+    EXPECT_LT(+p[0].key, +p[1].key);
+    EXPECT_EQ(+p[0].max_files, 1);
+    EXPECT_GT(+p[1].max_files, 1);
     for (const ProtocolRecord& r : p) EXPECT_FALSE(slot_text(r.download_list).empty());
 }
 
@@ -190,23 +190,25 @@ TEST_F(SampleSystem, MenuKeysMatchTheirScreens) {
     for (int m = 0; m < 3; ++m) {
         SCOPED_TRACE(screens[m]);
         const MenuRecord& r = menus[m];
-        EXPECT_EQ(r.key_count, counts[m]);
+        EXPECT_EQ(+r.key_count, counts[m]);
         EXPECT_EQ(std::strlen(r.keys), static_cast<size_t>(counts[m]));
         std::set<char> keys(r.keys, r.keys + counts[m]);
         EXPECT_EQ(keys.size(), static_cast<size_t>(counts[m])) << "a key used twice";
         for (int i = counts[m]; i < kMenuSlots; ++i) {
             EXPECT_EQ(r.keys[i], 0);
-            EXPECT_EQ(r.key_security[i], kUnusedSecurity);
+            EXPECT_EQ(+r.key_security[i], kUnusedSecurity);
         }
         const std::string screen = read(std::string("menus/") + screens[m] + ".ASC");
         const MenuDef& def = menu_defs()[m];
         for (const MenuItem& it : def.items) {
-            EXPECT_EQ(r.keys[it.index], it.key);
+            EXPECT_EQ(+r.keys[it.index], it.key);
             const std::string shown = std::string("[") + it.key + "] " + it.label;
             EXPECT_EQ(screen.find(shown) != std::string::npos, it.shown) << shown;
         }
+        EXPECT_LE(std::strlen(r.prompt), 60u) << "the editor takes 60 characters";
+        EXPECT_NE(std::string(r.prompt).find("*["), std::string::npos) << "the key list of Semi Expert";
         EXPECT_EQ(r.prompt_column[0], 1);
-        EXPECT_EQ(r.menu_input_color, 15);
+        EXPECT_EQ(+r.menu_input_color, 15);
     }
     // The same commands share their key in every menu.
     auto key_of = [&](int menu, int index) { return menus[menu].keys[index]; };
@@ -217,7 +219,7 @@ TEST_F(SampleSystem, MenuKeysMatchTheirScreens) {
     EXPECT_EQ(key_of(1, 5), 'G');
     EXPECT_EQ(key_of(2, 3), 'G');
     // Remote applications run a program: for the SysOp only.
-    EXPECT_EQ(menus[0].key_security[9], kSysopLevel);
+    EXPECT_EQ(+menus[0].key_security[9], kSysopLevel);
 }
 
 // A click on a button of an M_ screen lands in the region of its command.
@@ -233,13 +235,13 @@ TEST_F(SampleSystem, MouseRegionsCoverTheButtonsOfTheMouseScreens) {
         for (const MenuItem& it : def.items) {
             const MouseRegion& r = tables[m][it.index];
             if (!it.shown) {
-                EXPECT_EQ(r.row, 0) << it.label;
+                EXPECT_EQ(+r.row, 0) << it.label;
                 continue;
             }
-            ASSERT_GE(r.row, 1);
-            ASSERT_LE(static_cast<size_t>(r.row), rows.size());
+            ASSERT_GE(+r.row, 1);
+            ASSERT_LE(+static_cast<size_t>(r.row), rows.size());
             const std::string& row = rows[r.row - 1];
-            ASSERT_LE(static_cast<size_t>(r.last_col), row.size());
+            ASSERT_LE(+static_cast<size_t>(r.last_col), row.size());
             const std::string button = row.substr(r.first_col - 1, r.last_col - r.first_col + 1);
             EXPECT_EQ(button.front(), '[');
             EXPECT_EQ(button.back(), ']');
@@ -324,7 +326,7 @@ TEST_F(SampleSystem, MessagesFilesAndScripts) {
     EXPECT_EQ(slot_text(welcome[0].from), "Ada Sysop");
     EXPECT_EQ(slot_text(welcome[0].to), "All");
     const std::string text = read("msgs/MSGTEXT.DAT");
-    EXPECT_EQ(welcome[0].text_offset, 0);
+    EXPECT_EQ(+welcome[0].text_offset, 0);
     size_t lines = 0, start = 0;
     for (size_t i = 0; i < text.size(); ++i)
         if (text[i] == '\n') {
@@ -333,7 +335,7 @@ TEST_F(SampleSystem, MessagesFilesAndScripts) {
             ++lines;
             start = i + 1;
         }
-    EXPECT_EQ(lines, welcome[0].line_count);
+    EXPECT_EQ(lines, +welcome[0].line_count);
     EXPECT_TRUE(exists("msgs/MSG1.IDX"));
     EXPECT_TRUE(exists("msgs/MSG2.IDX"));
 

@@ -45,14 +45,14 @@ TEST_F(LocalCall, EndOfCallWritesTheRecordsAndTheLogsThenEndsALocalRun) {
     EXPECT_EQ(t.exit_level([&] { end_of_call(t.n); }), 7);
 
     const SystemConfig after = record<SystemConfig>("node1/SYSTEM.CFG");
-    EXPECT_EQ(after.total_calls, before.total_calls + 1);
+    EXPECT_EQ(+after.total_calls, before.total_calls + 1);
     EXPECT_EQ(slot_text(after.last_caller), kSysopName);
-    EXPECT_NE(after.first_load_time, 0);
+    EXPECT_NE(+after.first_load_time, 0);
 
     const UserRecord u = sysop_of(*this);
-    EXPECT_EQ(u.last_call_time, now());
-    EXPECT_GE(u.time_today_secs, 600);
-    EXPECT_LT(u.time_today_secs, 700);
+    EXPECT_EQ(+u.last_call_time, now());
+    EXPECT_GE(+u.time_today_secs, 600);
+    EXPECT_LT(+u.time_today_secs, 700);
     EXPECT_EQ(read("common/USERINFO.DAT").size(), sizeof(UserRecord));
 
     EXPECT_FALSE(exists("node1/NODE.LOG"));
@@ -70,7 +70,7 @@ TEST_F(LocalCall, TheTotalOfCallsSaturates) {
     put_record("node1/SYSTEM.CFG", file);
     t.n.cfg.total_calls = t.n.cfg_file.total_calls = UINT32_MAX;
     EXPECT_EQ(t.exit_level([&] { end_of_call(t.n); }), 7);
-    EXPECT_EQ(record<SystemConfig>("node1/SYSTEM.CFG").total_calls, UINT32_MAX);
+    EXPECT_EQ(+record<SystemConfig>("node1/SYSTEM.CFG").total_calls, UINT32_MAX);
 }
 
 TEST_F(LocalCall, ASavedCallHasItsStateAtItsOffsets) {
@@ -106,7 +106,7 @@ TEST_F(LocalCall, ACallerOnASubBoardIsSavedWithIt) {
     t.n.call.on_main_board = 0;
     t.n.call.cur_subboard = 3;
     ASSERT_EQ(save_exit_state(t.n), 1);
-    EXPECT_EQ(record<SysExitState>("node1/SYSEXIT.DAT").cur_subboard, 3);
+    EXPECT_EQ(+record<SysExitState>("node1/SYSEXIT.DAT").cur_subboard, 3);
     EXPECT_EQ(t.n.call.on_main_board, 1) << "the sub-board was left, storing its record";
 }
 
@@ -138,9 +138,9 @@ TEST_F(LocalCall, AReloadedCallGoesOnWhereItWasSaved) {
     EXPECT_EQ(t.exit_level([&] { one_call(t.n); }), 5);
 
     const UserRecord after = sysop_of(*this);
-    EXPECT_EQ(after.calls, 7);
-    EXPECT_GE(after.time_today_secs, 100 + 120);
-    EXPECT_LT(after.time_today_secs, 100 + 120 + 120);
+    EXPECT_EQ(+after.calls, 7);
+    EXPECT_GE(+after.time_today_secs, 100 + 120);
+    EXPECT_LT(+after.time_today_secs, 100 + 120 + 120);
     const std::string log = read("common/SYSTEM.LOG");
     EXPECT_NE(log.find("System reloaded after exit."), std::string::npos) << log;
     EXPECT_EQ(log.find("online"), std::string::npos) << "no new logon";
@@ -237,7 +237,7 @@ TEST_F(LineCall, RecordingTheOnlineUserKeepsWhatTheSetupProgramChanged) {
     ASSERT_EQ(node_check(t.n), 1);
     const NodeRecord after = record<NodeRecord>("common/NODES.DAT", 0);
     EXPECT_EQ(slot_text(after.login_message), "Changed while the node ran");
-    EXPECT_EQ(after.min_baud, 300);
+    EXPECT_EQ(+after.min_baud, 300);
     EXPECT_EQ(slot_text(after.online_user), kSysopName);
 }
 
@@ -319,13 +319,13 @@ TEST_F(LineCall, AWholeCallFromLogonToGoodbye) {
         << visible(out);
     EXPECT_NE(out.find("Log off system"), std::string::npos);
     const UserRecord after = sysop_of(*this);
-    EXPECT_EQ(after.calls, before.calls + 1);
-    EXPECT_GT(after.last_call_time, 0);
+    EXPECT_EQ(+after.calls, before.calls + 1);
+    EXPECT_GT(+after.last_call_time, 0);
     const std::string log = read("common/SYSTEM.LOG");
     EXPECT_NE(log.find("NODE# 1, Ada Sysop online at 2400 baud"), std::string::npos) << log;
     EXPECT_NE(log.find(" User offline"), std::string::npos) << log;
     EXPECT_FALSE(exists("node1/NODE.LOG"));
-    EXPECT_EQ(record<SystemConfig>("node1/SYSTEM.CFG").total_calls, 1u);
+    EXPECT_EQ(+record<SystemConfig>("node1/SYSTEM.CFG").total_calls, 1u);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ TEST_F(StartUp, LoadsTheNodesFilesAndShowsTheBanner) {
     EXPECT_EQ(n.main_screens, "C:\\SCREENS\\");
     EXPECT_EQ(n.main_sysop, kSysopName);
     EXPECT_NE(slot_text(n.node_rec.login_message).find("node 1"), std::string_view::npos);
-    EXPECT_EQ(n.call.local_mode, 1);
+    EXPECT_EQ(+n.call.local_mode, 1);
     EXPECT_EQ(n.call.reload, 0);
     EXPECT_EQ(n.call.graphics, gfx_ascii);
     EXPECT_EQ(n.call.ring, 0);
@@ -227,16 +227,16 @@ TEST_F(StartUp, ASavedCallIsReloaded) {
     ASSERT_EQ(start({}), -1) << screen();  // no /L: the saved block says it was a local call
     const CallState& c = t.n.call;
     EXPECT_EQ(c.reload, 1);
-    EXPECT_EQ(c.cur_subboard, 2);
+    EXPECT_EQ(+c.cur_subboard, 2);
     EXPECT_EQ(c.on_main_board, 1);
-    EXPECT_EQ(c.baud, 9600);
-    EXPECT_EQ(c.exit_level, 7);
-    EXPECT_EQ(c.time.logon_time, 1000);
-    EXPECT_EQ(c.time.time_allowed, 3600);
-    EXPECT_EQ(c.time.credit_secs, 60);
-    EXPECT_EQ(c.local_mode, 1);
+    EXPECT_EQ(+c.baud, 9600);
+    EXPECT_EQ(+c.exit_level, 7);
+    EXPECT_EQ(+c.time.logon_time, 1000);
+    EXPECT_EQ(+c.time.time_allowed, 3600);
+    EXPECT_EQ(+c.time.credit_secs, 60);
+    EXPECT_EQ(+c.local_mode, 1);
     EXPECT_EQ(slot_text(c.user.name), "Reloaded Caller");
-    EXPECT_EQ(c.user.calls, 4);
+    EXPECT_EQ(+c.user.calls, 4);
     EXPECT_FALSE(exists("node1/SYSEXIT.DAT"));
     EXPECT_NE(read("node1/NODE.LOG").find("System reloaded after exit."), std::string::npos);
     EXPECT_FALSE(t.n.port.open) << "a local call opens no port";
@@ -255,7 +255,7 @@ TEST_F(StartUp, ASysexitOfTheWrongSizeIsPutAside) {
         ASSERT_EQ(start(), -1);
         EXPECT_EQ(t.n.call.reload, 0);
         EXPECT_EQ(slot_text(t.n.call.user.name), "");
-        EXPECT_EQ(t.n.call.exit_level, 0);
+        EXPECT_EQ(+t.n.call.exit_level, 0);
         EXPECT_FALSE(exists("node1/SYSEXIT.DAT"));
         EXPECT_EQ(read("node1/SYSEXIT.BAD"), bytes);
         EXPECT_NE(read("common/ERROR.LOG").substr(log_before.size()).find("Error opening file - SYSEXIT.DAT\r\n"),
