@@ -125,7 +125,7 @@ bool node_startup(Node& n, std::span<const std::string_view> args) {
     n.main_sysop = std::string(slot_text(n.board().sysop_name));
     menus(n);
     tables(n);
-    n.port.port_index = n.cfg.comm_port;
+    // The port number comes from comm_port (or the node record) when the port opens.
     n.call.ring = 0;
     n.call.connected = 0;
     n.call.graphics = gfx_ascii;

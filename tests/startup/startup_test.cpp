@@ -118,6 +118,14 @@ TEST_F(StartUp, ProblemsWithTheNodesFilesStopIt) {
     }
 }
 
+// File sharing works where region locks do; a directory where they cannot
+// even be tried (here: one that is gone) counts as no sharing.
+TEST_F(StartUp, WithoutRegionLocksTheNodeSaysShareIsNotInstalled) {
+    ASSERT_TRUE(setup_host(t.n, t.dir.path("sys/gone")));
+    EXPECT_EQ(start(), 0);
+    EXPECT_EQ(t.screen_row(2), "Share not installed");
+}
+
 TEST_F(StartUp, AnUnreadableTableOfMenusStopsItWithLevelZero) {
     remove("node1/MENUS.DAT");
     EXPECT_EQ(start(), 0);
