@@ -416,6 +416,49 @@ TEST(SampleChecks, AFailedInstallTakesBackWhatItWrote) {
     EXPECT_FALSE(fs::exists(o.dir));
 }
 
+// The start script runs the node again after the levels of doors and events
+// (6-255), running ./errorlevel.<n> between, and ends with the others.  A
+// stand-in node program plays the levels from a list.
+TEST(StartScript, RunsTheNodeAgainAfterDoorAndEventLevels) {
+    TempDir tmp;
+    tmp.write("fake-qvbbs",
+              "#!/bin/sh\n"
+              "echo \"$*\" >> ../calls\n"
+              "level=$(head -n 1 ../levels)\n"
+              "sed -i 1d ../levels\n"
+              "exit $level\n");
+    fs::permissions(tmp.path("fake-qvbbs"), fs::perms::owner_all, fs::perm_options::add);
+    Options o;
+    o.dir = tmp.path("bbs");
+    o.password = "secret";
+    std::string why;
+    ASSERT_TRUE(install(o, QV_SAMPLE_DIR, tmp.path("fake-qvbbs"), why)) << why;
+    tmp.write("bbs/node1/errorlevel.7", "#!/bin/sh\necho door >> ../calls\n");
+    fs::permissions(tmp.path("bbs/node1/errorlevel.7"), fs::perms::owner_all, fs::perm_options::add);
+
+    struct Case {
+        const char* levels;
+        int status;
+        const char* calls;
+    };
+    const Case cases[] = {
+        {"0\n", 0, "/L\n"},
+        {"1\n", 1, "/L\n"},
+        {"5\n", 5, "/L\n"},
+        {"7\n6\n255\n0\n", 0, "/L\ndoor\n/L\n/L\n/L\n"},
+        {"9\n9\n9\n9\n9\n9\n9\n", 9, "/L\n/L\n/L\n/L\n/L\n"},  // keeps ending at once: stops
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.levels);
+        tmp.write("bbs/levels", c.levels);
+        tmp.write("bbs/calls", "");
+        const int st = std::system(("cd " + tmp.path("bbs/node1") + " && ./run /L 2>/dev/null").c_str());
+        ASSERT_TRUE(WIFEXITED(st));
+        EXPECT_EQ(WEXITSTATUS(st), c.status);
+        EXPECT_EQ(tmp.read("bbs/calls"), c.calls);
+    }
+}
+
 // ---- the program ----------------------------------------------------------
 
 struct ProgramRun {
