@@ -6,7 +6,6 @@
 #include "node/comm/terminal.h"
 #include "node/core/log.h"
 #include "node/core/node.h"
-#include "node/core/scripts.h"
 #include "node/users/callback.h"
 #include "node/users/sysop_keys.h"
 
@@ -41,8 +40,5 @@ void new_bulletins(Node&) {}
 void mail_check(Node&) {}
 void mail_waiting(Node&) {}
 void leave_sub_board(Node& n) { n.call.on_main_board = 1; }
-
-// The node's side of the scripts lands with the script work: no script runs.
-int run_node_script(Node&, std::string_view) { return 0; }
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 // so that a test can build a fresh one.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "node/files/protocols.h"
 #include "platform/file.h"
 #include "platform/paths.h"
+#include "script/node_api.h"
 
 namespace qv {
 
@@ -47,6 +49,9 @@ struct Node {
     Protocols    protocols;      // XFERS.DAT
     std::string  shell;          // the command interpreter (HOST.CFG shell); empty = /bin/sh
     int16_t      node_log_failed = 0;  // NODE.LOG could not be created (the node is going down)
+    // The scripts' way into the node (a NodeScriptHost, node/core/script_host.h),
+    // made by the first script run; the interpreter keeps its tables in it.
+    std::unique_ptr<script::ScriptHost> script_host;
 
     // How the node program ends with an ERRORLEVEL; tests replace it.
     std::function<void(int)> exit_fn;

@@ -7,8 +7,10 @@ namespace qv {
 
 struct Node;
 
-// Runs the script at `dos_path` with the node's built-ins; the script's
-// return value, 0 when it could not be run.
+// Runs the script at `dos_path` with the node's built-ins, to its end or to a
+// script error (shown to the caller).  Nothing is shown when no file matches.
+// Returns what script::run_script does: 0 when no file matched, 1 when the
+// script ran, 2 when it could not be read (an ERROR.LOG entry).
 int run_node_script(Node& n, std::string_view dos_path);
 
 }  // namespace qv
