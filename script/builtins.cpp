@@ -110,8 +110,8 @@ int32_t bi_gotoxy(ScriptState& s) {
     comma(s);
     int32_t y = literal_or_local(s);
     close_paren(s);
-    char seq[32];
-    std::snprintf(seq, sizeof seq, "\x1b[%d;%dH", y + 1, x + 1);
+    char seq[32];  // the rows and columns are counted wide: a script may give any 32-bit value
+    std::snprintf(seq, sizeof seq, "\x1b[%lld;%lldH", static_cast<long long>(y) + 1, static_cast<long long>(x) + 1);
     s.host.out_str(seq);
     return 0;
 }

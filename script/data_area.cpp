@@ -55,6 +55,10 @@ bool inside(int32_t off, int64_t len) { return off >= 0 && len >= 0 && off + len
 
 [[noreturn]] void not_a_variable(ScriptState& s) { script_error(s, err_not_var); }
 
+// A decimal number of a declaration as the C library reads it (blanks and a
+// sign allowed, leading digits only), held at +-2^63 instead of overflowing.
+int64_t decl_number(const char* text) { return std::strtoll(text, nullptr, 10); }
+
 // The index between [ and ] (at most 5 characters): a decimal number, or a
 // variable whose value is the index.
 int32_t index_value(ScriptState& s, const char* lb, const char* rb) {
@@ -243,7 +247,7 @@ void decl_array(ScriptState& s, int type) {
     std::string name = decl.substr(0, lb);
     fold_lower(name);
     bool sized = lb + 1 < decl.size() && decl[lb + 1] != ']';
-    int64_t count = sized ? std::atol(decl.c_str() + lb + 1) : 0;
+    int64_t count = sized ? decl_number(decl.c_str() + lb + 1) : 0;
     bool has_init = decl.find('=') != std::string::npos;
 
     std::string text;                // char initial text
@@ -260,12 +264,13 @@ void decl_array(ScriptState& s, int type) {
         for (size_t i = 0; i < decl.size(); ++i) {
             if (decl[i] == ',') ++commas;
             if (has_init && (decl[i] == '{' || decl[i] == ','))
-                values.push_back(static_cast<int32_t>(std::atol(decl.c_str() + i + 1)));
+                values.push_back(static_cast<int32_t>(decl_number(decl.c_str() + i + 1)));
         }
         if (!sized) count = commas + 1;
     }
+    if (count < 0 || count > kDataSize) return;  // cannot be held: not declared
     int64_t size = type == vt_char ? count : count * 4;
-    if (count < 0 || size > kDataSize) return;  // cannot be held: not declared
+    if (size > kDataSize) return;
     int32_t off = data_alloc(s, static_cast<int32_t>(size));
     if (off < 0) return;
     next_global(s);
@@ -362,7 +367,7 @@ void decl_struct(ScriptState& s) {
         int64_t elems = 1;
         if (lb) {
             if (lb[1] < '0' || lb[1] > '9') script_error(s, err_syntax);
-            elems = std::atol(lb + 1);
+            elems = std::min<int64_t>(decl_number(lb + 1), kDataSize + 1);  // more can never fit
         }
         size_t n = lb ? static_cast<size_t>(lb - s.tok->text) : std::strlen(s.tok->text);
         std::memcpy(d.name, s.tok->text, std::min(n, static_cast<size_t>(kNameLen)));

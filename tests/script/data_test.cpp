@@ -124,6 +124,11 @@ TEST(ScriptData, TheDataAreaFillsUp) {
     EXPECT_NE(run("char a[19900];\nstruct s { char x[23]; int y; };\nmain()\n{\n  int n;\n  n = sizeof(s);\n}\n")
                   .find("unable to size variable"),
               std::string::npos);
+    // Counts far beyond the area (4 x 2^62 would wrap to 0 bytes) declare nothing.
+    EXPECT_NE(run("int a[4611686018427387904];\nmain()\n{\n  int x;\n  x = a;\n}\n").find("not a variable"),
+              std::string::npos);
+    EXPECT_NE(run("struct r { int x[4611686018427387904]; };\nmain()\n{\n  int n;\n  n = r;\n}\n").find("not a variable"),
+              std::string::npos);
     // A string list that does not fit is not declared either.
     EXPECT_NE(run("char a[19998];\nchar *l[] = { \"abc\" };\nmain()\n{\n  puts(l[0]);\n}\n").find("not a variable"),
               std::string::npos);
