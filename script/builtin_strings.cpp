@@ -41,10 +41,13 @@ int32_t compare(std::string_view a, std::string_view b, bool ignore_case, size_t
     return 0;
 }
 
+// The token names a variable: a string literal never does, whatever its text.
+bool names_var(ScriptState& s) { return s.tok->type != tt_string && is_var(s, s.tok->text); }
+
 // A name that is_var accepts gives a place (error 4 otherwise).
 TextRef place_arg(ScriptState& s) {
     TextRef t;
-    if (!is_var(s, s.tok->text) || !member_or_element(s, s.tok->text, t)) script_error(s, err_not_var);
+    if (!names_var(s) || !member_or_element(s, s.tok->text, t)) script_error(s, err_not_var);
     return t;
 }
 
@@ -78,7 +81,7 @@ int32_t bi_string(ScriptState& s) {
     if (b->args >= 2) {
         comma(s);
         get_token(s);
-        if (is_var(s, s.tok->text)) second = text_of(place_arg(s));
+        if (names_var(s)) second = text_of(place_arg(s));
         else second = s.tok->text;  // a literal or a number is its own text
     }
     int32_t n = 0;
@@ -133,7 +136,7 @@ int32_t bi_printf(ScriptState& s) {
         if (conv != 'c' && conv != 'd' && conv != 's') script_error(s, err_syntax);
         comma(s);
         get_token(s);
-        if (!is_var(s, s.tok->text)) script_error(s, err_not_var);
+        if (!names_var(s)) script_error(s, err_not_var);
         if (conv == 'd') {
             putback(s);
             int32_t v = 0;

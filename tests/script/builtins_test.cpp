@@ -72,6 +72,7 @@ TEST(ScriptBuiltins, Terminal) {
         {"clrscr for the runner's own record", "main()\n{\n  clrscr();\n}\n", "\x1b[2J\x1b[H"},
         {"setcolor", "main()\n{\n  int c;\n  c = 14;\n  setcolor(4);\n  setcolor(c);\n}\n", "\x1b[0;31m\x1b[1;33m"},
         {"gotoxy counts from 0", "main()\n{\n  int y;\n  y = 5;\n  gotoxy(10, y);\n}\n", "\x1b[6;11H"},
+        {"gotoxy at the largest value", "main()\n{\n  gotoxy(2147483647, 0);\n}\n", "\x1b[1;2147483648H"},
     });
 }
 
@@ -102,6 +103,16 @@ TEST(ScriptBuiltins, Strings) {
          runner_error("semicolon expected", 3, "\n  if (strlen(a) == ")},
         {"the first argument must name a variable", "main()\n{\n  int n;\n  n = strlen(\"abc\");\n}\n",
          runner_error("not a variable", 3, "\n  n = strlen(\"abc\")")},
+        // A string literal is text, even when it spells the name of a variable.
+        {"a literal second argument is its own text",
+         "char a[8];\nchar b[8] = \"var\";\nmain()\n{\n  int n;\n  strcpy(a, \"b\");\n  n = strcmp(b, \"var\");\n"
+         "  printf(\"%s %d\", a, n);\n}\n",
+         "b 0"},
+        {"a literal first argument names no variable", "char b[8];\nmain()\n{\n  int n;\n  n = strlen(\"b\");\n}\n",
+         runner_error("not a variable", 4, "\n  n = strlen(\"b\")")},
+        {"a printf argument must be a variable, not a literal",
+         "char b[8] = \"var\";\nmain()\n{\n  printf(\"%s\", \"b\");\n}\n",
+         runner_error("not a variable", 3, "\n  printf(\"%s\", \"b\")")},
     });
 }
 
@@ -113,7 +124,8 @@ TEST(ScriptBuiltins, TheCallersRecordInTheNode) {
           "  b = getsec();\n  setsec(0);\n  c = getsec();\n  setsec(10);\n  d = getsec();\n  g = getgraph();\n"
           "  printf(\"%s %d %d %d %d %d\", who, a, b, c, d, g);\n}\n");
     EXPECT_EQ(h.out, "JOHN DOE 20 20 20 10 3");
-    EXPECT_EQ(h.user_rec.security_level, 10);
+    uint16_t level = h.user_rec.security_level;  // a packed record: compared by value
+    EXPECT_EQ(level, 10);
 
     struct Graph {
         uint16_t flags;
