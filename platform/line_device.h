@@ -36,6 +36,10 @@ public:
     // A second waitable that is ready when the device can take output (for the
     // driver's wait while its transmit ring is not empty).
     virtual Waitable* writable() = 0;
+    // How long a waiter may block before it reads status() again to see the
+    // modem lines change: a real port's descriptor does not wake a wait when
+    // only carrier or ring changes.  -1: every change wakes the wait.
+    virtual int64_t status_poll_ms() const { return -1; }
 };
 
 }  // namespace qv::plat

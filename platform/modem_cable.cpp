@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/serial_tty.h"
 
 namespace qv::plat {
 
@@ -451,7 +452,7 @@ std::string line_setting(const HostConfig& host, int port) {
 }
 
 std::unique_ptr<LineDevice> open_line(int port, const HostConfig& host, const std::string& startup_dir,
-                                      std::string* why) {
+                                      std::string* why, bool hw_flow) {
     std::string s = line_setting(host, port);
     if (s.starts_with("telnet://") || s.starts_with("tcp://")) {
         bool none = false;
@@ -461,9 +462,9 @@ std::unique_ptr<LineDevice> open_line(int port, const HostConfig& host, const st
         return ModemCable::connect(startup_dir, port, cable::Role::node, why);
     }
     if (s.starts_with("/")) {
-        // A real serial port through termios opens here.
-        set_why(why, port_name(port) + " = " + s + ": serial device lines are not available yet");
-        return nullptr;
+        auto tty = SerialTty::open(s, hw_flow, why);
+        if (!tty && why) *why = port_name(port) + " = " + *why;
+        return tty;
     }
     set_why(why, port_name(port) + " = " + s + ": not a line this system knows");
     return nullptr;

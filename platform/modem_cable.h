@@ -112,7 +112,8 @@ int start_modem(const HostConfig& host, const std::string& dir, int port, std::s
 std::string line_setting(const HostConfig& host, int port);
 
 // Opens the line of COM`port` (1-based) for the node in `startup_dir`.
+// `hw_flow` (the /H switch) also gives a serial port the kernel's CTS/RTS.
 std::unique_ptr<LineDevice> open_line(int port, const HostConfig& host, const std::string& startup_dir,
-                                      std::string* why);
+                                      std::string* why, bool hw_flow = false);
 
 }  // namespace qv::plat

@@ -23,4 +23,8 @@ void load_maint_events(Node& n);
 // the first event's time tomorrow.
 void compute_next_event(Node& n);
 
+// Runs the due event (`events[next_index]`) and finds the next one; the
+// waiting loop starts it and afterwards reopens the port and the modem.
+void run_maint_event(Node& n);
+
 }  // namespace qv

@@ -1,13 +1,17 @@
 // Interim bodies of routines whose full versions are still being written.
 // Each owner removes its routine from here when its own file lands.
+#include <algorithm>
+
 #include "node/comm/console.h"
 #include "node/comm/modem.h"
 #include "node/comm/mouse.h"
 #include "node/comm/terminal.h"
+#include "node/core/events.h"
 #include "node/core/log.h"
 #include "node/core/node.h"
 #include "node/users/callback.h"
 #include "node/users/sysop_keys.h"
+#include "platform/clock.h"
 
 namespace qv {
 
@@ -28,11 +32,36 @@ int callback_verify(Node&) { return 1; }
 int local_mouse_init(Node&) { return 0; }
 void mouse_setup(Node&) {}
 
-// The waiting screen lands with the call cycle work: until then a node
-// without /L has no call to wait for, so it stops.
-void wait_for_call(Node& n) {
-    local_print(n, 1, 1, "No modem line yet: start the node with /L for a local call.");
-    node_exit(n, 0);
+// Running maintenance events lands later: until then the due event is passed
+// over and the next one is found.
+void run_maint_event(Node& n) { compute_next_event(n); }
+
+// Paging and chat land later: until then the page is the bell alone.  The
+// waiting screen's offer (sysop_next = 2) rings page_bell_secs x 1.5 times
+// until the SysOp presses a key: ESC refuses, any other key answers.  A
+// caller's page finds nobody yet.
+int page_sysop(Node& n) {
+    constexpr int kEsc = 27;
+    constexpr int64_t kBellMs = 530;     // the five tones and the pause after them
+    constexpr int64_t kSilentMs = 1500;  // a ring with the bell off (NumLock off)
+    if (n.call.local_call) return -1;
+    if (n.call.sysop_next != 2) return 0;
+    dumpRbuf(n);
+    n.call.input_pending = 0;
+    const int rings = std::max(0, int{n.board().page_bell_secs}) * 15 / 10;
+    for (int i = 0; i < rings; ++i) {
+        const bool bell = numlock_on(n);
+        if (bell) console_bell(n);
+        console_flush(n);
+        plat::Clock& clk = plat::clock();
+        const int64_t end = clk.now_ms() + (bell ? kBellMs : kSilentMs);
+        while (!local_key_waiting(n) && clk.now_ms() < end)
+            serial_wait(n, end - clk.now_ms(), console_waitable(n));
+        const int k = local_get_key(n);
+        if (k == kEsc) return 0;
+        if (k >= 0) return 1;
+    }
+    return 0;
 }
 
 // Bulletins, mail and sub-boards land later: nothing is new, nothing waits.
