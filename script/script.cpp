@@ -206,10 +206,11 @@ void run_nested(ScriptState& s, const std::string& path) {
 
 int run_script(ScriptHost& host, std::string_view path) {
     ScriptState& s = host.script_state();
-    // The load takes the file name from the token text, as the run point's
-    // own buffer may change while the script runs.
-    set_token(s, std::string(path).c_str(), tt_string);
-    std::string name = s.tok->text;
+    // The path is copied, as the run point's own buffer may change while the
+    // script runs; it stands in the token text too, but whole here: a board's
+    // scripts path with a file name may be longer than a token.
+    std::string name(path);
+    set_token(s, name.c_str(), tt_string);
     if (s.running > 0) return run_inside(s, name);
 
     s.dialect = host.dialect();

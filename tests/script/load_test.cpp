@@ -59,6 +59,16 @@ TEST(ScriptLoad, AMissingScript) {
     EXPECT_EQ(r.result(), 1);
 }
 
+TEST(ScriptLoad, APathLongerThanAToken) {
+    // A scripts path of 75 characters and the file name: 84 in all.
+    NodeHost h;
+    std::string dir(75, 'S');
+    dir.back() = '\\';
+    h.dir.write(dir.substr(0, dir.size() - 1) + "/LOGIN.OSL", kHello);
+    EXPECT_EQ(script::run_script(h, dir + "LOGIN.OSL"), script::run_done);
+    EXPECT_EQ(h.out, "ok\r\n");
+}
+
 TEST(ScriptLoad, MainIsFoundWhereverItStands) {
     Oslrun r;
     EXPECT_EQ(r.run("int g = 1;\nhelper()\n{\n  return 2;\n}\nchar s[] = \"x\";\nmain()\n{\n  int v;\n  v = helper() + g;\n"
