@@ -104,7 +104,11 @@ bool NodeScriptHost::input_pending() {
     return n_.call.input_pending != 0;
 }
 
-void NodeScriptHost::dumpRbuf() { qv::dumpRbuf(n_); }
+// What the script threw away no longer waits for it.
+void NodeScriptHost::dumpRbuf() {
+    qv::dumpRbuf(n_);
+    n_.call.input_pending = local_key_waiting(n_) ? 1 : 0;
+}
 void NodeScriptHost::dumpXbuf() { qv::dumpXbuf(n_); }
 
 int NodeScriptHost::test_cd() {
