@@ -18,6 +18,7 @@
 #include "node/core/log.h"
 #include "node/core/node.h"
 #include "node/core/node_identity.h"
+#include "node/core/node_line.h"
 #include "node/core/scripts.h"
 #include "node/core/syscfg.h"
 #include "node/users/logon.h"
@@ -80,6 +81,9 @@ void take_call(Node& n) {
     c.sub_user = SubUserRecord{};
     c.user_offset = -1;
     if (c.local_mode || c.preset_baud) return;
+    // A modem program that ended (killed, or gone with its machine) is
+    // started again rather than the node waiting on a dead line.
+    reopen_gone_line(n);
     init_modem(n);
     wait_for_call(n);
     answer_call(n);

@@ -16,6 +16,7 @@
 #include "node/core/log.h"
 #include "node/core/node.h"
 #include "node/core/node_identity.h"
+#include "node/core/node_line.h"
 #include "node/core/switches.h"
 #include "node/core/syscfg.h"
 #include "node/core/sysexit.h"
@@ -80,6 +81,14 @@ void init_notice(Node& n) {
     wait_ms(n, kInitNoticeMs);
 }
 
+// Step 15: the port at init_baud (open_port leaves the speed alone with /B),
+// on the line HOST.CFG names for it.
+void serial_port(Node& n) {
+    check_port_number(n);
+    provide_line(n);
+    open_port(n, n.cfg.init_baud);
+}
+
 }  // namespace
 
 bool setup_host(Node& n, const std::string& current_dir) {
@@ -131,7 +140,7 @@ bool node_startup(Node& n, std::span<const std::string_view> args) {
     n.call.graphics = gfx_ascii;
     init_notice(n);
     if (n.call.reload) reload_exit_state(n);
-    if (!n.call.local_mode) open_port(n, n.cfg.init_baud);
+    if (!n.call.local_mode) serial_port(n);
     return true;
 }
 
