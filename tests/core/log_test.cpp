@@ -213,7 +213,9 @@ TEST(LogProcesses, EightNodesAppendWholeLines) {
     for (int i = 1; i <= kNodes; ++i) dir.make_dir("N" + std::to_string(i));
     const std::string root = dir.root();
     const std::vector<int> status = test::run_children(kNodes, [&](int i) {
-        test::YieldingClock clock(test::kTestStartMs, 1000);
+        // The 2-second pause after each error line needs little real time;
+        // an append holds its file only for a moment.
+        test::YieldingClock clock(test::kTestStartMs, 5);
         plat::set_clock(&clock);
         Node n;
         test::child_node(n, root, "N" + std::to_string(i + 1), i + 1);

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -16,23 +17,29 @@
 
 namespace qv::test {
 
-// A manual clock whose every sleep and wait also yields for a moment of real
-// time: the retry windows and lock waits count clock time as the node does,
-// while the other processes really get to run between the tries.
+// A manual clock whose every sleep and wait also yields real time: the retry
+// windows and lock waits count clock time as the node does, while the other
+// processes really get to run between the tries.  The real pause is a third
+// of the clock's, capped for the long pauses, so that with the default cap a
+// 10-second retry window of 50-100 ms tries still lasts seconds of real time:
+// a loaded machine can keep the process that holds a file from running far
+// longer than a fixed yield of a millisecond or two would allow it.
 class YieldingClock : public plat::ManualClock {
 public:
-    explicit YieldingClock(int64_t start_ms, int64_t real_us = 1000)
-        : ManualClock(start_ms), real_us_(real_us) {}
+    static constexpr int64_t kRealDivisor = 3;  // real pause = clock pause / 3, capped
+    explicit YieldingClock(int64_t start_ms, int64_t real_cap_ms = 100)
+        : ManualClock(start_ms), real_cap_us_(real_cap_ms * 1000) {}
     void sleep_ms(int64_t ms) override {
         ManualClock::sleep_ms(ms);
-        std::this_thread::sleep_for(std::chrono::microseconds(real_us_));
+        const int64_t real_us = std::clamp<int64_t>(ms * 1000 / kRealDivisor, 100, real_cap_us_);
+        std::this_thread::sleep_for(std::chrono::microseconds(real_us));
     }
     plat::WaitResult wait(std::span<plat::Waitable* const>, int64_t timeout_ms) override {
         sleep_ms(timeout_ms < 0 ? 1000 : timeout_ms);
         return {};
     }
 private:
-    int64_t real_us_;
+    int64_t real_cap_us_;
 };
 
 // A bare node of a child process: drive C: is `root`, C:\<startup>\ its startup

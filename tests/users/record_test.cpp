@@ -181,7 +181,7 @@ TEST(RecordProcesses, NodesEnrolAndSaveAtOnce) {
         set_slot(u.phone, m);
     };
     const std::vector<int> status = test::run_children(kNodes, [&](int i) {
-        test::YieldingClock clock(test::kTestStartMs, 2000);
+        test::YieldingClock clock(test::kTestStartMs);
         plat::set_clock(&clock);
         Node n;
         const int node = i + 2;
@@ -204,7 +204,8 @@ TEST(RecordProcesses, NodesEnrolAndSaveAtOnce) {
         }
         _exit(failures == 0 ? 0 : 1);
     });
-    for (int s : status) EXPECT_EQ(s, 0);
+    // A node that gave up says why in the error log.
+    for (int s : status) EXPECT_EQ(s, 0) << t.dir.read("COMMON/ERROR.LOG");
 
     const std::string data = t.dir.read("COMMON/USERINFO.DAT");
     ASSERT_EQ(data.size() % 639, 0u);
