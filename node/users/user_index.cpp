@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "formats/record_io.h"
@@ -22,7 +23,6 @@ namespace {
 constexpr size_t kIndexBuffer = 32000;   // the index is read in blocks of this size
 constexpr size_t kDataBuffer = 30000;    // the data file is read in blocks of about this size
 constexpr int kNameSlot = 36;
-constexpr int kLookupPasses = 3;
 
 char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -55,9 +55,40 @@ int64_t data_records(const UserFiles& uf) {
     return size < 0 ? 0 : size / uf.rec_size;
 }
 
-bool refresh_index(Node& n, const UserFiles& uf, bool announced) {
-    if (announced) return rebuild_index(n, uf);
-    return build_index(n) == 1;
+// Rebuilds the index of `uf`, waiting for and announcing itself to the other
+// nodes unless this node has already done so; `hashes` receives the index
+// just written.  When the wait failed the index is built all the same,
+// unannounced.
+bool build_index_of(Node& n, const UserFiles& uf, bool announced, std::vector<int32_t>& hashes) {
+    const bool announce = !announced && wait_user_locks(n) == 1;
+    UserLock lock(n, announce);
+    return rebuild_index(n, uf, &hashes);
+}
+
+constexpr long kStale = -2;
+
+// Offset of the record named `name` among the index entries whose hash
+// matches; -1 when none is, kStale when an entry points past the end of the
+// data file.
+long search_index(const UserFiles& uf, const std::vector<int32_t>& index, std::string_view name,
+                  std::string* stored) {
+    const int32_t hash = name_hash(name);
+    plat::File data;
+    for (size_t i = 0; i < index.size(); ++i) {
+        if (index[i] != hash) continue;
+        if (!data.is_open() &&
+            plat::open_file(data, uf.data_path, plat::Access::read, plat::Share::deny_none) != plat::IoErr::ok)
+            return -1;
+        const int64_t offset = static_cast<int64_t>(i) * uf.rec_size;
+        char slot[kNameSlot];
+        if (read_bytes_at(data, offset + uf.name_off, slot, sizeof slot) < kNameSlot) return kStale;
+        const std::string_view rec_name(slot, strnlen(slot, sizeof slot));
+        if (same_name(rec_name, name)) {
+            if (stored) stored->assign(rec_name);
+            return static_cast<long>(offset);
+        }
+    }
+    return -1;
 }
 
 }  // namespace
@@ -130,44 +161,30 @@ bool write_index(const UserFiles& uf, const std::vector<int32_t>& hashes) {
            plat::IoErr::ok;
 }
 
-bool rebuild_index(Node& n, const UserFiles& uf) {
+bool rebuild_index(Node& n, const UserFiles& uf, std::vector<int32_t>* out) {
     out_str(n, "\r\nCreating index, please wait...");
     std::vector<int32_t> hashes;
-    return scan_user_file(uf, hashes, {}, nullptr) && write_index(uf, hashes);
+    if (!scan_user_file(uf, hashes, {}, nullptr) || !write_index(uf, hashes)) return false;
+    if (out) *out = std::move(hashes);
+    return true;
 }
 
 long lookup_user(Node& n, const UserFiles& uf, std::string_view name, std::string* stored,
                  bool announced) {
-    const int32_t hash = name_hash(name);
     std::vector<int32_t> index;
-    // Each further pass follows a rebuild of an index found missing or stale.
-    for (int pass = 0; pass < kLookupPasses; ++pass) {
-        if (pass > 0 && !refresh_index(n, uf, announced)) return -1;
-        if (!read_index(uf.index_path, index) ||
-            static_cast<int64_t>(index.size()) != data_records(uf))
-            continue;
-        plat::File data;
-        bool stale = false;
-        for (size_t i = 0; i < index.size(); ++i) {
-            if (index[i] != hash) continue;
-            if (!data.is_open() && plat::open_file(data, uf.data_path, plat::Access::read,
-                                                   plat::Share::deny_none) != plat::IoErr::ok)
-                return -1;
-            const int64_t offset = static_cast<int64_t>(i) * uf.rec_size;
-            char slot[kNameSlot];
-            if (read_bytes_at(data, offset + uf.name_off, slot, sizeof slot) < kNameSlot) {
-                stale = true;  // the index lists more records than the file holds
-                break;
-            }
-            const std::string_view rec_name(slot, strnlen(slot, sizeof slot));
-            if (same_name(rec_name, name)) {
-                if (stored) stored->assign(rec_name);
-                return static_cast<long>(offset);
-            }
-        }
-        if (!stale) return -1;
+    // The lookup after a rebuild searches the entries just built from the
+    // data file, not the file again: other nodes enrolling meanwhile would
+    // make it look stale once more, and a busy board could keep an existing
+    // caller from being found at all.
+    if (!read_index(uf.index_path, index) || static_cast<int64_t>(index.size()) != data_records(uf)) {
+        if (!build_index_of(n, uf, announced, index)) return -1;
     }
-    return -1;
+    const long at = search_index(uf, index, name, stored);
+    if (at != kStale) return at;
+    // The index lists more records than the file holds.
+    if (!build_index_of(n, uf, announced, index)) return -1;
+    const long again = search_index(uf, index, name, stored);
+    return again == kStale ? -1 : again;
 }
 
 long find_user(Node& n, std::string_view name, std::string* stored) {
@@ -176,10 +193,8 @@ long find_user(Node& n, std::string_view name, std::string* stored) {
 }
 
 int build_index(Node& n) {
-    const bool free = wait_user_locks(n) == 1;
-    // When the wait failed the index is built all the same, unannounced.
-    UserLock lock(n, free);
-    return rebuild_index(n, current_user_files(n)) ? 1 : 0;
+    std::vector<int32_t> hashes;
+    return build_index_of(n, current_user_files(n), false, hashes) ? 1 : 0;
 }
 
 }  // namespace qv

@@ -35,8 +35,9 @@ UserFiles current_user_files(Node& n);
 long lookup_user(Node& n, const UserFiles& uf, std::string_view name, std::string* stored,
                  bool announced);
 
-// Rebuilds an index from its data file (shown to the caller); true on success.
-bool rebuild_index(Node& n, const UserFiles& uf);
+// Rebuilds an index from its data file (shown to the caller); true on
+// success.  `out`, when given, receives the entries written.
+bool rebuild_index(Node& n, const UserFiles& uf, std::vector<int32_t>* out = nullptr);
 // Reads the name hash of every whole record of a data file; `found`, when
 // given, tells whether a record is named `name` (ignoring case).
 bool scan_user_file(const UserFiles& uf, std::vector<int32_t>& hashes, std::string_view name,

@@ -1,6 +1,9 @@
 // The name hash index: the hash itself, lookups ignoring case, names that
 // collide, and indexes that are missing or stale.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "node/users/userfile.h"
 #include "platform/file.h"
@@ -163,6 +166,42 @@ TEST_F(IndexTest, NameFillingItsWholeSlot) {
     EXPECT_EQ(find_user(t.n, std::string(36, 'q')), 0);
     EXPECT_EQ(find_user(t.n, std::string(35, 'q')), -1);
     EXPECT_EQ(find_user(t.n, "Joe Smith"), 639);
+}
+
+// Another program keeps adding records while the node looks a caller up: the
+// index is stale at every look, and the caller is found all the same.
+TEST(IndexProcesses, CallerIsFoundWhileRecordsKeepComing) {
+    TestNode t;
+    t.dir.write("COMMON/USERINFO.DAT", test::bytes_of(std::vector<UserRecord>{make_user("Joe Smith")}));
+    const std::string path = t.dir.path("COMMON/USERINFO.DAT");
+    constexpr int kMaxAdded = 20000;
+    constexpr int kLookups = 30;
+    int stop[2];
+    ASSERT_EQ(pipe(stop), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(stop[1]);
+        plat::File f;
+        if (plat::open_file(f, path, plat::Access::read_write, plat::Share::deny_none) != plat::IoErr::ok)
+            _exit(1);
+        pollfd p{stop[0], POLLIN, 0};
+        // A record every fifth of a millisecond until the node has done.
+        for (int i = 0; i < kMaxAdded && poll(&p, 1, 0) == 0; ++i) {
+            const UserRecord u = make_user("Newcomer " + std::to_string(i));
+            if (f.seek_end() < 0 || f.write(&u, sizeof u) != plat::IoErr::ok) _exit(1);
+            usleep(200);
+        }
+        _exit(0);
+    }
+    close(stop[0]);
+    int found = 0;
+    for (int i = 0; i < kLookups; ++i)
+        if (find_user(t.n, "joe smith") == 0) ++found;
+    close(stop[1]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(found, kLookups);
 }
 
 }  // namespace
