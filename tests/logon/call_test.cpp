@@ -9,6 +9,7 @@
 #include <string>
 
 #include "formats/maint.h"
+#include "formats/security.h"
 #include "node/core/call_cycle.h"
 #include "node/core/sysexit.h"
 #include "node/users/userfile.h"
@@ -113,21 +114,23 @@ public:
 // The caller is told why and the line is dropped; nothing of the call is
 // written, since it never reached the main menu.
 TEST(WholeCallRefused, ByTheTimeLimitsAtLogon) {
+    const std::string no_time = "You have exceeded your time allowed for today!\r\n";
+    const std::string event_near = "\r\nSystem event in under 5 mins. Please call back later.\r\n";
     struct Case {
         const char* what;
-        int32_t used_today;   // seconds of today already used
-        const char* event;    // daily event time, nullptr for none
+        int32_t used_today;      // seconds of today already used
+        const char* event;       // daily event time, nullptr for none
+        int security_bytes;      // SECURITY.DAT cut to this length, -1 as qvinit wrote it
         std::string told;
     };
     const Case cases[] = {
-        {"today's time used up", kMemberDaySecs, nullptr,
-         "You have exceeded your time allowed for today!\r\n"},
-        {"more than today's time used", kMemberDaySecs + 600, nullptr,
-         "You have exceeded your time allowed for today!\r\n"},
-        {"an event four minutes ahead", 0, "12:05",
-         "\r\nSystem event in under 5 mins. Please call back later.\r\n"},
-        {"an event exactly five minutes ahead", 0, "12:06",
-         "\r\nSystem event in under 5 mins. Please call back later.\r\n"},
+        {"today's time used up", kMemberDaySecs, nullptr, -1, no_time},
+        {"more than today's time used", kMemberDaySecs + 600, nullptr, -1, no_time},
+        {"an event four minutes ahead", 0, "12:05", -1, event_near},
+        {"an event exactly five minutes ahead", 0, "12:06", -1, event_near},
+        // A level file with no whole record gives no level any time.
+        {"SECURITY.DAT empty", 0, nullptr, 0, no_time},
+        {"SECURITY.DAT cut inside its first record", 0, nullptr, 4, no_time},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -138,6 +141,8 @@ TEST(WholeCallRefused, ByTheTimeLimitsAtLogon) {
         s.member.last_call_time = now() - 3 * 3600;  // earlier today
         s.store_member();
         if (c.event) s.event_at(c.event);
+        if (c.security_bytes >= 0)
+            s.write("node1/SECURITY.DAT", s.read("node1/SECURITY.DAT").substr(0, c.security_bytes));
         ASSERT_EQ(s.start({"/B2400"}), -1) << s.screen();
         const std::string users = s.read("common/USERINFO.DAT");
         const std::string cfg = s.read("node1/SYSTEM.CFG");
@@ -149,6 +154,36 @@ TEST(WholeCallRefused, ByTheTimeLimitsAtLogon) {
         EXPECT_EQ(s.read("node1/SYSTEM.CFG"), cfg);
         EXPECT_FALSE(s.exists("common/SYSTEM.LOG"));
     }
+}
+
+// Without SECURITY.DAT no caller's time can be known: the node says so in
+// the error log, drops the line and shuts down.
+TEST_F(WholeCall, WithoutSecurityDatTheNodeShutsDownAtLogon) {
+    store_member();
+    ASSERT_EQ(start({"/B2400"}), -1) << screen();
+    remove("node1/SECURITY.DAT");
+    const std::string users = read("common/USERINFO.DAT");
+    log_on_at_minute_one();
+    EXPECT_EQ(run_call(), 0);
+    EXPECT_NE(read("common/ERROR.LOG").find("Error opening file - SECURITY.DAT, exiting\r\n"), std::string::npos);
+    EXPECT_FALSE(t.line.carrier());
+    EXPECT_EQ(read("common/USERINFO.DAT"), users);
+}
+
+// A level file cut after the member's record still gives him its time.
+TEST_F(WholeCall, ASecurityDatCutAfterTheCallersLevelGivesItsTime) {
+    store_member();
+    write("node1/SECURITY.DAT", read("node1/SECURITY.DAT").substr(0, sizeof(SecurityLevel) + 3));
+    ASSERT_EQ(start({"/B2400"}), -1) << screen();
+    log_on_at_minute_one();
+    t.type_at(t0 + 2 * kMinuteMs, "N");  // no mail check
+    t.type_at(t0 + 3 * kMinuteMs, "G");
+    t.type_at(t0 + 4 * kMinuteMs, "\r");
+    EXPECT_EQ(run_call(), 0);
+    EXPECT_NE(after_search().find("Main Menu (44 min left) Command? \fLog off system (Enter)=yes? "),
+              std::string::npos)
+        << visible(after_search());
+    EXPECT_EQ(+stored_member().calls, 4);
 }
 
 // ---- the time of a call ------------------------------------------------------
