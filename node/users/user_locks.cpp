@@ -63,11 +63,17 @@ bool next_lock(Node& n, FoundLock& out) {
     return false;
 }
 
-bool caller_lost(Node& n) { return !test_cd(n); }
+// A wait made for a caller ends when the caller is lost; one made for the
+// caller's record at the end of the call does not.
+bool caller_lost(Node& n, bool watch_caller) { return watch_caller && !test_cd(n); }
 
 // Removes a USERN<n>.LOK whose maker is gone.  True when it was stale.
 bool remove_if_stale(Node& n, const FoundLock& lock) {
-    if (plat::lock_file_held(lock.path) || !plat::file_exists(lock.path)) return false;
+    // Looked at twice: a node that ends its rebuild and starts the next one
+    // just as we look shows us its old file, already unlocked, under the name
+    // that its new, live one then has.
+    for (int look = 0; look < 2; ++look)
+        if (plat::lock_file_held(lock.path) || !plat::file_exists(lock.path)) return false;
     if (plat::remove_file(lock.path) == plat::IoErr::ok) {
         char text[64];
         std::snprintf(text, sizeof text, "Removed stale lock file USERN%d.LOK", lock.node);
@@ -77,18 +83,18 @@ bool remove_if_stale(Node& n, const FoundLock& lock) {
 }
 
 // Waits until a maintenance program's lock file is gone.
-bool wait_outside(Node& n, const FoundLock& lock) {
+bool wait_outside(Node& n, const FoundLock& lock, bool watch_caller) {
     out_color_str(n, kColorWait, "\r\nSystem is processing critical user data, please wait");
     plat::Stopwatch sw;
     while (plat::file_exists(lock.path)) {
-        if (caller_lost(n) || sw.secs() >= kLockWaitSecs) return false;
+        if (caller_lost(n, watch_caller) || sw.secs() >= kLockWaitSecs) return false;
         wait_ms(n, kOutsideCheckMs);
     }
     return true;
 }
 
 // Waits until another node has finished with a user index.
-bool wait_node(Node& n, const FoundLock& lock) {
+bool wait_node(Node& n, const FoundLock& lock, bool watch_caller) {
     char text[80];
     std::snprintf(text, sizeof text, "\r\nNode %d is processing critical user data, please wait",
                   lock.node);
@@ -96,7 +102,7 @@ bool wait_node(Node& n, const FoundLock& lock) {
     plat::Stopwatch sw;
     while (plat::file_exists(lock.path)) {
         if (remove_if_stale(n, lock)) return true;  // its node died while we waited
-        if (caller_lost(n) || sw.secs() >= kLockWaitSecs) return false;
+        if (caller_lost(n, watch_caller) || sw.secs() >= kLockWaitSecs) return false;
         wait_ms(n, kNodeCheckMs);
     }
     std::snprintf(text, sizeof text, "\r\nNode %d finished processing user data.", lock.node);
@@ -117,16 +123,18 @@ UserLock::UserLock(Node& n, bool announce) {
     if (announce) (void)lock_.create(user_lock_path(n, n.call.node_num));
 }
 
-int wait_user_locks(Node& n) {
+int wait_user_files(Node& n, bool watch_caller) {
     FoundLock lock;
     while (next_lock(n, lock)) {
         if (lock.node == 0) {
-            if (!wait_outside(n, lock)) return 0;
-        } else if (!remove_if_stale(n, lock) && !wait_node(n, lock)) {
+            if (!wait_outside(n, lock, watch_caller)) return 0;
+        } else if (!remove_if_stale(n, lock) && !wait_node(n, lock, watch_caller)) {
             return 0;
         }
     }
     return 1;
 }
+
+int wait_user_locks(Node& n) { return wait_user_files(n, true); }
 
 }  // namespace qv

@@ -88,7 +88,8 @@ void save_user(Node& n) {
     u.time_today_secs = time_today_after_call(n, now);
     u.last_call_time = now;
     const UserFiles uf = main_user_files(n);
-    if (!wait_user_locks(n)) return;
+    // The caller has usually hung up by now: that must not cost his record.
+    if (!wait_user_files(n, false)) return;
     const long offset = lookup_user(n, uf, slot_text(u.name), nullptr, false);
     if (offset < 0) return;
     // An enrolment holds the file deny-write for a moment: wait for it rather

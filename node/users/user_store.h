@@ -59,6 +59,10 @@ private:
     plat::LockFile lock_;
 };
 
+// wait_user_locks; with `watch_caller` false a lost caller does not end the
+// wait (the record of a call that has ended is still to be written).
+int wait_user_files(Node& n, bool watch_caller);
+
 // Host path of USERN<node>.LOK.
 std::string user_lock_path(Node& n, int node);
 

@@ -128,5 +128,20 @@ TEST_F(LocksTest, LookupsWaitForARebuildingNode) {
               "\r\nCreating index, please wait...");
 }
 
+TEST_F(LocksTest, TheEndOfACallWaitsEvenThoughTheCallerHasHungUp) {
+    t.dir.write("COMMON/USERINFO.DAT", test::bytes_of(std::vector<UserRecord>{test::make_user("Joe Smith")}));
+    plat::LockFile other;
+    ASSERT_EQ(other.create(lock_path("USERN2.LOK")), plat::IoErr::ok);
+    at(3000, [&] { other.remove(); });
+    t.line.set_carrier(false);
+    t.n.call.user = test::make_user("Joe Smith");
+    t.n.call.user.calls = 12;
+    t.n.call.time.logon_time = clock.now();
+    save_user(t.n);
+    const std::vector<UserRecord> users = test::records_of<UserRecord>(t.dir.read("COMMON/USERINFO.DAT"));
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_EQ(static_cast<int>(users[0].calls), 12);
+}
+
 }  // namespace
 }  // namespace qv
