@@ -91,6 +91,23 @@ TEST(ScriptTerminal, ALostCallerEndsTheScript) {
     EXPECT_EQ(s.t.n.call.connected, 0);
 }
 
+// The call's time runs on while a script waits for a key: at its end the
+// caller is told and dropped, and the script ends.
+TEST(ScriptTerminal, TheEndOfTheCallsTimeEndsTheScript) {
+    ScriptCall s;
+    s.set_flags(uf_hotkeys);
+    CallState& c = s.t.n.call;
+    c.logged_on = 1;
+    c.time.logon_time = s.t.clock.now();
+    c.time.time_allowed = 30;
+    c.time.warned5 = c.time.warned2 = 1;
+    EXPECT_EQ(s.run("main()\n{\n  int k;\n  while (1) {\n    k = getch();\n    syslog(\"asked\");\n  }\n}\n"), 1);
+    EXPECT_EQ(c.connected, 0);
+    EXPECT_EQ(s.t.line.output(), "\r\nYou have exceeded your time allowed in a 24 hour period!\r\n");
+    EXPECT_EQ(s.node_log().find("asked"), std::string::npos) << s.node_log();
+    EXPECT_GE(s.t.clock.now() - c.time.logon_time, 30);
+}
+
 // A local click comes to the script as key 11 once; the next key is the
 // caller's again.
 TEST(ScriptTerminal, ALocalMouseClickIsOneKey) {
