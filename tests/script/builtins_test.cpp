@@ -65,6 +65,10 @@ TEST(ScriptBuiltins, Terminal) {
         {"getnum", "main()\n{\n  int n;\n  n = getnum();\n  printf(\"=%d\", n + 1);\n}\n", "123\r=124", "123\r"},
         {"getstr with backspace", "char buf[20];\nmain()\n{\n  getstr(buf, 10);\n  printf(\"[%s]\", buf);\n}\n",
          "abd\b \be\r[abe]", "abd\be\r"},
+        {"254 or 255 clears the line and ends it",
+         "char buf[20];\nmain()\n{\n  getstr(buf, 10);\n  printf(\"[%s]\", buf);\n  getstr(buf, 10);\n"
+         "  printf(\"[%s]\", buf);\n}\n",
+         "ab[]xy[]", "\bab\xfexy\xff"},  // a backspace on an empty line writes nothing
         {"getstr stops at its count", "char buf[20];\nmain()\n{\n  getstr(buf, 3);\n  printf(\"[%s]\", buf);\n}\n",
          "abc[abc]", "abcdef"},
         {"getstr stops at the buffer's end", "char buf[4];\nmain()\n{\n  getstr(buf, 10);\n  printf(\"[%s]\", buf);\n}\n",

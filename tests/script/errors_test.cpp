@@ -59,6 +59,7 @@ const Case kCases[] = {
     {2, 2, "main()\n{\n  return /* nothing */ ;\n}\n", "an expression that starts with the empty token"},
     {3, 0, "char *days[] { \"Mon\" };\nmain()\n{\n}\n", "a string list without ="},
     {4, 2, "main()\n{\n  x = 1;\n}\n", "an undeclared name"},
+    {4, 2, "\nmain()\n{\n  x = 1;\n}\n", "a CR as the very first character is not counted"},
     {4, 4, "struct rec { int calls; };\nmain()\n{\n  rec.nosuch = 1;\n}\n", "no such member"},
     {4, 2, "main()\n{\n  nosuch.calls = 1;\n}\n", "no such structure"},
     {4, 4, "char buf[4];\nmain()\n{\n  buf[4] = 1;\n}\n", "an index past the end"},

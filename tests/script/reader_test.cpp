@@ -86,6 +86,12 @@ TEST_F(ReaderTest, TokenKindsOfSourceText) {
         {"MyVar myvar", {id("myvar"), id("myvar")}},
         {"rec.name buf[3] rec.list[2] my_var", {id("rec.name"), id("buf[3]"), id("rec.list[2]"), id("my_var")}},
         {"x{ y}", {id("x{"), id("y}")}},
+        // Every separator ends a word; everything else continues it.
+        {"a+b-c*d/e%f^g=h;i,j(k)l'm n\to",
+         {id("a"), delim("+"), id("b"), delim("-"), id("c"), delim("*"), id("d"), delim("/"), id("e"),
+          delim("%"), id("f"), delim("^"), id("g"), delim("="), id("h"), delim(";"), id("i"), delim(","),
+          id("j"), delim("("), id("k"), delim(")"), id("l"), delim("'"), id("m"), id("n"), id("o")}},
+        {"a&b#c\"d\ne]f", {id("a&b#c\"d\ne]f")}},
         {"12ab 7", {num("12ab"), num("7")}},
         {"\"a\\nb\"", {{tt_string, "a\\nb", 0}}},
         {"\"\"", {{tt_string, "", 0}}},
