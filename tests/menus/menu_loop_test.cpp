@@ -205,6 +205,36 @@ TEST_F(MenuTest, ScriptMenuReturnsToTheMenu) {
     t.expect_output(main_prompt("S\r") + main_prompt("") + kLogoff);
 }
 
+// The graphics mode is changed through a script: the Script Menu runs
+// mainmenu.osl, whose setgraph is the menus' own question.  From the
+// choice on the caller has ANSI color: the type question, the menu again
+// and the log-off question come in color.
+TEST_F(MenuTest, ScriptMenuChangesTheGraphicsMode) {
+    t.dir.write("BBS/SCRIPTS/mainmenu.osl", "main()\r\n{\r\n  setgraph();\r\n}\r\n");
+    type_each(t, {"s\r", "1\r", "1\r", "g\r", "y\r"});
+    main_menu(t.n);
+    const std::string graphics =
+        "\fGraphics Modes\r\n---------------\r\n1: ANSI with Color\r\n2: ANSI no Color\r\n3: MONO\r\n"
+        "\r\nNew graphics mode (Enter)=none? ";
+    // The type question clears the screen, and so does its (missing)
+    // ANSITYPE screen; type 1 shows ANSINOTE (missing too) and the menu
+    // screen follows, with the prompt in the menu's colors.
+    const std::string type_question =
+        "\033[2J\033[2J\033[1;37;40m\r\nEnter your comm program's type from the list above: "
+        "\033[0;37;40m\033[1;37;40m1\r\033[0;37;40m";
+    const std::string menu_in_color = "\033[2J\033[2Jmain\r\n\033[0m\033[0;37;40m\033[1;37;40mCommand?\033[0m\033[0;37;40m";
+    const std::string want = main_prompt("S\r") + graphics + "1\r" + type_question + menu_in_color;
+    const std::string got = t.output();
+    EXPECT_EQ(test::visible(got.substr(0, want.size())), test::visible(want));
+    EXPECT_NE(got.find("\033[1;36;40mLog off system", want.size()), std::string::npos) << test::visible(got);
+    const std::string goodbye = "\033[2Jbye\033[0m";
+    ASSERT_GT(got.size(), goodbye.size());
+    EXPECT_EQ(got.substr(got.size() - goodbye.size()), goodbye);
+    EXPECT_EQ(t.n.call.graphics, gfx_ansi_color);
+    EXPECT_EQ(t.n.call.user.flags & (uf_ansi_color | uf_ansi_mono | uf_enhanced), uf_ansi_color);
+    EXPECT_EQ(t.n.call.enhanced_ansi, 0);
+}
+
 TEST_F(MenuTest, RemoteApplicationsRunsSysopExeInTheWorkingDirectory) {
     t.dir.write("BBS/sysop.exe", "#!/bin/sh\necho ran > ran.txt\n");
     ASSERT_EQ(chmod(t.dir.path("BBS/sysop.exe").c_str(), 0755), 0);
