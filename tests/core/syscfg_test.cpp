@@ -84,6 +84,7 @@ TEST_F(SysCfgTest, MissingFileEndsTheProgram) {
     EXPECT_EQ(t.exit_level([&] { load_syscfg(t.n); }), 1);
     EXPECT_NE(t.dir.read("COMMON/ERROR.LOG").find(" NODE# 1 Error opening file - SYSTEM.CFG\r\n"),
               std::string::npos);
+    EXPECT_EQ(t.screen_row(1), "ERROR opening SYSTEM.CFG file");
     EXPECT_GE(t.clock.now_ms() - before, 4000);  // the message, then the error line
 }
 
