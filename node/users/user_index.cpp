@@ -26,12 +26,15 @@ constexpr int kNameSlot = 36;
 
 char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool read_index(const std::string& path, std::vector<int32_t>& out) {
+// Reads an index of `records` entries; false when it is missing or holds
+// another count (stale), which is known from its size before anything is
+// read, so a damaged index of any size costs no memory.
+bool read_index(const std::string& path, int64_t records, std::vector<int32_t>& out) {
     plat::File f;
     if (plat::open_file(f, path, plat::Access::read, plat::Share::deny_none) != plat::IoErr::ok)
         return false;
     const int64_t size = f.size();
-    if (size < 0) return false;
+    if (size < 0 || size / static_cast<int64_t>(sizeof(int32_t)) != records) return false;
     // Entries are read in blocks straight into the table; a torn last entry
     // is left out (the entry count then differs and the index is rebuilt).
     out.resize(static_cast<size_t>(size) / sizeof(int32_t));
@@ -176,7 +179,8 @@ long lookup_user(Node& n, const UserFiles& uf, std::string_view name, std::strin
     // data file, not the file again: other nodes enrolling meanwhile would
     // make it look stale once more, and a busy board could keep an existing
     // caller from being found at all.
-    if (!read_index(uf.index_path, index) || static_cast<int64_t>(index.size()) != data_records(uf)) {
+    const int64_t records = data_records(uf);
+    if (!read_index(uf.index_path, records, index) || static_cast<int64_t>(index.size()) != records) {
         if (!build_index_of(n, uf, announced, index)) return -1;
     }
     const long at = search_index(uf, index, name, stored);

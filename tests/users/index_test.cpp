@@ -110,6 +110,15 @@ TEST_F(IndexTest, StaleIndexesAreRebuilt) {
     }
 }
 
+TEST_F(IndexTest, DamagedIndexOfAnySizeIsRebuilt) {
+    write_users({make_user("Joe Smith"), make_user("Mary Jones")});
+    t.dir.write("COMMON/USERINFO.IDX", "");
+    ASSERT_EQ(truncate(t.dir.path("COMMON/USERINFO.IDX").c_str(), int64_t{64} << 30), 0);  // sparse
+    EXPECT_EQ(find_user(t.n, "Mary Jones"), 639);
+    EXPECT_EQ(t.output(), kCreating);
+    EXPECT_EQ(index().size(), 2u);
+}
+
 TEST_F(IndexTest, RecordAddedByAnotherProgramIsFound) {
     std::vector<UserRecord> users = {make_user("Joe Smith")};
     write_users(users);
