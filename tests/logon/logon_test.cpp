@@ -105,6 +105,40 @@ TEST(Logon, WrongPasswordsUpToTheTries) {
     }
 }
 
+// A password entry ends at 15 characters: what follows is the next try.
+// Control characters are part of what was typed, so they never match a
+// stored password of printable characters.  Nothing typed is logged.
+TEST(Logon, PasswordEntriesFarOverTheirLengthOrWithControlCharacters) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> typed;
+        int result;
+        std::string sent;  // after the search
+    };
+    const std::string stars15(15, '*');
+    const std::vector<Case> cases = {
+        {"40 characters: three tries", {std::string(40, 'x') + "\r"}, 0,
+         kPwPrompt + stars15 + kBadPw + kPwPrompt + stars15 + kBadPw + kPwPrompt + std::string(10, '*') +
+             "\r\n" + kBadPw},
+        {"the password and more", {"Secret" + std::string(20, 'Z') + "\r", "Secret\r"}, 1,
+         kPwPrompt + stars15 + kBadPw + kPwPrompt + std::string(11, '*') + "\r\n" + kBadPw + kPwPrompt +
+             "******\r\n"},
+        {"control characters", {"Sec\x01ret\r", "Secret\x1b\r", "Secret\r"}, 1,
+         kPwPrompt + "*******\r\n" + kBadPw + kPwPrompt + "*******\r\n" + kBadPw + kPwPrompt + "******\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scenario s;
+        s.write_users({user_named("Joe Smith", "Secret")});
+        s.answer("Joe Smith\r");
+        for (const std::string& a : c.typed) s.answer(a);
+        s.hang_up_next();
+        EXPECT_EQ(s.run_logon(), c.result);
+        s.t.expect_output("\r\n" + kPrompt + "Joe Smith\r\r\n" + kSearch + c.sent);
+        EXPECT_EQ(s.log_lines_with("xxx") + s.log_lines_with("ZZZ") + s.log_lines_with("Sec"), 0);
+    }
+}
+
 // ---- the name prompt ---------------------------------------------------------
 
 // Entries the prompt asks again, entries looked up in vain, and entries that
