@@ -141,7 +141,10 @@ void take_local_key(Node& n, Waiting& w) {
     const int key = local_get_key(n);
     if (key < 0) return;
     w.blanked = false;  // the box comes back at the next pass
+    const int16_t video = n.call.local_video;
     sysop_key(n, key);
+    // F1 and F5 clear the screen as they turn the mirror off or on.
+    if (n.call.local_video != video) n.screen.box_drawn = 0;
     w.last_key_ms = now_ms();
 }
 
@@ -196,8 +199,12 @@ void wait_for_call(Node& n) {
         screen_pass(n, w);
         check_ring(n);
         if (c.sysop_next) sysop_next_offer(n, w);
-        if (local_key_waiting(n)) take_local_key(n, w);
-        if (c.ring || local_key_waiting(n)) continue;
+        // After a key the screen is brought up to date before the node blocks.
+        if (local_key_waiting(n)) {
+            take_local_key(n, w);
+            continue;
+        }
+        if (c.ring) continue;
         discard_idle_input(n);
         block(n, w);
     }

@@ -310,6 +310,22 @@ TEST_F(WaitForCall, F2LogsTheSysOpOnLocally) {
     EXPECT_EQ(n.call.sysop_next, 0);
 }
 
+TEST_F(WaitForCall, HelpAndBackWithF5ShowsTheBoxAgainAtOnce) {
+    key_at(kStart + 2000, key_f(1));
+    look_at(kStart + 2500, [&] {
+        EXPECT_EQ(t.screen_row(1), "Active SysOp Keys:");
+        EXPECT_EQ(n.call.local_video, 0);
+    });
+    key_at(kStart + 5000, key_f(5));
+    look_at(kStart + 5100, [&] {
+        EXPECT_EQ(n.call.local_video, 1);
+        EXPECT_EQ(t.screen_row(1), "");
+        expect_box_at(n, 25, 7);  // not moved yet: the box is back where it was
+    });
+    ring_at(kStart + 6000);
+    run();
+}
+
 TEST_F(WaitForCall, OrdinaryKeysDoNotEndTheWait) {
     key_at(kStart + 1000, 'a');
     key_at(kStart + 2000, kEsc);
