@@ -9,6 +9,7 @@
 #include <string>
 
 #include "formats/maint.h"
+#include "formats/menu.h"
 #include "formats/security.h"
 #include "node/core/call_cycle.h"
 #include "node/core/sysexit.h"
@@ -184,6 +185,52 @@ TEST_F(WholeCall, ASecurityDatCutAfterTheCallersLevelGivesItsTime) {
               std::string::npos)
         << visible(after_search());
     EXPECT_EQ(+stored_member().calls, 4);
+}
+
+// ---- a damaged MENUS.DAT ----------------------------------------------------------
+
+// A MENUS.DAT that is missing or empty stops the node at start-up (level 0,
+// logged with its path); one cut short keeps what it holds, so a caller
+// walks the menus that are whole, and the file is left as it was.
+TEST(WholeCallMenus, AMissingEmptyOrCutMenusDat) {
+    struct Case {
+        const char* what;
+        int keep;  // bytes of MENUS.DAT kept, -1 to remove it
+        int level;
+    };
+    const int cut = 2 * static_cast<int>(sizeof(MenuRecord)) + 100;  // inside the files menu
+    const Case cases[] = {{"missing", -1, 0}, {"empty", 0, 0}, {"cut", cut, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WholeCall s;
+        s.SetUp();
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        s.store_member();
+        if (c.keep < 0)
+            s.remove("node1/MENUS.DAT");
+        else
+            s.write("node1/MENUS.DAT", s.read("node1/MENUS.DAT").substr(0, c.keep));
+        const std::string menus = s.read("node1/MENUS.DAT");
+        ASSERT_EQ(s.start({"/B2400"}), c.level) << s.screen();
+        if (c.level == 0) {
+            EXPECT_NE(s.read("common/ERROR.LOG").find("Error opening file - "), std::string::npos);
+            EXPECT_NE(s.read("common/ERROR.LOG").find("MENUS.DAT"), std::string::npos);
+            continue;
+        }
+        // Main menu, message menu, back, Goodbye.
+        s.log_on_at_minute_one();
+        s.t.type_at(s.t0 + 2 * kMinuteMs, "N");
+        s.t.type_at(s.t0 + 3 * kMinuteMs, "M");
+        s.t.type_at(s.t0 + 4 * kMinuteMs, "Q");
+        s.t.type_at(s.t0 + 5 * kMinuteMs, "G");
+        s.t.type_at(s.t0 + 6 * kMinuteMs, "\r");
+        EXPECT_EQ(s.run_call(), 0);
+        const std::string out = s.after_search();
+        EXPECT_NE(out.find("Messages () Command? "), std::string::npos) << visible(out);
+        EXPECT_NE(out.find("Log off system (Enter)=yes? "), std::string::npos) << visible(out);
+        EXPECT_EQ(s.read("node1/MENUS.DAT"), menus);
+        EXPECT_EQ(+s.stored_member().calls, 4);
+    }
 }
 
 // ---- the time of a call ------------------------------------------------------
