@@ -86,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     n->call.mouse_mode = (settings & 0x40) ? 1 : 0;
     n->call.local_video = 1;
     // Hardware flow control: the caller's bytes are all keys (under XON/XOFF a
-    // lone XOFF would hold the output for as long as the caller likes).
+    // lone XOFF holds the output, and a display that fills the transmit ring
+    // then waits in the serial driver for as long as the caller likes).
     n->call.cts_rts = 1;
     n->call.xon_xoff = 0;
     qv::open_port(*n, 2400);

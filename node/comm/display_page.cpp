@@ -49,9 +49,10 @@ void stop_display(Node& n, char key) {
 // to leave that a key cuts short.  False when the display ends.
 bool page_break(Node& n) {
     if (n.call.user.flags & uf_more) return more_prompt(n) == 'Y';
+    OutputWait w(n);
     for (;;) {
         note_local_input(n);
-        if (n.call.input_pending || !output_left(n)) return true;
+        if (n.call.input_pending || !w.pending()) return true;
         serial_wait(n, kDrainStepMs, console_waitable(n));
     }
 }

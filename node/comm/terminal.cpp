@@ -39,6 +39,11 @@ constexpr int kWarn2Secs = 180;
 // No wait blocks longer than this, whatever its deadlines.
 constexpr int64_t kMaxWaitMs = 60000;
 constexpr int64_t kOutputStepMs = 1000;
+// Output that does not move for this long (or the inactivity time when that is
+// longer) counts as an inactive caller.
+constexpr int64_t kMinStallMs = 60000;
+// The inactivity notice gets this long to leave before the line is hung up.
+constexpr int64_t kDropNoticeMs = 60000;
 constexpr int64_t kMouseSettleMs = 100;
 
 // ANSI foreground codes of the PC colors' low three bits.
@@ -61,7 +66,12 @@ int local_key(Node& n) {
 
 // Waits until the transmit ring is empty or the caller is lost; keys stay.
 void wait_tx_empty(Node& n) {
-    while (output_left(n)) serial_wait(n, kOutputStepMs);
+    OutputWait w(n);
+    while (w.pending()) serial_wait(n, kOutputStepMs);
+}
+
+int64_t stall_limit_ms(const Node& n) {
+    return std::max(int64_t{n.cfg.inactivity_secs} * 1000, kMinStallMs);
 }
 
 // The earliest moment wait_input must look again when no input comes: the end
@@ -85,9 +95,16 @@ int64_t wait_timeout(const Node& n, int64_t idle_end_ms, int64_t now_ms) {
 }
 
 // The caller sat too long without typing: tell him, count a bad exit, hang up.
+// A pause is let go so that the notice can leave, and the notice gets a
+// bounded time: a caller who holds the output with XOFF is hung up all the same.
 void drop_inactive(Node& n) {
+    if (n.port.paused) {
+        n.port.paused = 0;
+        set_thre(n, true);
+    }
     out_str(n, kInactivityText);
-    wait_tx_empty(n);
+    plat::Stopwatch sw;
+    while (output_left(n) && sw.ms() < kDropNoticeMs) serial_wait(n, kDropNoticeMs - sw.ms());
     n.call.user.bad_exits = add_sat16(n.call.user.bad_exits, 1);
     hangup(n);
     n.call.connected = 0;
@@ -418,14 +435,17 @@ void pause_output(Node& n) {
 // The S key empties the transmit ring before the screen is cleared, so that
 // the clear itself reaches the caller.
 void drain_output(Node& n) {
-    while (output_left(n)) {
+    OutputWait w(n);
+    while (w.pending()) {
         serial_wait(n, kOutputStepMs, console_waitable(n));
         int k = poll_key(n);
         if (k < 0) continue;
         if (k == kCtrlS) {
             wait_input(n);
+            w.restart();
         } else if (upper(k) == 'P') {
             pause_output(n);
+            w.restart();
         } else if (upper(k) == 'S' && !n.term.stop_locked) {
             dumpXbuf(n);
             cls(n);
@@ -446,6 +466,26 @@ int tx_pending(Node& n) {
     test_cd(n);
     if (!n.call.connected) return 0;
     return tx_count(n);
+}
+
+OutputWait::OutputWait(Node& n) : n_(n), moved_ms_(plat::clock().now_ms()), left_(tx_count(n)) {}
+
+bool OutputWait::pending() {
+    if (!output_left(n_)) return false;
+    const int64_t now = plat::clock().now_ms();
+    const int left = tx_count(n_);
+    if (left != left_) {
+        left_ = left;
+        moved_ms_ = now;
+    }
+    if (now - moved_ms_ < stall_limit_ms(n_)) return true;
+    drop_inactive(n_);
+    return false;
+}
+
+void OutputWait::restart() {
+    moved_ms_ = plat::clock().now_ms();
+    left_ = tx_count(n_);
 }
 
 int more_prompt(Node& n) {

@@ -68,6 +68,25 @@ bool output_left(Node& n);
 // The More prompt of lists and displays: 'Y' go on, 'N' end quietly, 'S' or 'A'.
 int more_prompt(Node& n);
 
+// A wait for the output to leave.  Output that does not move for the
+// inactivity time (at least a minute) ends the call as inactivity does: a
+// caller whose terminal holds the line with XOFF, or a modem that keeps CTS
+// low, cannot keep the node waiting for as long as he likes.
+class OutputWait {
+public:
+    explicit OutputWait(Node& n);
+    // Hands what it can to the line; true while output still waits, false once
+    // it has left, the caller is gone or the call was ended for the stall.
+    bool pending();
+    // A wait for input came between (a pause): the stall counts from now.
+    void restart();
+
+private:
+    Node& n_;
+    int64_t moved_ms_;  // when the output last moved
+    int left_;          // what the transmit ring held then
+};
+
 // Waits `ms` of clock time while output keeps leaving (the system's delays
 // between texts).
 void wait_ms(Node& n, int64_t ms);

@@ -8,10 +8,12 @@
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
 #include "tests/support/support.h"
+#include "tests/terminal/deadline_clock.h"
 
 namespace qv {
 namespace {
 
+using test::DeadlineClock;
 using test::kTestStartMs;
 using test::TestNode;
 using test::visible;
@@ -262,6 +264,25 @@ TEST(PagedDisplay, AbortWorksWhileStopIsLocked) {
     t.type_at(kTestStartMs + 200, "A");
     paged_display(t.n, std::string(20000, 'x'));
     EXPECT_EQ(t.n.call.abort_key, 'A');
+}
+
+// A pause that no key ends is inactivity: the output held by the pause goes,
+// the notice after it, and the line is hung up.
+TEST(PagedDisplay, APauseNoKeyEndsIsInactivity) {
+    TestNode t;
+    t.n.cfg.inactivity_secs = 120;
+    slow_line(t);
+    t.type_at(kTestStartMs + 200, "P");
+    DeadlineClock clock(kTestStartMs + 3600 * kSec);
+    ASSERT_NO_THROW(paged_display(t.n, std::string(20000, 'x')));
+    EXPECT_EQ(t.n.call.connected, 0);
+    EXPECT_EQ(int{t.n.call.user.bad_exits}, 1);
+    EXPECT_LT(clock.now_ms(), kTestStartMs + 240 * kSec);
+    const std::string got = t.line.output();
+    const std::string notice = "\r\nUser inactivity, dropping carrier.\r\n\n";
+    ASSERT_GT(got.size(), notice.size());
+    EXPECT_EQ(got.substr(got.size() - notice.size()), notice);
+    EXPECT_EQ(got.find_first_not_of('x'), got.size() - notice.size());
 }
 
 TEST(PagedDisplay, LostCallerEndsTheDisplay) {

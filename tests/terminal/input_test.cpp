@@ -9,10 +9,12 @@
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
 #include "tests/support/support.h"
+#include "tests/terminal/deadline_clock.h"
 
 namespace qv {
 namespace {
 
+using test::DeadlineClock;
 using test::kTestStartMs;
 using test::TestNode;
 using test::TestNodeOptions;
@@ -477,6 +479,78 @@ TEST(DrainOutput, LostCallerEndsTheWait) {
     drain_output(t.n);
     EXPECT_EQ(t.n.call.connected, 0);
     EXPECT_LE(t.clock.now_ms(), kTestStartMs + 10 * kSec);
+}
+
+// Output that the caller holds (XOFF, or CTS low under hardware flow control)
+// and never lets go counts as inactivity: the wait ends the call instead of
+// lasting as long as the caller likes.
+struct HeldOutput {
+    const char* name;
+    bool cts_rts;
+};
+const HeldOutput kHeldOutput[] = {{"XOFF", false}, {"CTS low", true}};
+
+void hold_output(TestNode& t, bool cts_rts) {
+    if (cts_rts)
+        t.line.set_cts(false);
+    else
+        t.type_at(kTestStartMs + 100, "\x13");
+}
+
+TEST(DrainOutput, OutputHeldForTheInactivityTimeEndsTheCall) {
+    for (const HeldOutput& c : kHeldOutput) {
+        SCOPED_TRACE(c.name);
+        TestNode t(TestNodeOptions{.cts_rts = c.cts_rts});
+        t.n.cfg.inactivity_secs = 120;
+        slow_line(t);
+        out_str(t.n, std::string(2000, 'd'));
+        hold_output(t, c.cts_rts);
+        DeadlineClock clock(kTestStartMs + 3600 * kSec);
+        ASSERT_NO_THROW(drain_output(t.n));
+        EXPECT_EQ(t.n.call.connected, 0);
+        EXPECT_EQ(int{t.n.call.user.bad_exits}, 1);
+        EXPECT_GE(clock.now_ms(), kTestStartMs + 120 * kSec);
+        EXPECT_LT(clock.now_ms(), kTestStartMs + 240 * kSec);  // stall, notice's wait, hang-up
+        EXPECT_LT(t.line.output().size(), 2000u);
+    }
+}
+
+// A stall shorter than the inactivity time is only a wait.
+TEST(DrainOutput, OutputLetGoInTimeKeepsTheCall) {
+    TestNode t;
+    t.n.cfg.inactivity_secs = 120;
+    slow_line(t);
+    const std::string text(2000, 'd');
+    out_str(t.n, text);
+    t.type_at(kTestStartMs + 100, "\x13");
+    t.type_at(kTestStartMs + 110 * kSec, "x");  // any byte lets the output go again
+    DeadlineClock clock(kTestStartMs + 3600 * kSec);
+    ASSERT_NO_THROW(drain_output(t.n));
+    EXPECT_EQ(t.n.call.connected, 1);
+    EXPECT_EQ(int{t.n.call.user.bad_exits}, 0);
+    EXPECT_EQ(t.line.output(), text);
+}
+
+// Inactivity while the caller holds the output: the notice cannot leave, and
+// the line is hung up once it has had its time.
+TEST(WaitInput, InactivityHangsUpACallerWhoHoldsTheOutput) {
+    for (const HeldOutput& c : kHeldOutput) {
+        SCOPED_TRACE(c.name);
+        TestNode t(TestNodeOptions{.cts_rts = c.cts_rts});
+        t.n.cfg.inactivity_secs = 120;
+        slow_line(t);
+        out_str(t.n, std::string(2000, 'd'));
+        hold_output(t, c.cts_rts);
+        DeadlineClock clock(kTestStartMs + 3600 * kSec);
+        char buf[10];
+        ASSERT_NO_THROW(get_line(t.n, buf, 9));
+        EXPECT_STREQ(buf, "");
+        EXPECT_EQ(t.n.call.connected, 0);
+        EXPECT_EQ(int{t.n.call.user.bad_exits}, 1);
+        EXPECT_GE(clock.now_ms(), kTestStartMs + 120 * kSec);
+        EXPECT_LT(clock.now_ms(), kTestStartMs + 240 * kSec);
+        EXPECT_EQ(t.line.output().find("inactivity"), std::string::npos);
+    }
 }
 
 TEST(TxPending, CountsAndIsZeroForALostCaller) {
