@@ -211,7 +211,15 @@ int run_script(ScriptHost& host, std::string_view path) {
     // scripts path with a file name may be longer than a token.
     std::string name(path);
     set_token(s, name.c_str(), tt_string);
-    if (s.running > 0) return run_inside(s, name);
+    if (s.running > 0) {
+        // The nested script's stop (a caller lost while goodbye.osl asks)
+        // is its own: the running script goes on as it would after hangup.
+        const bool stop = host.stop_;
+        host.stop_ = false;
+        const int result = run_inside(s, name);
+        host.stop_ = stop;
+        return result;
+    }
 
     s.dialect = host.dialect();
     host.stop_ = false;

@@ -8,13 +8,22 @@
 #include "node/comm/modem.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
+#include "node/core/limits.h"
 #include "node/core/log.h"
 #include "node/core/node.h"
+#include "platform/clock.h"
 #include "platform/spawn.h"
 
 namespace qv {
 
 namespace {
+
+// How often a running script has the line and the call's time looked at,
+// and how long a script may run on once its caller is gone: ten seconds, or
+// about a second of work, whichever ends first.
+constexpr uint32_t kStatementsPerLook = 4096;
+constexpr int64_t kLostGraceMs = 10000;
+constexpr uint32_t kLostGraceLooks = 20000000 / kStatementsPerLook;
 
 constexpr const char* kGoodbyeScript = "goodbye.osl";
 // While a child program runs the line is looked at at least this often.
@@ -70,6 +79,30 @@ void NodeScriptHost::after_input() {
 }
 
 void NodeScriptHost::delay(int ms) { wait_ms(n_, ms); }
+
+// A script that loops without asking for input still has the call watched:
+// every so many statements the carrier and the call's time are checked.  A
+// script goes on after its caller is gone (after hangup it runs to its end),
+// but for a limited time only, so a lost caller never leaves the node deaf.
+void NodeScriptHost::on_statement() {
+    if (++statements_ < kStatementsPerLook) return;
+    statements_ = 0;
+    if (n_.call.connected) {
+        check_time(n_);
+        if (n_.call.connected) qv::test_cd(n_);
+    }
+    if (n_.call.connected) {
+        lost_at_ms_ = -1;
+        return;
+    }
+    const int64_t now = plat::clock().now_ms();
+    if (lost_at_ms_ < 0) {
+        lost_at_ms_ = now;
+        lost_looks_ = 0;
+    } else if (now - lost_at_ms_ >= kLostGraceMs || ++lost_looks_ >= kLostGraceLooks) {
+        request_stop();
+    }
+}
 
 // ---- the caller --------------------------------------------------------------
 

@@ -59,8 +59,12 @@ private:
     // whether more input waits.
     void after_input();
     bool in_goodbye() const;
+    void on_statement() override;
 
     Node& n_;
+    uint32_t statements_ = 0;   // statements since the last look at the line
+    int64_t lost_at_ms_ = -1;   // when the caller was found gone, -1 while present
+    uint32_t lost_looks_ = 0;   // looks at the line since then
 };
 
 }  // namespace qv

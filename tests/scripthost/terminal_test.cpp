@@ -91,6 +91,16 @@ TEST(ScriptTerminal, ALostCallerEndsTheScript) {
     EXPECT_EQ(s.t.n.call.connected, 0);
 }
 
+// A script that loops without ever asking for input still notices a lost
+// caller: it runs on for a while (a script goes on after hangup) and is then
+// ended, so the node does not stay deaf.
+TEST(ScriptTerminal, ALoopWithoutInputEndsAWhileAfterTheCallerIsLost) {
+    ScriptCall s;
+    s.t.line.hang_up_after(2000);
+    EXPECT_EQ(s.run("main()\n{\n  while (1) {\n    puts(\"x\");\n  }\n}\n"), 1);
+    EXPECT_EQ(s.t.n.call.connected, 0);
+}
+
 // The call's time runs on while a script waits for a key: at its end the
 // caller is told and dropped, and the script ends.
 TEST(ScriptTerminal, TheEndOfTheCallsTimeEndsTheScript) {
