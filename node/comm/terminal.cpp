@@ -146,7 +146,10 @@ LineEnd read_line(Node& n, char* buf, int max) {
     buf[0] = '\0';
     while (count < max) {
         wait_input(n);
-        if (n.term.mouse_clicked) return LineEnd::local_click;
+        if (n.term.mouse_clicked) {
+            buf[0] = '\0';
+            return LineEnd::local_click;
+        }
         if (!n.call.connected) {
             buf[0] = '\0';
             return LineEnd::lost;

@@ -216,6 +216,22 @@ TEST(WaitInput, ALocalCallNeverTimesOut) {
     }
 }
 
+// A click of the SysOp's mouse ends the line empty, whatever was typed before it.
+TEST(GetLine, ALocalClickGivesAnEmptyLine) {
+    TestNode t;
+    t.type("AB");
+    t.type_at(kTestStartMs + kSec, "C");
+    KeyAtClock clock(t.clock.now_ms(), kTestStartMs + kSec, [&] { t.n.term.mouse_clicked = 1; });
+    plat::set_clock(&clock);
+    char buf[10];
+    std::memset(buf, '#', sizeof buf);
+    get_line(t.n, buf, 9);
+    plat::set_clock(&t.clock);
+    EXPECT_STREQ(buf, "");
+    EXPECT_EQ(t.n.term.mouse_clicked, 0);
+    t.expect_output("AB\r\n");
+}
+
 // ---- get_key -----------------------------------------------------------------
 
 TEST(GetKey, HotKeyTakesOneKeyAndDiscardsTheRest) {
