@@ -1,0 +1,242 @@
+// End to end over the virtual modem: a qvinit system whose node runs its
+// start script, starts its own qvmodem and waits for calls on a loopback
+// port; callers are telnet clients on 127.0.0.1.  A new caller is answered,
+// enrols, logs off and is hung up on; a returning caller logs on; a caller
+// who closes the connection at a menu leaves the records of the call written
+// and the node waiting for the next caller; a node kept for higher levels
+// shows its MINSEC screen and hangs up.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "formats/node.h"
+#include "formats/system_config.h"
+#include "formats/user.h"
+#include "node/core/node.h"
+#include "tests/lines/line_system.h"
+#include "tests/lines/telnet_caller.h"
+
+namespace qv::lines {
+namespace {
+
+constexpr int kDialMs = 8000;   // a ring, the answer, the first text
+constexpr int kPromptMs = 5000; // any one prompt
+
+// One step of a dialogue: the text the caller waits for, then the keys typed.
+struct Step {
+    const char* prompt;
+    const char* keys;
+};
+
+// Plays `steps`; the first prompt that does not come is reported.
+::testing::AssertionResult play(TelnetCaller& c, std::initializer_list<Step> steps) {
+    for (const Step& s : steps) {
+        if (!c.wait_for(s.prompt, kPromptMs))
+            return ::testing::AssertionFailure() << "no \"" << s.prompt << "\"; the caller got:\n"
+                                                 << c.text.substr(c.text.size() > 1500 ? c.text.size() - 1500 : 0);
+        if (*s.keys && !c.type(s.keys)) return ::testing::AssertionFailure() << "the line is gone at " << s.prompt;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A new user's whole enrolment, to the mail question.
+::testing::AssertionResult enrol(TelnetCaller& c, const std::string& name, const std::string& pw) {
+    const std::string name_line = name + "\r", pw_line = pw + "\r";
+    return play(c, {
+        {"Your Name/Handle ", "NEW\r"},
+        {"Enter complete Name or Handle : ", name_line.c_str()},
+        {"Enter Password to use (15 chars max): ", pw_line.c_str()},
+        {"Re-enter your password for verification: ", pw_line.c_str()},
+        {"Enter your phone number in format 000-000-0000: ", "555-123-4567\r"},
+        {"Enter your City and State: ", "Springfield, XX\r"},
+        // Without hot keys a key is a line.
+        {"Graphics Mode #: ", "1\r"},
+        {"Enter your comm program's type from the list above: ", "2\r"},
+        {"Screen length in number of usable lines", "\r"},
+        {"Full Screen Message Editor (Enter)=yes? ", "\r"},
+        {"Do you want HotKeys enabled (Enter)=yes? ", "Y\r"},
+        {"More prompts (page prompts) displayed (Enter)=yes? ", "\r"},
+        {"select a default Transfer Protocol (Enter)=yes? ", "N"},
+        {"Writing new user records, please wait...", ""},
+    });
+}
+
+// From the mail question to the end of the call, with hot keys.
+::testing::AssertionResult log_off(TelnetCaller& c) {
+    return play(c, {
+        {"Check for new mail and bulletins", "N"},
+        {"min left) ", ""},
+        {"Command", "G"},
+        {"Log off system", "\r"},
+        {"Thank you for calling the", ""},
+    });
+}
+
+UserRecord user_at(const LineSystem& s, size_t i) { return s.record<UserRecord>("common/USERINFO.DAT", i); }
+
+class ModemCall : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        ASSERT_TRUE(sys.create(1, &why)) << why;
+    }
+    void TearDown() override {
+        if (HasFailure()) std::fprintf(stderr, "%s\n", sys.diagnostics().c_str());
+    }
+    void start() { ASSERT_TRUE(sys.start(1)) << sys.diagnostics(); }
+    ::testing::AssertionResult dial(TelnetCaller& c) {
+        if (c.dial(sys.port(1), kDialMs)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "node 1 did not answer; got: " << c.text;
+    }
+
+    // The end of the call has written its records: the call's lines are in
+    // SYSTEM.LOG and NODE.LOG is gone.
+    ::testing::AssertionResult call_written(int calls = 1) {
+        const int64_t until = wall_ms() + kPromptMs;
+        for (;;) {
+            const std::string log = sys.read("common/SYSTEM.LOG");
+            int offline = 0;
+            for (size_t at = log.find(" User offline"); at != std::string::npos; at = log.find(" User offline", at + 1))
+                ++offline;
+            if (offline >= calls && !sys.exists("node1/NODE.LOG")) return ::testing::AssertionSuccess();
+            if (wall_ms() >= until) return ::testing::AssertionFailure() << "the call was not written:\n" << log;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    LineSystem sys;
+};
+
+TEST_F(ModemCall, ANewCallerIsAnsweredEnrolsLogsOffAndIsHungUpOn) {
+    start();
+    TelnetCaller c;
+    ASSERT_TRUE(dial(c));
+    ASSERT_TRUE(enrol(c, "Tess Caller", "pw1234"));
+    ASSERT_TRUE(play(c, {{"Node ", ""}, {"of ", ""}}));
+    ASSERT_TRUE(log_off(c));
+    // The node drops DTR and the modem hangs the caller up.
+    EXPECT_TRUE(c.wait_closed(kPromptMs)) << c.text.substr(c.text.size() - 200);
+    ASSERT_TRUE(call_written());
+
+    ASSERT_EQ(sys.read("common/USERINFO.DAT").size(), 2 * sizeof(UserRecord));
+    const UserRecord u = user_at(sys, 1);
+    EXPECT_EQ(slot_text(u.name), "Tess Caller");
+    EXPECT_EQ(slot_text(u.city_state), "Springfield, XX");
+    EXPECT_EQ(+u.calls, 1);
+    EXPECT_NE(+u.last_call_time, 0);
+    EXPECT_EQ(u.flags & (uf_ansi_color | uf_ansi_mono), uf_ansi_color);
+    EXPECT_EQ(slot_text(sys.record<NodeRecord>("common/NODES.DAT").online_user), "Tess Caller");
+
+    // The connect result of the modem gave the speed of the call.
+    const std::string log = sys.read("common/SYSTEM.LOG");
+    EXPECT_NE(log.find("NODE# 1, Tess Caller online at 9600 baud\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" New user login."), std::string::npos) << log;
+    EXPECT_NE(log.find(" User offline \r\n"), std::string::npos) << log;
+    EXPECT_FALSE(sys.exists("node1/NODE.LOG"));
+    const SystemConfig cfg = sys.record<SystemConfig>("node1/SYSTEM.CFG");
+    EXPECT_EQ(+cfg.total_calls, 1u);
+    EXPECT_EQ(slot_text(cfg.last_caller), "Tess Caller");
+    EXPECT_FALSE(sys.exists("common/ERROR.LOG")) << sys.read("common/ERROR.LOG");
+
+    // And the node takes the next call.
+    TelnetCaller next;
+    ASSERT_TRUE(dial(next));
+    EXPECT_TRUE(next.wait_for("Your Name/Handle ", kPromptMs)) << next.text;
+}
+
+TEST_F(ModemCall, AReturningCallerLogsOnWithNameAndPasswordOnOneLine) {
+    start();
+    const UserRecord before = user_at(sys, 0);
+    TelnetCaller c;
+    ASSERT_TRUE(dial(c));
+    ASSERT_TRUE(play(c, {{"Your Name/Handle ", "Ada Sysop secret1\r"},
+                         {"Searching user records.", ""},
+                         {"Node 1 of 1.", ""}}));
+    EXPECT_EQ(c.text.find("Password: "), std::string::npos) << "the name line carried it";
+    ASSERT_TRUE(log_off(c));
+    EXPECT_TRUE(c.wait_closed(kPromptMs));
+    ASSERT_TRUE(call_written());
+    const UserRecord after = user_at(sys, 0);
+    EXPECT_EQ(+after.calls, before.calls + 1);
+    EXPECT_GT(+after.last_call_time, before.last_call_time);
+    EXPECT_NE(sys.read("common/SYSTEM.LOG").find("NODE# 1, Ada Sysop online at 9600 baud"), std::string::npos);
+}
+
+// A caller lost in the main menu has had a call: end_of_call writes the user
+// record, SYSTEM.CFG and the logs, and the node goes back to waiting.
+TEST_F(ModemCall, ACallerWhoClosesTheConnectionInAMenuLeavesTheNodeWaiting) {
+    start();
+    const UserRecord before = user_at(sys, 0);
+    {
+        TelnetCaller c;
+        ASSERT_TRUE(dial(c));
+        ASSERT_TRUE(play(c, {{"Your Name/Handle ", "Ada Sysop secret1\r"},
+                             {"Check for new mail and bulletins", "N"},
+                             {"min left) ", ""}}));
+        c.hang_up();
+    }
+    TelnetCaller next;
+    ASSERT_TRUE(dial(next));
+    ASSERT_TRUE(next.wait_for("Your Name/Handle ", kPromptMs)) << next.text;
+
+    const UserRecord after = user_at(sys, 0);
+    EXPECT_EQ(+after.calls, before.calls + 1);
+    EXPECT_GT(+after.last_call_time, before.last_call_time);
+    const std::string log = sys.read("common/SYSTEM.LOG");
+    const size_t online = log.find("NODE# 1, Ada Sysop online at 9600 baud\r\n");
+    ASSERT_NE(online, std::string::npos) << log;
+    EXPECT_NE(log.find(" User offline \r\n", online), std::string::npos) << log;
+    EXPECT_FALSE(sys.exists("node1/NODE.LOG"));
+    const SystemConfig cfg = sys.record<SystemConfig>("node1/SYSTEM.CFG");
+    EXPECT_EQ(+cfg.total_calls, 1u);
+    EXPECT_EQ(slot_text(cfg.last_caller), kSysopName);
+}
+
+// A caller lost before the menu has had no call: nothing is written but the
+// log event of the failed logon, and the node waits again.
+TEST_F(ModemCall, ACallerWhoClosesTheConnectionAtTheNamePromptLeavesNothingWritten) {
+    start();
+    const std::string users = sys.read("common/USERINFO.DAT");
+    const std::string cfg = sys.read("node1/SYSTEM.CFG");
+    {
+        TelnetCaller c;
+        ASSERT_TRUE(dial(c));
+        ASSERT_TRUE(c.wait_for("Your Name/Handle ", kPromptMs));
+        c.type("Ada Sy");
+        c.hang_up();
+    }
+    TelnetCaller next;
+    ASSERT_TRUE(dial(next));
+    ASSERT_TRUE(next.wait_for("Your Name/Handle ", kPromptMs)) << next.text;
+    EXPECT_EQ(sys.read("common/USERINFO.DAT"), users);
+    EXPECT_EQ(sys.read("node1/SYSTEM.CFG"), cfg);
+    EXPECT_FALSE(sys.exists("common/SYSTEM.LOG"));
+    EXPECT_NE(sys.read("node1/NODE.LOG").find(" User forced off \r\n"), std::string::npos)
+        << sys.read("node1/NODE.LOG");
+}
+
+TEST_F(ModemCall, ANodeBelowTheCallersMinimumSecurityShowsMinsecAndHangsUp) {
+    NodeRecord rec = sys.record<NodeRecord>("common/NODES.DAT");
+    rec.min_security = 300;  // above the SysOp's 255
+    sys.put_record("common/NODES.DAT", rec);
+    start();
+    const UserRecord before = user_at(sys, 0);
+    TelnetCaller c;
+    ASSERT_TRUE(dial(c));
+    ASSERT_TRUE(play(c, {{"Your Name/Handle ", "Ada Sysop secret1\r"},
+                         {"Node 1 is kept for callers of a higher security level.", ""}}));
+    EXPECT_TRUE(c.wait_closed(kPromptMs)) << "the node hangs up";
+    EXPECT_EQ(c.text.find("Check for new mail"), std::string::npos);
+
+    TelnetCaller next;
+    ASSERT_TRUE(dial(next));
+    ASSERT_TRUE(next.wait_for("Your Name/Handle ", kPromptMs)) << next.text;
+    EXPECT_EQ(+user_at(sys, 0).calls, before.calls) << "a refused call is not counted";
+    EXPECT_EQ(slot_text(sys.record<NodeRecord>("common/NODES.DAT").online_user), "");
+    const std::string node_log = sys.read("node1/NODE.LOG");
+    EXPECT_NE(node_log.find("NODE# 1, Ada Sysop online at 9600 baud\r\n"), std::string::npos) << node_log;
+    EXPECT_NE(node_log.find(" User forced off \r\n"), std::string::npos) << node_log;
+}
+
+}  // namespace
+}  // namespace qv::lines
