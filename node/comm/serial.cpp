@@ -428,6 +428,13 @@ void serial_wait(Node& n, int64_t timeout_ms, plat::Waitable* also) {
     if (line && tx_can_move(n)) src[k++] = p.device->writable();
     if (also) src[k++] = also;
     if (k == 0 && timeout_ms < 0) return;  // nothing could ever wake it
+    // A real port's descriptor does not wake the wait when carrier or ring
+    // changes, so the wait is cut to the device's status interval: a caller
+    // who hangs up is noticed at once, not when the wait runs out.
+    if (line) {
+        const int64_t look = p.device->status_poll_ms();
+        if (look >= 0 && (timeout_ms < 0 || timeout_ms > look)) timeout_ms = look;
+    }
     plat::clock().wait(std::span<plat::Waitable* const>(src.data(), k), timeout_ms);
     pump(n);
 }
