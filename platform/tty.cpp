@@ -38,7 +38,8 @@ bool g_winch_installed = false;
 void on_winch(int) { g_resized = 1; }
 bool g_atexit_registered = false;
 
-void write_all(int fd, const char* p, size_t n) {
+// False when the terminal refused the bytes (it is gone).
+bool write_all(int fd, const char* p, size_t n) {
     while (n > 0) {
         ssize_t w = ::write(fd, p, n);
         if (w < 0) {
@@ -48,11 +49,12 @@ void write_all(int fd, const char* p, size_t n) {
                 ::poll(&pfd, 1, 100);
                 continue;
             }
-            return;
+            return false;
         }
         p += w;
         n -= static_cast<size_t>(w);
     }
+    return true;
 }
 
 // Async-signal-safe: write(2) and tcsetattr(3) only.
@@ -187,8 +189,7 @@ long Tty::read(uint8_t* buf, size_t n) {
 
 bool Tty::write(std::string_view bytes) {
     if (!is_open() || bytes.empty()) return is_open();
-    write_all(out_fd_, bytes.data(), bytes.size());
-    return true;
+    return write_all(out_fd_, bytes.data(), bytes.size());
 }
 
 bool Tty::size(int& cols, int& rows) const {

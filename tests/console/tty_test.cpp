@@ -259,5 +259,18 @@ TEST_F(TtyConsole, ATerminalThatGoesAwayLeavesTheNodeHeadless) {
     EXPECT_EQ(n.screen.cell(1, 1).ch, 's');
 }
 
+// A frame the terminal refuses (it hung up) ends the drawing as well, without
+// waiting for a look at the keyboard.
+TEST_F(TtyConsole, AFrameTheTerminalRefusesLeavesTheNodeHeadless) {
+    Node& n = *n_;
+    ::close(pty_.master);
+    pty_.master = ::open("/dev/null", O_RDONLY);
+    out("drawn to nobody");
+    console_flush(n);
+    EXPECT_TRUE(console_headless(n));
+    EXPECT_EQ(console_due_ms(n), -1);
+    EXPECT_EQ(n.screen.cell(1, 1).ch, 'd');
+}
+
 }  // namespace
 }  // namespace qv::test
