@@ -360,6 +360,10 @@ void dumpRbuf(Node& n) {
 }
 
 void dumpXbuf(Node& n) {
+    // Color codes that were still waiting are gone with the rest, so the
+    // caller's terminal may not be in the brightness the terminal routines
+    // believe: the next color says it again.
+    if (n.port.tx.count > 0) n.term.cur_bright = 3;
     ring_reset(n.port.tx);
     plat::clock().sleep_ms(kDumpSettleMs);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "node/comm/serial.h"
+#include "node/comm/terminal.h"
 #include "tests/support/support.h"
 
 namespace qv {
@@ -186,6 +187,18 @@ TEST(Port, DtrFollowsSetDtr) {
     set_dtr(t.n, true);
     EXPECT_TRUE(t.line.dtr());
     EXPECT_EQ(t.line.dtr_drops(), 1);
+}
+
+// Emptying the transmit ring throws away color codes the caller never got:
+// the next bright color says its brightness again instead of trusting it.
+TEST(Port, EmptyingOutputForgetsTheCallersBrightness) {
+    TestNode t;
+    t.n.call.user.flags = uf_ansi_color;
+    set_color(t.n, 14);
+    dumpXbuf(t.n);
+    set_color(t.n, 11);
+    drain_output(t.n);
+    EXPECT_EQ(t.line.output(), "\033[1;36;40m");
 }
 
 }  // namespace
