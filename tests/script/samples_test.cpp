@@ -50,10 +50,11 @@ TEST(SampleScripts, TheMenu) {
     Oslrun r;
     r.dir.write("MAINMENU.OSL", sample("mainmenu.osl"));
     const std::string screen = "\x1b[2J\x1b[H\x1b[1;33mSample menu\r\n\x1b[0;37m\r\n  B  Bulletins\r\n"
-                               "  S  Your security level\r\n  Q  Back to the main menu\r\n\r\nChoice: ";
+                               "  S  Your security level\r\n  G  Graphics mode\r\n  Q  Back to the main menu\r\n\r\nChoice: ";
     std::string want = screen + "b" + status("showa() called, string: BULLETIN") + screen + "s" +
-                       "\r\nYour security level is 0.\r\nPress a key... " + screen + "x" + screen + "q\r\n";
-    EXPECT_EQ(visible(r.run_file("MAINMENU.OSL", "bs xq")), visible(want));
+                       "\r\nYour security level is 0.\r\nPress a key... " + screen + "g" +
+                       status("setgraph() called.") + screen + "x" + screen + "q\r\n";
+    EXPECT_EQ(visible(r.run_file("MAINMENU.OSL", "bs gxq")), visible(want));
 }
 
 TEST(SampleScripts, TheRecordFile) {
