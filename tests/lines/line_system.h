@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "formats/system_config.h"
 #include "tests/lines/telnet_caller.h"
 
 namespace qv::lines {
@@ -82,7 +84,7 @@ public:
     LineSystem(const LineSystem&) = delete;
     LineSystem& operator=(const LineSystem&) = delete;
 
-    std::string time_scale = "10";  // the nodes' clock runs this much faster
+    std::string time_scale = "10";  // the nodes' clock runs this much faster (set before create)
     bool keep = false;              // leave the directory for a look afterwards
 
     // Writes a system of `nodes` nodes on a random free range of ports.
@@ -110,9 +112,26 @@ public:
                                 std::to_string(base) + " --qvbbs " + bin + "/node/qvbbs >" + dir +
                                 "/qvinit.out 2>&1";
         if (std::system(cmd.c_str()) != 0) return fail(why, "qvinit failed: " + read_file(dir + "/qvinit.out"));
-        for (int k = 1; k <= nodes; ++k)
+        for (int k = 1; k <= nodes; ++k) {
             add_host_cfg(k, "console = none\nmodem_log = modem.log\nmodem_idle_exit_secs = 600\n");
+            keep_dtr_guard(k);
+        }
         return true;
+    }
+
+    // The modems run on the nodes' fast clock, where the 50 ms for which DTR
+    // must stay low to hang up would be a few milliseconds of real time: a
+    // node that the host keeps waiting between the two halves of a port's
+    // reopening would lose its caller.  The guard is kept at 50 ms of real time.
+    void keep_dtr_guard(int k) const {
+        const std::string rel = "node" + std::to_string(k) + "/SYSTEM.CFG";
+        SystemConfig cfg = record<SystemConfig>(rel);
+        const int guard = 5 * std::max(1, std::atoi(time_scale.c_str()));
+        std::string init(slot_text(cfg.init_cmd));
+        if (!init.empty() && init.back() == '|') init.pop_back();
+        init += "S25=" + std::to_string(guard) + "|";
+        set_slot(cfg.init_cmd, init);
+        put_record(rel, cfg);
     }
 
     int port(int k) const { return base + k - 1; }

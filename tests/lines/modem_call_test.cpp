@@ -13,64 +13,12 @@
 #include "formats/system_config.h"
 #include "formats/user.h"
 #include "node/core/node.h"
+#include "tests/lines/dialogue.h"
 #include "tests/lines/line_system.h"
 #include "tests/lines/telnet_caller.h"
 
 namespace qv::lines {
 namespace {
-
-constexpr int kDialMs = 8000;   // a ring, the answer, the first text
-constexpr int kPromptMs = 5000; // any one prompt
-
-// One step of a dialogue: the text the caller waits for, then the keys typed.
-struct Step {
-    const char* prompt;
-    const char* keys;
-};
-
-// Plays `steps`; the first prompt that does not come is reported.
-::testing::AssertionResult play(TelnetCaller& c, std::initializer_list<Step> steps) {
-    for (const Step& s : steps) {
-        if (!c.wait_for(s.prompt, kPromptMs))
-            return ::testing::AssertionFailure() << "no \"" << s.prompt << "\"; the caller got:\n"
-                                                 << c.text.substr(c.text.size() > 1500 ? c.text.size() - 1500 : 0);
-        if (*s.keys && !c.type(s.keys)) return ::testing::AssertionFailure() << "the line is gone at " << s.prompt;
-    }
-    return ::testing::AssertionSuccess();
-}
-
-// A new user's whole enrolment, to the mail question.
-::testing::AssertionResult enrol(TelnetCaller& c, const std::string& name, const std::string& pw) {
-    const std::string name_line = name + "\r", pw_line = pw + "\r";
-    return play(c, {
-        {"Your Name/Handle ", "NEW\r"},
-        {"Enter complete Name or Handle : ", name_line.c_str()},
-        {"Enter Password to use (15 chars max): ", pw_line.c_str()},
-        {"Re-enter your password for verification: ", pw_line.c_str()},
-        {"Enter your phone number in format 000-000-0000: ", "555-123-4567\r"},
-        {"Enter your City and State: ", "Springfield, XX\r"},
-        // Without hot keys a key is a line.
-        {"Graphics Mode #: ", "1\r"},
-        {"Enter your comm program's type from the list above: ", "2\r"},
-        {"Screen length in number of usable lines", "\r"},
-        {"Full Screen Message Editor (Enter)=yes? ", "\r"},
-        {"Do you want HotKeys enabled (Enter)=yes? ", "Y\r"},
-        {"More prompts (page prompts) displayed (Enter)=yes? ", "\r"},
-        {"select a default Transfer Protocol (Enter)=yes? ", "N"},
-        {"Writing new user records, please wait...", ""},
-    });
-}
-
-// From the mail question to the end of the call, with hot keys.
-::testing::AssertionResult log_off(TelnetCaller& c) {
-    return play(c, {
-        {"Check for new mail and bulletins", "N"},
-        {"min left) ", ""},
-        {"Command", "G"},
-        {"Log off system", "\r"},
-        {"Thank you for calling the", ""},
-    });
-}
 
 UserRecord user_at(const LineSystem& s, size_t i) { return s.record<UserRecord>("common/USERINFO.DAT", i); }
 
@@ -84,10 +32,7 @@ protected:
         if (HasFailure()) std::fprintf(stderr, "%s\n", sys.diagnostics().c_str());
     }
     void start() { ASSERT_TRUE(sys.start(1)) << sys.diagnostics(); }
-    ::testing::AssertionResult dial(TelnetCaller& c) {
-        if (c.dial(sys.port(1), kDialMs)) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "node 1 did not answer; got: " << c.text;
-    }
+    ::testing::AssertionResult dial(TelnetCaller& c) { return lines::dial(c, sys.port(1)); }
 
     // The end of the call has written its records: the call's lines are in
     // SYSTEM.LOG and NODE.LOG is gone.
@@ -113,9 +58,8 @@ TEST_F(ModemCall, ANewCallerIsAnsweredEnrolsLogsOffAndIsHungUpOn) {
     ASSERT_TRUE(dial(c));
     ASSERT_TRUE(enrol(c, "Tess Caller", "pw1234"));
     ASSERT_TRUE(play(c, {{"Node ", ""}, {"of ", ""}}));
+    // At the end the node drops DTR and the modem hangs the caller up.
     ASSERT_TRUE(log_off(c));
-    // The node drops DTR and the modem hangs the caller up.
-    EXPECT_TRUE(c.wait_closed(kPromptMs)) << c.text.substr(c.text.size() - 200);
     ASSERT_TRUE(call_written());
 
     ASSERT_EQ(sys.read("common/USERINFO.DAT").size(), 2 * sizeof(UserRecord));
@@ -149,12 +93,10 @@ TEST_F(ModemCall, AReturningCallerLogsOnWithNameAndPasswordOnOneLine) {
     const UserRecord before = user_at(sys, 0);
     TelnetCaller c;
     ASSERT_TRUE(dial(c));
-    ASSERT_TRUE(play(c, {{"Your Name/Handle ", "Ada Sysop secret1\r"},
-                         {"Searching user records.", ""},
-                         {"Node 1 of 1.", ""}}));
+    ASSERT_TRUE(log_on(c, kSysopName, kSysopPassword));
+    ASSERT_TRUE(play(c, {{"Node 1 of 1.", ""}}));
     EXPECT_EQ(c.text.find("Password: "), std::string::npos) << "the name line carried it";
     ASSERT_TRUE(log_off(c));
-    EXPECT_TRUE(c.wait_closed(kPromptMs));
     ASSERT_TRUE(call_written());
     const UserRecord after = user_at(sys, 0);
     EXPECT_EQ(+after.calls, before.calls + 1);
@@ -170,9 +112,8 @@ TEST_F(ModemCall, ACallerWhoClosesTheConnectionInAMenuLeavesTheNodeWaiting) {
     {
         TelnetCaller c;
         ASSERT_TRUE(dial(c));
-        ASSERT_TRUE(play(c, {{"Your Name/Handle ", "Ada Sysop secret1\r"},
-                             {"Check for new mail and bulletins", "N"},
-                             {"min left) ", ""}}));
+        ASSERT_TRUE(log_on(c, kSysopName, kSysopPassword));
+        ASSERT_TRUE(to_main_menu(c));
         c.hang_up();
     }
     TelnetCaller next;
@@ -223,8 +164,8 @@ TEST_F(ModemCall, ANodeBelowTheCallersMinimumSecurityShowsMinsecAndHangsUp) {
     const UserRecord before = user_at(sys, 0);
     TelnetCaller c;
     ASSERT_TRUE(dial(c));
-    ASSERT_TRUE(play(c, {{"Your Name/Handle ", "Ada Sysop secret1\r"},
-                         {"Node 1 is kept for callers of a higher security level.", ""}}));
+    ASSERT_TRUE(log_on(c, kSysopName, kSysopPassword));
+    ASSERT_TRUE(play(c, {{"Node 1 is kept for callers of a higher security level.", ""}}));
     EXPECT_TRUE(c.wait_closed(kPromptMs)) << "the node hangs up";
     EXPECT_EQ(c.text.find("Check for new mail"), std::string::npos);
 
