@@ -12,6 +12,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -115,6 +117,39 @@ public:
             done += static_cast<size_t>(k);
         }
         return true;
+    }
+
+    // Sends `bytes` as fast as the line takes them while reading what comes
+    // back (as a client does, so that neither side waits for the other for
+    // ever), for at most `timeout_ms`.  Returns the bytes sent; fewer than
+    // all when the line broke or the time ran out.
+    size_t flood(std::string_view bytes, int timeout_ms) {
+        const int64_t until = wall_ms() + timeout_ms;
+        size_t done = 0;
+        while (done < bytes.size() && connected() && wall_ms() < until) {
+            pollfd p{fd_, POLLIN | POLLOUT, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            if (p.revents & (POLLIN | POLLHUP | POLLERR)) pump(0);
+            if (!(p.revents & POLLOUT)) continue;
+            const size_t chunk = std::min<size_t>(bytes.size() - done, 65536);
+            const ssize_t k = ::send(fd_, bytes.data() + done, chunk, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (k < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            if (k <= 0) break;
+            done += static_cast<size_t>(k);
+        }
+        return done;
+    }
+
+    // Reads until nothing has come for `quiet_ms` (the node waits for the
+    // caller), at most `timeout_ms`; false when it never went quiet.
+    bool wait_quiet(int quiet_ms, int timeout_ms) {
+        const int64_t until = wall_ms() + timeout_ms;
+        int64_t last = wall_ms();
+        while (wall_ms() < until && connected()) {
+            if (pump(std::min<int64_t>(quiet_ms, until - wall_ms())) > 0) last = wall_ms();
+            else if (wall_ms() - last >= quiet_ms) return true;
+        }
+        return false;
     }
 
     // Reads until `want` appears after what earlier waits matched; the match
