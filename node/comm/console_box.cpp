@@ -97,7 +97,9 @@ void box_status(Node& n, int status) {
 void status_line(Node& n) {
     std::string_view name = slot_text(n.call.user.name);
     if (!n.call.local_video || name.empty()) return;
-    long online = (static_cast<long>(plat::clock().now()) - n.call.time.logon_time) / 60;
+    // Minutes online this call; 0 before the call's timing has started.
+    const time32 logon = n.call.time.logon_time;
+    long online = logon == 0 ? 0 : (static_cast<long>(plat::clock().now()) - logon) / 60;
     char buf[160];
     std::snprintf(buf, sizeof buf, " N%d  User: %s  Sec: %u  %d baud  Online: %u  Left: %s",
                   n.call.node_num, short_name(name).c_str(), n.call.user.security_level,

@@ -81,6 +81,14 @@ TEST_F(ConsoleTest, StatusLineText) {
     }
 }
 
+// A caller found by name before his call's timing started has been online 0 minutes.
+TEST_F(ConsoleTest, StatusLineBeforeTheTimingStarts) {
+    n().call.time.logon_time = 0;
+    status_line(n());
+    EXPECT_EQ(row_cells(n().screen, 25),
+              padded(" N1  User: TEST CALLER  Sec: 10  2400 baud  Online: 0  Left: 58"));
+}
+
 TEST_F(ConsoleTest, StatusLineColorsAndKeepsCursorAndAttribute) {
     n().screen.print(1, 25, std::string(80, 'x'));
     out("\x1b[1;33m\x1b[5;10H");
