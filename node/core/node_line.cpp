@@ -17,14 +17,14 @@ namespace qv {
 
 namespace {
 
-constexpr int kErrSerialPort = 0;  // ERROR.LOG: "initializing serial port"
+constexpr int kErrSerialPort = 0;  // ERROR.LOG: "initializing serial port", then " " and why
 constexpr const char* kInvalidPort = "Invalid port, only 1-4 supported";
 
 std::string com_name(int port) { return "COM" + std::to_string(port); }
 
 // A port the line cannot be: a negative port number in the node record.
 [[noreturn]] void invalid_port(Node& n, int port) {
-    errlog(n, kErrSerialPort, com_name(port) + ": no such port");
+    errlog(n, kErrSerialPort, " " + std::to_string(port) + " of the node record: no such port");
     local_cls(n);
     local_print(n, 1, 1, kInvalidPort);
     node_exit(n, 0);
@@ -34,7 +34,7 @@ std::string com_name(int port) { return "COM" + std::to_string(port); }
 // here (no modem program, its address taken, no such tty) stops the node as
 // an invalid port does, with the reason in ERROR.LOG.
 [[noreturn]] void line_failure(Node& n, const std::string& why) {
-    errlog(n, kErrSerialPort, why);
+    errlog(n, kErrSerialPort, " " + why);
     node_exit(n, 0);
 }
 
@@ -68,7 +68,7 @@ void check_port_number(Node& n) {
     if (n.port.node_port.port_number != 0) return;
     const int port = n.cfg.comm_port;
     if (port >= 0 && port < kComPorts) return;
-    errlog(n, kErrSerialPort, com_name(port + 1) + ": the port is not one of COM1-COM4");
+    errlog(n, kErrSerialPort, " " + com_name(port + 1) + ": the port is not one of COM1-COM4");
 }
 
 bool reopen_gone_line(Node& n) {
