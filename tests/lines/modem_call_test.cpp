@@ -6,6 +6,7 @@
 // and the node waiting for the next caller; a node kept for higher levels
 // shows its MINSEC screen and hangs up.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <string>
 
@@ -154,6 +155,30 @@ TEST_F(ModemCall, ACallerWhoClosesTheConnectionAtTheNamePromptLeavesNothingWritt
     EXPECT_FALSE(sys.exists("common/SYSTEM.LOG"));
     EXPECT_NE(sys.read("node1/NODE.LOG").find(" User forced off \r\n"), std::string::npos)
         << sys.read("node1/NODE.LOG");
+}
+
+// The modem program ends (killed) in the middle of a call: for the node the
+// caller is lost, and before it waits for the next call it starts a new modem.
+TEST_F(ModemCall, AModemThatEndsDuringACallIsStartedAgainForTheNextCall) {
+    start();
+    const int first_modem = sys.modem_pid(1);
+    const int node = sys.node_pid(1);
+    ASSERT_GT(first_modem, 0);
+    ASSERT_GT(node, 0);
+    TelnetCaller c;
+    ASSERT_TRUE(dial(c));
+    ASSERT_TRUE(log_on(c, kSysopName, kSysopPassword));
+    ASSERT_TRUE(to_main_menu(c));
+    ::kill(first_modem, SIGKILL);
+    EXPECT_TRUE(c.wait_closed(kPromptMs));
+    ASSERT_TRUE(call_written());
+
+    TelnetCaller next;
+    ASSERT_TRUE(dial(next));
+    ASSERT_TRUE(log_on(next, kSysopName, kSysopPassword));
+    ASSERT_TRUE(log_off(next));
+    EXPECT_NE(sys.modem_pid(1), first_modem);
+    EXPECT_EQ(sys.node_pid(1), node) << "the same node program went on";
 }
 
 TEST_F(ModemCall, ANodeBelowTheCallersMinimumSecurityShowsMinsecAndHangsUp) {
