@@ -310,12 +310,32 @@ void set_speed(Node& n, long speed) {
 
 // ---- characters ------------------------------------------------------------
 
+// How long a full transmit ring may stand still (the caller holding XOFF,
+// the modem holding CTS) before new output is dropped: the inactivity time,
+// at least a minute.
+static int64_t tx_stall_limit_ms(const Node& n) {
+    return std::max<int64_t>(60, n.cfg.inactivity_secs) * 1000;
+}
+
 void send_char(Node& n, int c) {
     SerialPort& p = n.port;
+    if (p.tx_stalled && p.tx.count < p.tx.size) p.tx_stalled = 0;  // it moved again
+    int16_t seen = p.tx.count;
+    plat::Stopwatch still;
     while (!ring_put(p.tx, static_cast<uint8_t>(c))) {
         // A full ring with nobody to take it (no line, carrier gone) would
         // never drain: the character is dropped rather than the node hung.
-        if (!line_alive(n)) return;
+        if (!line_alive(n) || p.tx_stalled) return;
+        if (p.tx.count != seen) {
+            seen = p.tx.count;
+            still.start();
+        } else if (still.ms() >= tx_stall_limit_ms(n)) {
+            // Held that long, the caller is as good as inactive: output is
+            // dropped until the line moves again, and the input waits end
+            // the call for inactivity.
+            p.tx_stalled = 1;
+            return;
+        }
         serial_wait(n, kHeldRecheckMs);
     }
     tx_update(n, false);

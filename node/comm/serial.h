@@ -81,6 +81,7 @@ struct SerialPort {
     long     divisor = 0;           // last divisor written by set_speed
     uint8_t  open = 0;              // open_port done, handler installed
     uint8_t  gone = 0;              // the device reported itself gone
+    uint8_t  tx_stalled = 0;        // output held past the stall limit: new output is dropped
 
     SerialPort() { rx.data = rx_store; tx.data = tx_store; }
     SerialPort(const SerialPort&) = delete;

@@ -173,6 +173,31 @@ TEST(SoftwareFlow, XonGoesOutEvenWhileOutputIsHeld) {
     t.expect_output("later");
 }
 
+// A caller who holds output with XOFF and says nothing more cannot hold the
+// node: once the full ring stood still for the stall limit, further output is
+// dropped at once, and it flows again when the caller lets it go.
+TEST(XonXoff, OutputHeldPastTheStallLimitIsDropped) {
+    TestNode t;
+    t.n.cfg.inactivity_secs = 120;
+    t.type("\x13");
+    serial_pump(t.n);
+    const int64_t start = t.clock.now_ms();
+    send_all(t.n, text_of(kTxRingSize));     // fills the ring
+    send_all(t.n, "abc");                    // waits out the stall limit, dropped
+    const int64_t held = t.clock.now_ms() - start;
+    EXPECT_GE(held, 120000);
+    EXPECT_LT(held, 121000);
+    EXPECT_EQ(t.n.port.tx_stalled, 1);
+    send_all(t.n, "def");                    // dropped without a wait
+    EXPECT_EQ(t.clock.now_ms() - start, held);
+    EXPECT_EQ(t.line.take_output(), "");
+    t.type("z");                             // the caller lets output go
+    EXPECT_EQ(t.output(), text_of(kTxRingSize));
+    send_all(t.n, "ghi");                    // and new output flows again
+    EXPECT_EQ(t.n.port.tx_stalled, 0);
+    EXPECT_EQ(t.output(), "ghi");
+}
+
 // ---- emptying the rings --------------------------------------------------
 
 TEST(Dump, DumpRbufEmptiesTheRingAndWhatWaitsInTheLine) {
