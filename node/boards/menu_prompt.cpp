@@ -45,7 +45,8 @@ void take_hot_key(Node& n, int key) {
 // not watch the local keyboard.
 int choose_while_draining(Node& n, int count) {
     const bool hot = hot_keys(n);
-    while (output_left(n)) {
+    OutputWait out(n);
+    while (out.pending()) {
         serial_wait(n, kOutputStepMs, hot ? console_waitable(n) : nullptr);
         if (!hot) continue;
         const int k = poll_key(n);

@@ -64,12 +64,6 @@ int local_key(Node& n) {
     return k < 0 ? -1 : sysop_key(n, k);
 }
 
-// Waits until the transmit ring is empty or the caller is lost; keys stay.
-void wait_tx_empty(Node& n) {
-    OutputWait w(n);
-    while (w.pending()) serial_wait(n, kOutputStepMs);
-}
-
 int64_t stall_limit_ms(const Node& n) {
     return std::max(int64_t{n.cfg.inactivity_secs} * 1000, kMinStallMs);
 }
@@ -227,6 +221,11 @@ void yes_no_prompt(Node& n, int color, std::string_view text) {
 }
 
 }  // namespace
+
+void wait_tx_empty(Node& n) {
+    OutputWait w(n);
+    while (w.pending()) serial_wait(n, kOutputStepMs);
+}
 
 // ---- Output ---------------------------------------------------------------
 

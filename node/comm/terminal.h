@@ -87,6 +87,11 @@ private:
     int left_;          // what the transmit ring held then
 };
 
+// Waits until the transmit ring is empty or the caller is lost; keys typed
+// meanwhile stay.  Output held past the stall limit ends the call as
+// inactivity does.
+void wait_tx_empty(Node& n);
+
 // Waits `ms` of clock time while output keeps leaving (the system's delays
 // between texts).
 void wait_ms(Node& n, int64_t ms);

@@ -9,7 +9,6 @@ namespace qv {
 
 namespace {
 
-constexpr int64_t kOutputStepMs = 1000;
 constexpr int kEnter = 13;
 
 }  // namespace
@@ -20,9 +19,7 @@ void read_password(Node& n, char* buf, int max) {
     n.term.pw_echo = 0;
 }
 
-void wait_output(Node& n) {
-    while (output_left(n)) serial_wait(n, kOutputStepMs);
-}
+void wait_output(Node& n) { wait_tx_empty(n); }
 
 bool key_says_yes(int key, bool none_is_yes) {
     return key == 'Y' || key == 'y' || key == kEnter || (none_is_yes && key == 0);

@@ -23,7 +23,6 @@ namespace {
 
 constexpr const char* kDefaultShell = "/bin/sh";
 constexpr int64_t kNoShellShowMs = 2000;
-constexpr int64_t kOutputStepMs = 1000;
 // While the shell runs the line is looked at at least this often.
 constexpr int64_t kShellLookMs = 1000;
 constexpr int kErrMemory = 6;
@@ -65,9 +64,7 @@ void restore_screen(Node& n, const SavedScreen& s) {
 }
 
 // Until the text has reached the caller (or the caller is gone).
-void wait_sent(Node& n) {
-    while (output_left(n)) serial_wait(n, kOutputStepMs);
-}
+void wait_sent(Node& n) { wait_tx_empty(n); }
 
 // Runs the interpreter; the line is served meanwhile, so the caller's typing
 // comes into the receive ring with its flow control, and nothing is dropped.
