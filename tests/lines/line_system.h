@@ -146,6 +146,15 @@ public:
     // has the node on its cable (the socket is there and a caller would not
     // be told the line is busy for want of a node).
     bool start(int k, const std::vector<std::string>& args = {}, int timeout_ms = 8000) {
+        return launch(k, "./run", args, timeout_ms);
+    }
+    // The node program itself, without the start script that would start it
+    // again after it ended.
+    bool start_program(int k, const std::vector<std::string>& args = {}, int timeout_ms = 8000) {
+        return launch(k, build_dir() + "/node/qvbbs", args, timeout_ms);
+    }
+
+    bool launch(int k, const std::string& program, const std::vector<std::string>& args, int timeout_ms) {
         const std::string d = node_dir(k);
         const std::string out = d + "/run.out";
         log_from_[k] = read_file(d + "/modem.log").size();
@@ -164,10 +173,10 @@ public:
             setenv("QV_TIME_SCALE", time_scale.c_str(), 1);
             setenv("QV_CONSOLE", "none", 1);
             std::vector<char*> argv;
-            argv.push_back(const_cast<char*>("./run"));
+            argv.push_back(const_cast<char*>(program.c_str()));
             for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
-            execv("./run", argv.data());
+            execv(program.c_str(), argv.data());
             _exit(127);
         }
         setpgid(pid, pid);
@@ -214,10 +223,12 @@ public:
         return it == exits_.end() ? -1 : it->second;
     }
 
-    // The process id of node k's node program (the child of its start script).
+    // The process id of node k's node program (the child of its start
+    // script, or the program itself).
     int node_pid(int k) {
         auto it = groups_.find(k);
         if (it == groups_.end()) return -1;
+        if (read_file("/proc/" + std::to_string(it->second) + "/comm") == "qvbbs\n") return it->second;
         for (const auto& e : std::filesystem::directory_iterator("/proc")) {
             const std::string name = e.path().filename().string();
             if (name.find_first_not_of("0123456789") != std::string::npos) continue;
