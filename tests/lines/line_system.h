@@ -85,6 +85,7 @@ public:
     LineSystem& operator=(const LineSystem&) = delete;
 
     std::string time_scale = "10";  // the nodes' clock runs this much faster (set before create)
+    std::string terminal;           // a tty path: the nodes' console is that terminal (else headless)
     bool keep = false;              // leave the directory for a look afterwards
 
     // Writes a system of `nodes` nodes on a random free range of ports.
@@ -126,7 +127,8 @@ public:
     void keep_dtr_guard(int k) const {
         const std::string rel = "node" + std::to_string(k) + "/SYSTEM.CFG";
         SystemConfig cfg = record<SystemConfig>(rel);
-        const int guard = 5 * std::max(1, std::atoi(time_scale.c_str()));
+        // An S register holds at most 255.
+        const int guard = std::min(255, 5 * std::max(1, std::atoi(time_scale.c_str())));
         std::string init(slot_text(cfg.init_cmd));
         if (!init.empty() && init.back() == '|') init.pop_back();
         init += "S25=" + std::to_string(guard) + "|";
@@ -161,17 +163,28 @@ public:
         const pid_t pid = fork();
         if (pid < 0) return false;
         if (pid == 0) {
-            setpgid(0, 0);
             if (chdir(d.c_str()) != 0) _exit(126);
-            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-            const int null_fd = ::open("/dev/null", O_RDONLY);
-            if (fd >= 0) {
-                dup2(fd, 1);
-                dup2(fd, 2);
+            if (terminal.empty()) {
+                setpgid(0, 0);
+                const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+                const int null_fd = ::open("/dev/null", O_RDONLY);
+                if (fd >= 0) {
+                    dup2(fd, 1);
+                    dup2(fd, 2);
+                }
+                if (null_fd >= 0) dup2(null_fd, 0);
+                setenv("QV_CONSOLE", "none", 1);
+            } else {
+                // A session of its own with the terminal as its controlling one.
+                setsid();
+                const int tty = ::open(terminal.c_str(), O_RDWR);
+                if (tty < 0) _exit(126);
+                dup2(tty, 0);
+                dup2(tty, 1);
+                dup2(tty, 2);
+                setenv("QV_CONSOLE", "tty", 1);
             }
-            if (null_fd >= 0) dup2(null_fd, 0);
             setenv("QV_TIME_SCALE", time_scale.c_str(), 1);
-            setenv("QV_CONSOLE", "none", 1);
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>(program.c_str()));
             for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -179,7 +192,7 @@ public:
             execv(program.c_str(), argv.data());
             _exit(127);
         }
-        setpgid(pid, pid);
+        if (terminal.empty()) setpgid(pid, pid);  // (a terminal's child makes its own session)
         groups_[k] = pid;
         return wait_attached(k, timeout_ms);
     }
