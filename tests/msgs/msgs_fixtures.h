@@ -72,7 +72,7 @@ public:
         add_user("SysOp", 200);
         // Every message command open to every level unless a test says otherwise.
         for (MenuRecord& r : t.n.menus.records)
-            for (uint16_t& s : r.key_security) s = 0;
+            for (int i = 0; i < kMenuSlots; ++i) r.key_security[i] = 0;
         t.n.menus.user_list_security = kUnusedSecurity;
     }
 

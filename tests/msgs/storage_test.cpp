@@ -51,7 +51,7 @@ TEST_F(Storage, AMissingIndexShowsNoMessagesAndTheFirstSaveFillsIt) {
     EXPECT_EQ(slot_text(e.to), "All");
     EXPECT_EQ(slot_text(e.from), "TEST CALLER");
     EXPECT_EQ(slot_text(e.subject), "First");
-    EXPECT_EQ(e.written, static_cast<time32>(b.t.clock.now_ms() / 1000));
+    EXPECT_EQ(+e.written, static_cast<time32>(b.t.clock.now_ms() / 1000));
     EXPECT_EQ(+e.line_count, 1);
     EXPECT_EQ(+e.text_offset, 0);
     EXPECT_EQ(+e.msg_flags, 0);
