@@ -36,7 +36,7 @@ void read_bulletin(Node& n, int number, bool pause) {
     syslog(n, kEventText, text);
 }
 
-// The caller's answer at the bulletin prompt, upper-cased.
+// The caller's answer at the bulletin prompt, echoed and taken upper-cased.
 std::string ask_bulletin(Node& n) {
     out_color_str(n, n.board().colors[color_output], "\r\n\nBulletins: Read#, (L)ist, (Enter)=none? ");
     char buf[kChoiceMax + 1];
@@ -44,7 +44,10 @@ std::string ask_bulletin(Node& n) {
     n.term.line_upper = 1;
     get_line_color(n, n.board().colors[color_input], buf, kChoiceMax);
     n.term.line_upper = upper_was;
-    return buf;
+    std::string typed = buf;
+    for (char& c : typed)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return typed;
 }
 
 void typed_menu(Node& n) {
