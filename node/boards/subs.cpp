@@ -107,6 +107,7 @@ void restore_main_board(Node& n) {
 // it came from.
 void save_board_config(Node& n) {
     SubBoards& s = n.subs;
+    if (s.config_path.empty()) return;  // no sub-board was read
     BoardConfig& c = s.config;
     if (c.calls != UINT32_MAX) ++c.calls;
     std::memcpy(c.last_user, n.call.user.name, sizeof c.last_user);

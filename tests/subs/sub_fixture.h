@@ -104,6 +104,9 @@ public:
     BoardConfig config_of(const std::string& dir) const {
         return record_in<BoardConfig>(t.dir, dir + "/NODE1/SUBSYS.CFG");
     }
+    BoardConfig config_of_node(const std::string& dir, int node) const {
+        return record_in<BoardConfig>(t.dir, dir + "/NODE" + std::to_string(node) + "/SUBSYS.CFG");
+    }
     SubUserRecord sub_user_of(const std::string& dir, size_t index = 0) const {
         return record_in<SubUserRecord>(t.dir, dir + "/SUBUSER.DAT", index);
     }
