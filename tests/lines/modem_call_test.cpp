@@ -101,7 +101,7 @@ TEST_F(ModemCall, AReturningCallerLogsOnWithNameAndPasswordOnOneLine) {
     ASSERT_TRUE(call_written());
     const UserRecord after = user_at(sys, 0);
     EXPECT_EQ(+after.calls, before.calls + 1);
-    EXPECT_GT(+after.last_call_time, before.last_call_time);
+    EXPECT_GT(+after.last_call_time, +before.last_call_time);
     EXPECT_NE(sys.read("common/SYSTEM.LOG").find("NODE# 1, Ada Sysop online at 9600 baud"), std::string::npos);
 }
 
@@ -123,7 +123,7 @@ TEST_F(ModemCall, ACallerWhoClosesTheConnectionInAMenuLeavesTheNodeWaiting) {
 
     const UserRecord after = user_at(sys, 0);
     EXPECT_EQ(+after.calls, before.calls + 1);
-    EXPECT_GT(+after.last_call_time, before.last_call_time);
+    EXPECT_GT(+after.last_call_time, +before.last_call_time);
     const std::string log = sys.read("common/SYSTEM.LOG");
     const size_t online = log.find("NODE# 1, Ada Sysop online at 9600 baud\r\n");
     ASSERT_NE(online, std::string::npos) << log;
@@ -197,7 +197,7 @@ TEST_F(ModemCall, ANodeBelowTheCallersMinimumSecurityShowsMinsecAndHangsUp) {
     TelnetCaller next;
     ASSERT_TRUE(dial(next));
     ASSERT_TRUE(next.wait_for("Your Name/Handle ", kPromptMs)) << next.text;
-    EXPECT_EQ(+user_at(sys, 0).calls, before.calls) << "a refused call is not counted";
+    EXPECT_EQ(+user_at(sys, 0).calls, +before.calls) << "a refused call is not counted";
     EXPECT_EQ(slot_text(sys.record<NodeRecord>("common/NODES.DAT").online_user), "");
     const std::string node_log = sys.read("node1/NODE.LOG");
     EXPECT_NE(node_log.find("NODE# 1, Ada Sysop online at 9600 baud\r\n"), std::string::npos) << node_log;
