@@ -157,6 +157,30 @@ TEST_F(ModemCall, ACallerWhoClosesTheConnectionAtTheNamePromptLeavesNothingWritt
         << sys.read("node1/NODE.LOG");
 }
 
+// Lost after the logon but before the main menu: the call did not happen for
+// the records (no calls counted, no SYSTEM.CFG, no SYSTEM.LOG); the node
+// names its caller in NODES.DAT all the same, and waits again.
+TEST_F(ModemCall, ACallerWhoClosesTheConnectionAtTheMailQuestionHasNoCallWritten) {
+    start();
+    const std::string users = sys.read("common/USERINFO.DAT");
+    const std::string cfg = sys.read("node1/SYSTEM.CFG");
+    {
+        TelnetCaller c;
+        ASSERT_TRUE(dial(c));
+        ASSERT_TRUE(log_on(c, kSysopName, kSysopPassword));
+        ASSERT_TRUE(c.wait_for("Check for new mail and bulletins", kPromptMs));
+        c.hang_up();
+    }
+    TelnetCaller next;
+    ASSERT_TRUE(dial(next));
+    ASSERT_TRUE(next.wait_for("Your Name/Handle ", kPromptMs)) << next.text;
+    EXPECT_EQ(sys.read("common/USERINFO.DAT"), users);
+    EXPECT_EQ(sys.read("node1/SYSTEM.CFG"), cfg);
+    EXPECT_FALSE(sys.exists("common/SYSTEM.LOG"));
+    EXPECT_EQ(slot_text(sys.record<NodeRecord>("common/NODES.DAT").online_user), kSysopName);
+    EXPECT_NE(sys.read("node1/NODE.LOG").find("NODE# 1, Ada Sysop online at 9600 baud"), std::string::npos);
+}
+
 // The modem program ends (killed) in the middle of a call: for the node the
 // caller is lost, and before it waits for the next call it starts a new modem.
 TEST_F(ModemCall, AModemThatEndsDuringACallIsStartedAgainForTheNextCall) {
