@@ -25,7 +25,6 @@ namespace {
 
 constexpr int kEventText = 21;
 constexpr int kColorBright = 15;
-constexpr int kColorNormal = 7;
 constexpr int64_t kOpenWindowMs = 10000;
 
 std::string board_file(const Node& n, std::string_view name) {
@@ -89,7 +88,6 @@ int find_or_create_sub_user(Node& n) {
 // login.osl and the offer of the new bulletins and mail.
 void greet(Node& n) {
     show_welcome(n);
-    set_color(n, kColorNormal);
     if (!test_cd(n)) return;
     (void)run_node_script(n, board_script(n, "login.osl"));
     if (!test_cd(n)) return;
