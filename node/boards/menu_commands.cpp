@@ -1,11 +1,12 @@
 // The command tables of the main, message and files menus.  Each command is
 // one small handler; it returns true when it leaves its menu.  Commands of the
-// parts that are still to come (bulletins, messages, files, doors, paging,
+// parts that are still to come (bulletins, messages, files, paging,
 // sub-boards, the caller's configuration) do nothing yet and the menu is
 // shown again.
 #include <array>
 #include <string>
 
+#include "node/boards/doors.h"
 #include "node/boards/logoff.h"
 #include "node/boards/menu_internal.h"
 #include "node/boards/menus.h"
@@ -95,6 +96,11 @@ bool prompt_levels(Node& n) {
     return false;
 }
 
+bool doors(Node& n) {
+    door_menu(n);
+    return false;
+}
+
 constexpr std::array<MenuCommand, kMainMenuKeys> kMainCommands = {{
     {0, main_help},
     {1, not_yet},              // bulletins
@@ -106,7 +112,7 @@ constexpr std::array<MenuCommand, kMainMenuKeys> kMainCommands = {{
     {7, not_yet},              // join a conference
     {8, enter_message_menu},
     {9, remote_applications},
-    {10, not_yet},             // door menu
+    {10, doors},
     {11, not_yet},             // page the SysOp
     {12, prompt_levels},
     {13, not_yet},             // user configuration

@@ -27,4 +27,16 @@ struct ClickColumns {
 // column of the click last read; 0 when none does.  The row is not looked at.
 int choice_click(Node& n, std::span<const ClickColumns> columns, std::string_view letters);
 
+// The list tables of MOUSECFG.DAT that list_click maps a click onto.
+enum MouseList { ml_msg_areas = 0, ml_file_areas = 1, ml_bulletins = 2, ml_doors = 3, ml_subs = 4 };
+inline constexpr int kListLastItem = 48;  // region 49 of a list is its Quit button
+inline constexpr int kListQuit = 'Q';
+inline constexpr int kListNone = 'c';      // -1 for the sub-board list
+
+// Reads the caller's choice in a numbered list: a click maps to the index
+// (0-48) of the item whose region holds it, the Quit region to kListQuit,
+// anything else to kListNone (-1 for the sub-board list).  A typed Q is
+// kListQuit.
+int list_click(Node& n, int list);
+
 }  // namespace qv

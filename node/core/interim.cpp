@@ -22,6 +22,15 @@ bool local_mouse_click(Node&) { return false; }
 // No click position is known yet, so a click chooses nothing.
 int choice_click(Node&, std::span<const ClickColumns>, std::string_view) { return 0; }
 
+// Until clicks can be read, a list choice comes from a typed key: Q quits,
+// a digit 1-9 chooses item 0-8, anything else chooses nothing.
+int list_click(Node& n, int list) {
+    const int k = get_key(n);
+    if (k == 'Q' || k == 'q') return kListQuit;
+    if (k >= '1' && k <= '9') return k - '1';
+    return list == ml_subs ? -1 : kListNone;
+}
+
 // Call-back verification lands later: until then a new user's number is
 // taken as given.
 int callback_verify(Node&) { return 1; }
@@ -31,10 +40,6 @@ int callback_verify(Node&) { return 1; }
 // The remote and local mouse land later: no mouse is found.
 int local_mouse_init(Node&) { return 0; }
 void mouse_setup(Node&) {}
-
-// Running maintenance events lands later: until then the due event is passed
-// over and the next one is found.
-void run_maint_event(Node& n) { compute_next_event(n); }
 
 // Paging and chat land later: until then the page is the bell alone.  The
 // waiting screen's offer (sysop_next = 2) rings page_bell_secs x 1.5 times
