@@ -411,11 +411,13 @@ TEST_F(WaitForCall, ADueEventRunsThenThePortAndModemAreSetUpAgain) {
     expect_box_at(n, n.screen.box_x, n.screen.box_y);
 }
 
+// A missed event does not run late; the next one is looked for (with no
+// events loaded there is none).
 TEST_F(WaitForCall, AnEventMissedByMoreThanFiveSecondsDoesNotRun) {
     n.next_event_time = static_cast<time32>(kStart / 1000 - 6);
     ring_at(kStart + 10000);
     run();
-    EXPECT_EQ(n.next_event_time, static_cast<time32>(kStart / 1000 - 6));
+    EXPECT_EQ(n.next_event_time, 0);
     EXPECT_TRUE(line.commands().empty());
 }
 
