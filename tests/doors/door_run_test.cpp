@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -38,6 +40,11 @@ private:
     std::unique_ptr<plat::Clock> real_ = plat::make_real_clock(nullptr, nullptr);
 };
 
+std::string read_all(const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 std::string node_log(TestNode& t) { return t.dir.read("BBS/NODE.LOG"); }
 
 std::string screen_text(TestNode& t) {
@@ -57,9 +64,13 @@ std::string screen_text(TestNode& t) {
     return ::testing::AssertionSuccess();
 }
 
+// Ended: gone, or a zombie that nobody has reaped yet.
 bool process_gone(int pid, int within_ms) {
     for (int waited = 0; waited < within_ms; waited += 20) {
         if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+        const std::string stat = read_all("/proc/" + std::to_string(pid) + "/stat");
+        const size_t paren = stat.rfind(')');
+        if (paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z') return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
