@@ -48,9 +48,14 @@ bool restart_program() {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The program's own path, so that it keeps its name (ps, pgrep).
+    char self[4096];
+    const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (len <= 0) return false;
+    self[len] = '\0';
     carry_clock_over();
     std::fflush(nullptr);
-    execv("/proc/self/exe", argv.data());
+    execv(self, argv.data());
     return false;
 }
 

@@ -11,10 +11,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <thread>
 
 #include "formats/door.h"
+#include "formats/maint.h"
 #include "node/core/node.h"
 #include "tests/lines/dialogue.h"
 #include "tests/lines/line_system.h"
@@ -47,8 +49,8 @@ protected:
 
     // SYSTEM.LOG holds `text` within a few seconds (the call's lines are
     // merged into it at the end of the call).
-    ::testing::AssertionResult logged(const std::string& text) {
-        const int64_t until = wall_ms() + kPromptMs;
+    ::testing::AssertionResult logged(const std::string& text, int timeout_ms = kPromptMs) {
+        const int64_t until = wall_ms() + timeout_ms;
         for (;;) {
             const std::string log = sys.read("common/SYSTEM.LOG") + sys.read("node1/NODE.LOG");
             if (log.find(text) != std::string::npos) return ::testing::AssertionSuccess();
@@ -142,6 +144,33 @@ TEST_F(DoorLine, AnErrorlevelDoorRunsOnTheHeldCallAndTheNodeTakesTheCallerBack) 
     EXPECT_TRUE(logged(" User offline"));
     EXPECT_NE(sys.node_pid(1), first) << "the node program was started again";
     EXPECT_FALSE(sys.exists("node1/SYSEXIT.DAT"));
+}
+
+// A maintenance event that asks for a restart after its command: the node
+// program starts afresh in its own process (its start script sees no exit),
+// its clock going on, so the event runs once, and the node answers again.
+TEST_F(DoorLine, AnEventsRestartStartsTheNodeProgramAfreshInPlace) {
+    const std::time_t now = std::time(nullptr) + 60;
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char at[8];
+    std::snprintf(at, sizeof at, "%02d:%02d", tm.tm_hour, tm.tm_min);
+    MaintEvent e = sys.record<MaintEvent>("node1/MAINT.DAT");
+    e.event_flags = static_cast<uint8_t>(e.event_flags | ev_enabled);
+    set_slot(e.event_time, at);
+    set_slot(e.command, "echo ran >> ran.txt");
+    e.reboot_after = 1;
+    sys.put_record("node1/MAINT.DAT", e);
+    start();
+    const int pid = sys.node_pid(1);
+    // The event's minute comes within six seconds on the node's fast clock.
+    ASSERT_TRUE(logged("System rebooted", 12000));
+    // Up again: the modem has the node back on its cable, and a caller is answered.
+    TelnetCaller c;
+    EXPECT_TRUE(lines::dial(c, sys.port(1)));
+    EXPECT_EQ(sys.node_pid(1), pid) << "the same process, started afresh";
+    EXPECT_EQ(sys.read("node1/ran.txt"), "ran\n");
+    EXPECT_EQ(sys.read("common/ERROR.LOG").find("restart"), std::string::npos);
 }
 
 }  // namespace
