@@ -189,6 +189,13 @@ void write_bulletins(Writer& w, const Options& o, const fs::path& sample) {
     }
 }
 
+void write_doors(Writer& w, const fs::path& sample) {
+    w.dir(kDoorHostDir);
+    std::string text;
+    if (!read_text(sample / "doors" / "demo" / "greeter.sh", text)) return w.fail("cannot read the sample door");
+    w.executable(std::string(kDoorHostDir) + "/greeter.sh", text);
+}
+
 void write_scripts(Writer& w, const fs::path& sample) {
     for (const fs::path& p : files_in(sample / "scripts", ".osl"))
         w.copy(p, "scripts/" + p.filename().string());
@@ -298,7 +305,9 @@ void write_node(Writer& w, const Options& o, int node, const std::string& qvbbs)
     std::vector<MenuRecord> menus;
     for (const MenuDef& m : menu_defs()) menus.push_back(menu_record(m));
     w.records(d + "MENUS.DAT", menus);
-    w.records(d + "MAINT.DAT", std::vector<MaintEvent>{});
+    w.records(d + "MAINT.DAT", maint_events());
+    w.records(d + "DOORCTRL.DAT", doors(node));
+    w.executable(d + "errorlevel." + std::to_string(kOutsideDoorLevel), outside_door_script());
     w.records(d + "FILECTRL.DAT", file_areas());
     w.record(d + "SUBS.DAT", sub_board_record());
     w.record(d + "MOUSECFG.DAT", mouse_config());
@@ -384,6 +393,7 @@ bool install(const Options& o, const std::string& sample_dir, const std::string&
     write_menus(w, o);
     write_bulletins(w, o, sample);
     write_scripts(w, sample);
+    write_doors(w, sample);
     write_files(w, sample, now);
     write_messages(w, o, now);
     write_sub_board(w, o, sample);

@@ -322,6 +322,56 @@ std::vector<FileArea> file_areas() {
     return {up, general};
 }
 
+// ---- doors and events -----------------------------------------------------------
+
+std::vector<DoorRecord> doors(int node) {
+    auto make = [&](const char* name, const char* program, const std::string& params) {
+        DoorRecord d{};
+        set_slot(d.name, name);
+        d.dropfile_in_bbs_dir = 1;  // each node's drop files stay apart
+        d.watch_carrier = 1;
+        d.min_security = kNewUserLevel;
+        set_slot(d.door_path, kDoorDosDir);
+        set_slot(d.program, program);
+        set_slot(d.params, params);
+        return d;
+    };
+    const std::string level = "$" + std::to_string(kOutsideDoorLevel);
+    return {
+        // The door reads DOOR.SYS from the node's directory, seen from its own.
+        make("The Greeter", "greeter.sh", "../../" + node_host_dir(node)),
+        make("The Greeter outside the node", level.c_str(), ""),
+    };
+}
+
+std::string outside_door_script() {
+    return R"SH(#!/bin/sh
+# The work of the "$7" door: the node saved the call (SYSEXIT.DAT) and ended
+# with ERRORLEVEL 7.  The virtual modem still holds the caller; the door runs
+# on the call with "qvmodem attach".  The start script then starts the node
+# again, which takes the caller back to the door menu.  For a call at the
+# local keyboard (no call on the line) the door runs on this terminal.
+here=$(dirname "${QVBBS:-qvbbs}")
+modem=qvmodem
+for m in "$here/qvmodem" "$here/../modem/qvmodem"; do
+  if [ -x "$m" ]; then modem=$m; break; fi
+done
+door="../doors/demo/greeter.sh"
+"$modem" attach COM1 -- "$door" .
+[ $? -eq 3 ] && "$door" .
+exit 0
+)SH";
+}
+
+std::vector<MaintEvent> maint_events() {
+    MaintEvent e{};
+    // Every day, but not switched on (bit 0 clear).
+    e.event_flags = ev_sunday | ev_monday | ev_tuesday | ev_wednesday | ev_thursday | ev_friday | ev_saturday;
+    set_slot(e.event_time, "04:00");
+    set_slot(e.command, "execscript C:\\SCRIPTS\\nightly.osl");
+    return {e};
+}
+
 // ---- menus and their screens ---------------------------------------------------
 
 std::span<const MenuDef> menu_defs() { return kMenus; }
@@ -547,6 +597,8 @@ std::string run_script(const std::string& qvbbs) {
 cd "$(dirname "$0")" || exit 1
 QVBBS=")SH" + qvbbs + R"SH("
 [ -x "$QVBBS" ] || QVBBS=qvbbs
+# The errorlevel scripts find the system's other programs beside it.
+export QVBBS
 fast=0
 while :; do
   started=$(date +%s)

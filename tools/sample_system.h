@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "formats/board.h"
+#include "formats/door.h"
 #include "formats/file_area.h"
+#include "formats/maint.h"
 #include "formats/menu.h"
 #include "formats/message.h"
 #include "formats/mouse.h"
@@ -75,6 +77,15 @@ std::vector<SecurityLevel> security_levels();
 std::vector<ProtocolRecord> protocols();
 std::vector<MessageArea> message_areas();
 std::vector<FileArea> file_areas();
+// The doors of node n: the Greeter as a child program on the caller's line,
+// and the same door run by the start script after an ERRORLEVEL exit
+// ("$7"); the drop files go into the node's own directory.
+std::vector<DoorRecord> doors(int node);
+inline constexpr int kOutsideDoorLevel = 7;
+// The start script's work for the "$7" door (the node's errorlevel.7).
+std::string outside_door_script();
+// MAINT.DAT: one event, switched off, that runs the nightly.osl script.
+std::vector<MaintEvent> maint_events();
 
 // One command of a menu as the sample system configures it.
 struct MenuItem {
@@ -133,6 +144,10 @@ std::string host_cfg(const Options& o, int node);
 // The node's start script: runs qvbbs at `qvbbs` (a path, or a name looked up
 // in PATH) again after the ERRORLEVELs of doors and events.
 std::string run_script(const std::string& qvbbs);
+
+// Where the sample door lies, below DIR.
+inline constexpr const char* kDoorHostDir = "doors/demo";
+inline constexpr const char* kDoorDosDir = "C:\\DOORS\\DEMO\\";
 
 // The ERRORLEVELs after which the start script runs qvbbs again: the levels
 // of "$n" doors and of events (6-255 as the editor takes them), minus the

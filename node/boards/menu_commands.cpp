@@ -1,11 +1,12 @@
 // The command tables of the main, message and files menus.  Each command is
 // one small handler; it returns true when it leaves its menu.  Commands of the
-// parts that are still to come (messages, files, doors, paging, the
-// caller's configuration) do nothing yet and the menu is shown again.
+// parts that are still to come (messages, files, paging, the caller's
+// configuration) do nothing yet and the menu is shown again.
 #include <array>
 #include <string>
 
 #include "node/boards/bulletins.h"
+#include "node/boards/doors.h"
 #include "node/boards/logoff.h"
 #include "node/boards/menu_internal.h"
 #include "node/boards/menus.h"
@@ -111,6 +112,11 @@ bool prompt_levels(Node& n) {
     return false;
 }
 
+bool doors(Node& n) {
+    door_menu(n);
+    return false;
+}
+
 constexpr std::array<MenuCommand, kMainMenuKeys> kMainCommands = {{
     {0, main_help},
     {1, bulletins},
@@ -122,7 +128,7 @@ constexpr std::array<MenuCommand, kMainMenuKeys> kMainCommands = {{
     {7, join_conference},
     {8, enter_message_menu},
     {9, remote_applications},
-    {10, not_yet},             // door menu
+    {10, doors},
     {11, not_yet},             // page the SysOp
     {12, prompt_levels},
     {13, not_yet},             // user configuration

@@ -31,7 +31,6 @@ namespace {
 constexpr int kBoxStartX = 25, kBoxStartY = 7;
 constexpr int kBoxMaxX = 48, kBoxMaxY = 17;  // the box moves within 1-48, 1-17
 constexpr int kBoxMoveSecs = 15;
-constexpr int kEventWindowSecs = 5;  // an event later than this after its time is missed
 constexpr int64_t kSecondMs = 1000;
 constexpr int64_t kMaxWaitMs = 60000;  // no wait blocks longer, whatever its deadlines
 constexpr int kBlack = 0, kLightCyan = 11;
@@ -54,13 +53,6 @@ int64_t blank_at_ms(const Node& n, const Waiting& w) {
 // blanking, while the local screen shows the node at all.
 bool box_kept(const Node& n, const Waiting& w) {
     return blanking_on(n) ? !w.blanked : n.call.local_video != 0;
-}
-
-// The event's time has come, at most five seconds ago.
-bool event_due(const Node& n) {
-    if (n.next_event_time == 0) return false;
-    const int64_t since = int64_t{plat::clock().now()} - n.next_event_time;
-    return since >= 0 && since <= kEventWindowSecs;
 }
 
 void clear_screen(Node& n) {
@@ -114,7 +106,11 @@ void refresh_box(Node& n) {
 // node miss its maintenance.
 void screen_pass(Node& n, Waiting& w) {
     if (blanking_on(n) && !w.blanked && now_ms() >= blank_at_ms(n, w)) blank(n, w);
-    if (event_due(n)) run_due_event(n, w);
+    switch (event_window(n)) {
+    case EventWindow::due: run_due_event(n, w); break;
+    case EventWindow::missed: pass_missed_event(n); break;
+    default: break;
+    }
     if (box_kept(n, w)) refresh_box(n);
 }
 

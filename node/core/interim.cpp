@@ -21,11 +21,12 @@ int read_mouse_report(Node&) { return 0; }
 bool local_mouse_click(Node&) { return false; }
 // No click position is known yet, so a click chooses nothing.
 int choice_click(Node&, std::span<const ClickColumns>, std::string_view) { return 0; }
-// No click maps onto a list yet: Q (typed, or the caller lost) leaves it,
-// anything else chooses nothing.
+// No click maps onto a list yet: Q (typed, or the caller lost) leaves it, a
+// digit 1-9 chooses item 0-8, anything else chooses nothing.
 int list_click(Node& n, ClickList) {
     const int k = get_key(n);
     if (k == kKeyLost || k == 'Q' || k == 'q') return kClickQuit;
+    if (k >= '1' && k <= '9') return k - '1';
     if (k == kKeyMouse) {
         n.term.mouse_clicked = 0;
         (void)read_mouse_report(n);
@@ -42,10 +43,6 @@ int callback_verify(Node&) { return 1; }
 // The remote and local mouse land later: no mouse is found.
 int local_mouse_init(Node&) { return 0; }
 void mouse_setup(Node&) {}
-
-// Running maintenance events lands later: until then the due event is passed
-// over and the next one is found.
-void run_maint_event(Node& n) { compute_next_event(n); }
 
 // Paging and chat land later: until then the page is the bell alone.  The
 // waiting screen's offer (sysop_next = 2) rings page_bell_secs x 1.5 times

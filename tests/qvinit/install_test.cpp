@@ -12,7 +12,9 @@
 #include <set>
 #include <sstream>
 
+#include "formats/door.h"
 #include "formats/file_area.h"
+#include "formats/maint.h"
 #include "formats/menu.h"
 #include "formats/message.h"
 #include "formats/mouse.h"
@@ -126,7 +128,11 @@ TEST_F(SampleSystem, EachNodeHasItsOwnConfigurationAndWorkDirectories) {
         EXPECT_EQ(slot_text(nc.common_dir), "C:\\COMMON\\");
 
         EXPECT_EQ(read(d + "MENUS.DAT").size(), 3 * sizeof(MenuRecord));
-        EXPECT_EQ(read(d + "MAINT.DAT").size(), 0u);
+        EXPECT_EQ(read(d + "MAINT.DAT").size(), sizeof(MaintEvent));
+        EXPECT_EQ(record_of<MaintEvent>(read(d + "MAINT.DAT")).event_flags & ev_enabled, 0)
+            << "the sample event is switched off";
+        EXPECT_EQ(read(d + "DOORCTRL.DAT").size(), 2 * sizeof(DoorRecord));
+        EXPECT_TRUE(fs::exists(tmp.path("bbs/" + d + "errorlevel.7")));
         EXPECT_EQ(read(d + "MOUSECFG.DAT").size(), sizeof(MouseConfig));
         EXPECT_EQ(read(d + "FILECTRL.DAT").size(), 2 * sizeof(FileArea));
         EXPECT_EQ(read(d + "protocol/XFERS.DAT").size(), 2 * sizeof(ProtocolRecord));

@@ -210,7 +210,9 @@ TEST_F(SubBoardTest, TheReloadTakesTheCallerBackIntoTheSubBoard) {
         const std::string menu =
             c.inside ? "\fGames main\r\nGames Conference Command?" : "\fmain\r\nCommand?";
         // The log-off question empties the transmit buffer, echo and all.
-        s.t.expect_output(c.entry + menu + "\fLog off system (Enter)=yes? Y\r\fbye");
+        // The door menu has no doors on this board.
+        s.t.expect_output(c.entry + "\r\nNo doors available." + menu +
+                          "\fLog off system (Enter)=yes? Y\r\fbye");
         EXPECT_EQ(s.t.n.call.on_main_board, c.inside ? 0 : 1);
         EXPECT_EQ(s.t.n.call.reload, 0);
         end_of_call(s.t.n);

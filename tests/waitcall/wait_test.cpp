@@ -431,11 +431,13 @@ TEST_F(WaitForCall, AModemThatWentAwayIsOpenedAgainAndSetUp) {
     EXPECT_LT(line.writes().front().first, kStart + 7000);
 }
 
+// A missed event does not run late; the next one is looked for (with no
+// events loaded there is none).
 TEST_F(WaitForCall, AnEventMissedByMoreThanFiveSecondsDoesNotRun) {
     n.next_event_time = static_cast<time32>(kStart / 1000 - 6);
     ring_at(kStart + 10000);
     run();
-    EXPECT_EQ(n.next_event_time, static_cast<time32>(kStart / 1000 - 6));
+    EXPECT_EQ(n.next_event_time, 0);
     EXPECT_TRUE(line.commands().empty());
 }
 
