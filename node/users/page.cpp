@@ -43,7 +43,7 @@ void ring_wait(Node& n, int64_t ms, bool caller_counts) {
     const int64_t end = clk.now_ms() + ms;
     for (int64_t now = clk.now_ms(); now < end; now = clk.now_ms()) {
         if (local_key_waiting(n)) return;
-        if (caller_counts && (rx_count(n) > 0 || !n.call.connected)) return;
+        if (caller_counts && caller_aborts(n)) return;
         console_flush(n);
         serial_wait(n, end - now, console_waitable(n));
     }

@@ -88,8 +88,11 @@ TEST_F(PageTest, ALocalKeyAnswersEscRefusesAndTheCallerAborts) {
 
 TEST_F(PageTest, ACallerWhoHangsUpEndsThePage) {
     line.hang_up_at(start + 2000);
+    const int waits = t.clock.waits();
     EXPECT_EQ(page_sysop(n), -1);
-    EXPECT_LT(elapsed(), 3000);
+    EXPECT_GE(elapsed(), 2000);
+    EXPECT_LT(elapsed(), 2500);
+    EXPECT_LT(t.clock.waits() - waits, 20);  // a wait or two per ring, nothing spun
 }
 
 TEST(LocalPage, TheSysOpCannotBePagedOnALocalCall) {
