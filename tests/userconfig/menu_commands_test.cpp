@@ -95,7 +95,7 @@ TEST(MenuCommands, TheConfigurationCommandOpensTheConfigurationMenu) {
         ASSERT_NE(menu, std::string::npos) << visible(got);
         EXPECT_NE(got.find("  (H)otKeys           ON \r\n", menu), std::string::npos) << visible(got);
         EXPECT_NE(got.find("(Enter)=none? " + MenuRun::prompt(m, ""), menu), std::string::npos) << visible(got);
-        EXPECT_EQ(r.n.call.user.flags, uf_hotkeys);
+        EXPECT_EQ(+r.n.call.user.flags, uf_hotkeys);
     }
 }
 
