@@ -41,7 +41,9 @@ static_assert(kHelpRow.size() == kBarWidth);
 constexpr uint8_t kHelpAttr = 0x1F;   // white on blue
 constexpr uint8_t kNormalAttr = 0x07;
 
-// One side's window: its rows, its cursor and the word being typed there.
+// One side's window: its rows, its cursor and the word being typed there
+// (sysop_row, sysop_col and sysop_word for the SysOp's, caller_row,
+// caller_col and caller_word for the caller's, whose last row is win_bottom).
 struct Window {
     int top, bottom;
     int row, col;
@@ -51,7 +53,7 @@ struct Window {
 struct SplitScreen {
     Window sysop;
     Window caller;
-    int64_t secs_shown = 0;  // chat seconds when the minutes were last shown
+    int64_t chat_secs_shown = 0;  // chat seconds when the minutes were last shown
 };
 
 bool ansi_color(const Node& n) { return (n.call.user.flags & uf_ansi_color) != 0; }
@@ -175,17 +177,17 @@ void type_into(Node& n, Window& w, int c) {
 // The minutes of the chat in the bar, once a minute.
 void show_chat_time(Node& n, SplitScreen& sp, const plat::Stopwatch& watch) {
     const int64_t secs = watch.secs();
-    if (secs < kMinuteSecs || secs - sp.secs_shown < kMinuteSecs) return;
+    if (secs < kMinuteSecs || secs - sp.chat_secs_shown < kMinuteSecs) return;
     cursor_to(n, kBarRow, kMinutesColumn);
     bar_color(n);
     out_str(n, std::to_string(secs / kMinuteSecs));
     text_color(n);
-    sp.secs_shown = secs;
+    sp.chat_secs_shown = secs;
 }
 
 // How long the chat may wait before the minutes are due in the bar.
 int64_t until_chat_time(const SplitScreen& sp, const plat::Stopwatch& watch) {
-    const int64_t due_secs = std::max(kMinuteSecs, sp.secs_shown + kMinuteSecs);
+    const int64_t due_secs = std::max(kMinuteSecs, sp.chat_secs_shown + kMinuteSecs);
     return std::max<int64_t>(1, due_secs * 1000 - watch.ms());
 }
 
@@ -212,7 +214,7 @@ void caller_types(Node& n, SplitScreen& sp, int c) {
 
 // The caller's window ends at the last row of his screen, at most row 24, and
 // holds one row at least.
-int caller_bottom(const Node& n) {
+int win_bottom(const Node& n) {
     return std::clamp(int{n.call.user.screen_lines}, kCallerTop, kCallerBottomMax);
 }
 
@@ -222,7 +224,7 @@ bool split_screen_chat(Node& n, const plat::Stopwatch& watch) {
     CallState& c = n.call;
     SplitScreen sp{
         Window{kSysopTop, kSysopBottom, kSysopTop, 1, {}},
-        Window{kCallerTop, caller_bottom(n), kCallerTop, 1, {}},
+        Window{kCallerTop, win_bottom(n), kCallerTop, 1, {}},
     };
     draw_chat_screen(n, sp);
     c.in_chat = 1;
