@@ -1,7 +1,7 @@
 // The command tables of the main, message and files menus.  Each command is
 // one small handler; it returns true when it leaves its menu.  Commands of the
-// parts that are still to come (messages, files, paging, the caller's
-// configuration) do nothing yet and the menu is shown again.
+// parts that are still to come (messages, files) do nothing yet and the menu
+// is shown again.
 #include <array>
 #include <string>
 
@@ -15,6 +15,8 @@
 #include "node/comm/terminal.h"
 #include "node/core/node.h"
 #include "node/core/scripts.h"
+#include "node/users/chat.h"
+#include "node/users/user_config.h"
 #include "node/users/userfile.h"
 #include "platform/paths.h"
 #include "platform/spawn.h"
@@ -117,6 +119,16 @@ bool doors(Node& n) {
     return false;
 }
 
+bool page_the_sysop(Node& n) {
+    chat(n, 0);
+    return false;
+}
+
+bool configure(Node& n) {
+    user_config(n);
+    return false;
+}
+
 constexpr std::array<MenuCommand, kMainMenuKeys> kMainCommands = {{
     {0, main_help},
     {1, bulletins},
@@ -129,9 +141,9 @@ constexpr std::array<MenuCommand, kMainMenuKeys> kMainCommands = {{
     {8, enter_message_menu},
     {9, remote_applications},
     {10, doors},
-    {11, not_yet},             // page the SysOp
+    {11, page_the_sysop},
     {12, prompt_levels},
-    {13, not_yet},             // user configuration
+    {13, configure},
     {14, return_to_main_board},
 }};
 
@@ -169,11 +181,11 @@ constexpr std::array<MenuCommand, kMessageMenuKeys> kMessageCommands = {{
     {4, not_yet},              // enter a message
     {5, message_goodbye},
     {6, not_yet},              // new scan
-    {7, not_yet},              // page the SysOp
+    {7, page_the_sysop},
     {8, message_return},
     {9, not_yet},              // read messages
     {10, prompt_levels},
-    {11, not_yet},             // user configuration
+    {11, configure},
     {12, not_yet},             // scan messages
     {13, not_yet},             // new-scan configuration
     {14, message_to_files},
@@ -220,7 +232,7 @@ constexpr std::array<MenuCommand, kFilesMenuKeys> kFilesCommands = {{
     {4, not_yet},              // list files
     {5, files_to_messages},
     {6, files_search},         // new files search
-    {7, not_yet},              // page the SysOp
+    {7, page_the_sysop},
     {8, files_return},
     {9, not_yet},              // read a text file
     {10, files_search},        // file name search
@@ -228,7 +240,7 @@ constexpr std::array<MenuCommand, kFilesMenuKeys> kFilesCommands = {{
     {12, not_yet},             // upload
     {13, not_yet},             // view a compressed file
     {14, prompt_levels},
-    {15, not_yet},             // user configuration
+    {15, configure},
 }};
 
 template <size_t N>

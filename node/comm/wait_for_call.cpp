@@ -18,13 +18,11 @@
 #include "node/core/events.h"
 #include "node/core/node.h"
 #include "node/core/node_line.h"
+#include "node/users/page.h"
 #include "node/users/sysop_keys.h"
 #include "platform/clock.h"
 
 namespace qv {
-
-// The page bell of SysOp paging: 1 when the SysOp answers.
-int page_sysop(Node& n);
 
 namespace {
 

@@ -179,9 +179,9 @@ TEST(MenuLoop, CommandsStillToComeShowTheMenuAgain) {
         const char* keys;
     };
     const Case cases[] = {
-        {main_menu, main_prompt, "CPX"},
-        {message_menu, msgs_prompt, "ACKENPRUSZ"},
-        {files_menu, file_prompt, "CDLNPRFTUVZ"},
+        {main_menu, main_prompt, "C"},
+        {message_menu, msgs_prompt, "ACKENRSZ"},
+        {files_menu, file_prompt, "CDLNRFTUV"},
     };
     for (const Case& c : cases) {
         for (const char* k = c.keys; *k; ++k) {
