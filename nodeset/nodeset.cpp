@@ -31,6 +31,10 @@ void nodeset_exit(NodeSet& ns, int code) {
 
 int run_nodeset(NodeSet& ns) {
     nodeset_start(ns);
+    return nodeset_loop(ns);
+}
+
+int nodeset_loop(NodeSet& ns) {
     for (;;) {
         read_current(ns);
         fill_texts(ns);

@@ -54,6 +54,8 @@ struct NodeSet {
 // The whole program: start-up, then the form loop until ESC.  Returns the exit
 // code (0); the ends on failures go through nodeset_exit.
 int run_nodeset(NodeSet& ns);
+// The form loop on the current record until ESC (then 0).
+int nodeset_loop(NodeSet& ns);
 
 // --- start-up (start.cpp) ---
 
