@@ -17,6 +17,7 @@
 #include "node/comm/terminal.h"
 #include "node/core/events.h"
 #include "node/core/node.h"
+#include "node/core/node_line.h"
 #include "node/users/sysop_keys.h"
 #include "platform/clock.h"
 
@@ -206,6 +207,12 @@ void wait_for_call(Node& n) {
         }
         if (c.ring) continue;
         discard_idle_input(n);
+        // The modem program ended (killed, or its cable broke): a fresh one
+        // is started and set up, or no caller could ever ring again.
+        if (reopen_gone_line(n)) {
+            init_modem(n);
+            continue;
+        }
         block(n, w);
     }
     wait_ms(n, std::max<int64_t>(0, c.answer_delay_ms));

@@ -3,7 +3,9 @@
 // of loopback ports; each node runs its start script (./run) in a process
 // group of its own, headless and on a fast clock; the virtual modems the
 // nodes start are found by their lock files.  stop() ends every process it
-// knows of (TERM, then KILL) and waits for it, so nothing is left running.
+// knows of (TERM, then KILL) and waits for it, so nothing is left running;
+// and should the test program itself die, a guard process it leaves behind
+// ends them all.
 // Header only, so that the benchmarks can use it too.
 #pragma once
 #include <fcntl.h>
@@ -76,6 +78,7 @@ public:
     LineSystem() = default;
     ~LineSystem() {
         stop_all();
+        release_guard();
         if (!dir.empty() && !keep) {
             std::error_code ec;
             std::filesystem::remove_all(dir, ec);
@@ -85,6 +88,7 @@ public:
     LineSystem& operator=(const LineSystem&) = delete;
 
     std::string time_scale = "10";  // the nodes' clock runs this much faster (set before create)
+    std::string terminal;           // a tty path: the nodes' console is that terminal (else headless)
     bool keep = false;              // leave the directory for a look afterwards
 
     // Writes a system of `nodes` nodes on a random free range of ports.
@@ -97,6 +101,7 @@ public:
         if (!mkdtemp(tmpl)) return fail(why, "mkdtemp");
         dir = tmpl;
         nodes_ = nodes;
+        start_guard();
         std::random_device rd;
         std::uniform_int_distribution<int> pick(20000, 60000 - nodes);
         for (int attempt = 0; attempt < 50; ++attempt) {
@@ -113,7 +118,7 @@ public:
                                 "/qvinit.out 2>&1";
         if (std::system(cmd.c_str()) != 0) return fail(why, "qvinit failed: " + read_file(dir + "/qvinit.out"));
         for (int k = 1; k <= nodes; ++k) {
-            add_host_cfg(k, "console = none\nmodem_log = modem.log\nmodem_idle_exit_secs = 600\n");
+            add_host_cfg(k, "console = none\nmodem_log = modem.log\nmodem_idle_exit_secs = 20\n");
             keep_dtr_guard(k);
         }
         return true;
@@ -126,7 +131,8 @@ public:
     void keep_dtr_guard(int k) const {
         const std::string rel = "node" + std::to_string(k) + "/SYSTEM.CFG";
         SystemConfig cfg = record<SystemConfig>(rel);
-        const int guard = 5 * std::max(1, std::atoi(time_scale.c_str()));
+        // An S register holds at most 255.
+        const int guard = std::min(255, 5 * std::max(1, std::atoi(time_scale.c_str())));
         std::string init(slot_text(cfg.init_cmd));
         if (!init.empty() && init.back() == '|') init.pop_back();
         init += "S25=" + std::to_string(guard) + "|";
@@ -161,17 +167,28 @@ public:
         const pid_t pid = fork();
         if (pid < 0) return false;
         if (pid == 0) {
-            setpgid(0, 0);
             if (chdir(d.c_str()) != 0) _exit(126);
-            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-            const int null_fd = ::open("/dev/null", O_RDONLY);
-            if (fd >= 0) {
-                dup2(fd, 1);
-                dup2(fd, 2);
+            if (terminal.empty()) {
+                setpgid(0, 0);
+                const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+                const int null_fd = ::open("/dev/null", O_RDONLY);
+                if (fd >= 0) {
+                    dup2(fd, 1);
+                    dup2(fd, 2);
+                }
+                if (null_fd >= 0) dup2(null_fd, 0);
+                setenv("QV_CONSOLE", "none", 1);
+            } else {
+                // A session of its own with the terminal as its controlling one.
+                setsid();
+                const int tty = ::open(terminal.c_str(), O_RDWR);
+                if (tty < 0) _exit(126);
+                dup2(tty, 0);
+                dup2(tty, 1);
+                dup2(tty, 2);
+                setenv("QV_CONSOLE", "tty", 1);
             }
-            if (null_fd >= 0) dup2(null_fd, 0);
             setenv("QV_TIME_SCALE", time_scale.c_str(), 1);
-            setenv("QV_CONSOLE", "none", 1);
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>(program.c_str()));
             for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -179,8 +196,9 @@ public:
             execv(program.c_str(), argv.data());
             _exit(127);
         }
-        setpgid(pid, pid);
+        if (terminal.empty()) setpgid(pid, pid);  // (a terminal's child makes its own session)
         groups_[k] = pid;
+        tell_guard(pid);
         return wait_attached(k, timeout_ms);
     }
 
@@ -326,6 +344,52 @@ public:
     int base = 0;
 
 private:
+    // The guard: a child that reads the process groups of the nodes from a
+    // pipe and, when the pipe ends (the test program let it go, or died),
+    // kills what is left of them and the modems of the nodes' directories.
+    void start_guard() {
+        int p[2];
+        if (pipe2(p, O_CLOEXEC) != 0) return;
+        const pid_t g = fork();
+        if (g < 0) {
+            ::close(p[0]);
+            ::close(p[1]);
+            return;
+        }
+        if (g == 0) {
+            ::close(p[1]);
+            setpgid(0, 0);  // not in any node's group, nor in the test's
+            std::vector<pid_t> groups;
+            std::string got;
+            char buf[256];
+            for (ssize_t k; (k = ::read(p[0], buf, sizeof buf)) != 0;) {
+                if (k < 0 && errno == EINTR) continue;
+                if (k < 0) break;
+                got.append(buf, static_cast<size_t>(k));
+                for (size_t nl; (nl = got.find('\n')) != std::string::npos; got.erase(0, nl + 1))
+                    groups.push_back(std::atoi(got.c_str()));
+            }
+            for (pid_t grp : groups) ::kill(-grp, SIGKILL);
+            for (int k = 1; k <= nodes_; ++k)
+                if (const int m = modem_pid(k); m > 0) ::kill(m, SIGKILL);
+            _exit(0);
+        }
+        ::close(p[0]);
+        guard_ = g;
+        guard_fd_ = p[1];
+    }
+    void tell_guard(pid_t group) {
+        if (guard_fd_ < 0) return;
+        const std::string line = std::to_string(group) + "\n";
+        (void)!::write(guard_fd_, line.data(), line.size());
+    }
+    void release_guard() {
+        if (guard_fd_ >= 0) ::close(guard_fd_);
+        guard_fd_ = -1;
+        if (guard_ > 0) reap(guard_, 2000);
+        guard_ = -1;
+    }
+
     static bool fail(std::string* why, const std::string& what) {
         if (why) *why = what;
         return false;
@@ -342,6 +406,8 @@ private:
     }
 
     int nodes_ = 0;
+    pid_t guard_ = -1;
+    int guard_fd_ = -1;
     std::map<int, pid_t> groups_;
     std::map<int, int> exits_;
     std::map<int, size_t> log_from_;  // modem.log's size when the node was started
