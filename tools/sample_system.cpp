@@ -411,6 +411,67 @@ MouseConfig mouse_config() {
     return c;
 }
 
+// ---- the sample sub-board --------------------------------------------------------
+
+namespace {
+
+// The conference's own colors where they differ from the Main board's: its
+// texts in green.
+constexpr int16_t kSubOutput = 10;
+constexpr int16_t kSubHeader = 10;
+
+std::string sub_dir(const char* below) {
+    std::string d = std::string(kSubBoardDir.dos) + below;
+    for (char& c : d)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return d + "\\";
+}
+
+}  // namespace
+
+std::string sub_board_node_dir(int node) { return std::string(kSubBoardDir.host) + "/" + node_host_dir(node); }
+
+SubBoardRecord sub_board_record() {
+    SubBoardRecord r{};
+    set_slot(r.startup_path, kSubBoardDir.dos);
+    r.min_security = kNewUserLevel;
+    return r;
+}
+
+// The Main board's settings with the conference's own directories (the
+// help screens stay the Main board's) and colors.
+BoardConfig sub_board_config(const Options& o) {
+    BoardConfig c{};
+    set_slot(c.title, kSubBoardTitle);
+    BoardSettings& b = c.settings;
+    b = system_config(o, 1).main_board;
+    std::memset(b.virus_scanner, 0, sizeof b.virus_scanner);  // SYSTEM.CFG's alone
+    b.colors[color_output] = kSubOutput;
+    b.colors[color_header] = kSubHeader;
+    set_slot(b.startup_path, kSubBoardDir.dos);
+    set_slot(b.menus_path, sub_dir("menus"));
+    set_slot(b.screens_path, sub_dir("screens"));
+    set_slot(b.bulletins_path, sub_dir("bulletin"));
+    set_slot(b.messages_path, sub_dir("msgs"));
+    set_slot(b.scripts_path, sub_dir("scripts"));
+    return c;
+}
+
+MenuRecord sub_board_menu_record(const MenuDef& m) {
+    MenuRecord r = menu_record(m);
+    r.menu_output_color = kSubOutput;
+    return r;
+}
+
+std::vector<MessageArea> sub_board_message_areas() {
+    MessageArea a{};
+    set_slot(a.title, "Games Talk");
+    a.min_security = kNewUserLevel;
+    a.sysop_security = kCoSysopLevel;
+    a.area_flags = area_standard | area_unrestricted;
+    return {a};
+}
+
 // ---- the welcome message, listings, host settings, start script ------------------
 
 std::string welcome_message_text(const Options& o) {

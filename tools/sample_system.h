@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/board.h"
 #include "formats/file_area.h"
 #include "formats/menu.h"
 #include "formats/message.h"
@@ -103,6 +104,20 @@ std::string area_list_screen(const std::string& title, const std::vector<std::st
 // The remote-mouse form of a menu screen, and the click regions of its buttons.
 std::string mouse_menu_screen(const MenuDef& m, MouseRegion* regions, int region_count);
 MouseConfig mouse_config();
+
+// The sample sub-board: a conference with its own directory (data files,
+// SUBSYS.CFG, menus, screens, bulletins, messages and scripts below it) and
+// each node's copy of its SUBSYS.CFG in NODE<n> there.  The help screens are
+// the Main board's.
+inline constexpr const char* kSubBoardTitle = "Games";
+inline constexpr SharedDir kSubBoardDir = {"games", "C:\\GAMES\\"};
+inline constexpr std::array<const char*, 5> kSubBoardDirs = {"menus", "screens", "bulletin", "msgs",
+                                                             "scripts"};
+std::string sub_board_node_dir(int node);  // "games/node3"
+SubBoardRecord sub_board_record();         // its entry in SUBS.DAT
+BoardConfig sub_board_config(const Options& o);
+MenuRecord sub_board_menu_record(const MenuDef& m);
+std::vector<MessageArea> sub_board_message_areas();
 
 // The SysOp's welcome message in message area 1: its index entry and text.
 MessageIndexEntry welcome_message_entry(const Options& o, time32 now, uint16_t lines);

@@ -1,14 +1,15 @@
 // The command tables of the main, message and files menus.  Each command is
 // one small handler; it returns true when it leaves its menu.  Commands of the
-// parts that are still to come (bulletins, messages, files, doors, paging,
-// sub-boards, the caller's configuration) do nothing yet and the menu is
-// shown again.
+// parts that are still to come (messages, files, doors, paging, the
+// caller's configuration) do nothing yet and the menu is shown again.
 #include <array>
 #include <string>
 
+#include "node/boards/bulletins.h"
 #include "node/boards/logoff.h"
 #include "node/boards/menu_internal.h"
 #include "node/boards/menus.h"
+#include "node/boards/subs.h"
 #include "node/comm/console.h"
 #include "node/comm/terminal.h"
 #include "node/core/node.h"
@@ -45,6 +46,11 @@ bool main_help(Node& n) {
     return false;
 }
 
+bool bulletins(Node& n) {
+    bulletin_menu(n);
+    return false;
+}
+
 // The comment itself comes with message entry; the base is opened and closed
 // around it as it will be then.
 bool main_comment(Node& n) {
@@ -73,6 +79,16 @@ bool main_goodbye(Node& n) {
     return true;
 }
 
+bool join_conference(Node& n) {
+    join_sub_board(n);
+    return false;
+}
+
+bool return_to_main_board(Node& n) {
+    leave_sub_board(n);
+    return false;
+}
+
 bool enter_message_menu(Node& n) {
     message_menu(n);
     return false;
@@ -97,20 +113,20 @@ bool prompt_levels(Node& n) {
 
 constexpr std::array<MenuCommand, kMainMenuKeys> kMainCommands = {{
     {0, main_help},
-    {1, not_yet},              // bulletins
+    {1, bulletins},
     {2, main_comment},
     {3, script_menu},
     {4, list_users},
     {5, enter_files_menu},
     {6, main_goodbye},
-    {7, not_yet},              // join a conference
+    {7, join_conference},
     {8, enter_message_menu},
     {9, remote_applications},
     {10, not_yet},             // door menu
     {11, not_yet},             // page the SysOp
     {12, prompt_levels},
     {13, not_yet},             // user configuration
-    {14, not_yet},             // return to the Main board (nothing while on it)
+    {14, return_to_main_board},
 }};
 
 // ---- message menu -------------------------------------------------------------

@@ -21,6 +21,17 @@ int read_mouse_report(Node&) { return 0; }
 bool local_mouse_click(Node&) { return false; }
 // No click position is known yet, so a click chooses nothing.
 int choice_click(Node&, std::span<const ClickColumns>, std::string_view) { return 0; }
+// No click maps onto a list yet: Q (typed, or the caller lost) leaves it,
+// anything else chooses nothing.
+int list_click(Node& n, ClickList) {
+    const int k = get_key(n);
+    if (k == kKeyLost || k == 'Q' || k == 'q') return kClickQuit;
+    if (k == kKeyMouse) {
+        n.term.mouse_clicked = 0;
+        (void)read_mouse_report(n);
+    }
+    return kClickNone;
+}
 
 // Call-back verification lands later: until then a new user's number is
 // taken as given.
@@ -64,10 +75,8 @@ int page_sysop(Node& n) {
     return 0;
 }
 
-// Bulletins, mail and sub-boards land later: nothing is new, nothing waits.
-void new_bulletins(Node&) {}
+// The mail check lands later: no mail waits.
 void mail_check(Node&) {}
 void mail_waiting(Node&) {}
-void leave_sub_board(Node& n) { n.call.on_main_board = 1; }
 
 }  // namespace qv

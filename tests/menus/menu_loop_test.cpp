@@ -179,7 +179,7 @@ TEST(MenuLoop, CommandsStillToComeShowTheMenuAgain) {
         const char* keys;
     };
     const Case cases[] = {
-        {main_menu, main_prompt, "BCJDPXW"},
+        {main_menu, main_prompt, "CDPX"},
         {message_menu, msgs_prompt, "ACKENPRUSZ"},
         {files_menu, file_prompt, "CDLNPRFTUVZ"},
     };
