@@ -245,6 +245,20 @@ int run(const SpawnSpec& spec) {
     return c.started() ? c.wait() : kSpawnFailed;
 }
 
+int run_on_console(const SpawnSpec& spec) {
+    struct sigaction ignore {}, old_int {}, old_quit {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &old_int);
+    ::sigaction(SIGQUIT, &ignore, &old_quit);
+    SpawnSpec s = spec;
+    s.own_group = false;
+    const int status = run(s);
+    ::sigaction(SIGINT, &old_int, nullptr);
+    ::sigaction(SIGQUIT, &old_quit, nullptr);
+    return status;
+}
+
 SpawnSpec shell_spec(const std::string& shell, const std::string& command_line, const std::string& working_dir) {
     SpawnSpec s;
     s.program = shell.empty() ? kDefaultShell : shell;

@@ -100,6 +100,11 @@ SpawnSpec shell_spec(const std::string& shell, const std::string& command_line,
 // node's process group (such a command may use the local console); a door that
 // must be ended with its group is started with spawn(shell_spec(...)).
 int run_shell(const std::string& shell, const std::string& command_line, const std::string& working_dir);
+// Starts a program on the console's terminal in the caller's process group
+// and waits for it; meanwhile the keyboard's interrupt and quit keys reach the
+// program alone (the caller ignores them, as system() does), so that Ctrl-C in
+// the SysOp's shell does not end the editor that started it.
+int run_on_console(const SpawnSpec& spec);
 // Runs argv[0] with the arguments argv[1...] as they are.
 int run_program(const std::vector<std::string>& argv, const std::string& working_dir,
                 const EnvList& env_additions = {});
