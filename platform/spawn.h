@@ -3,6 +3,7 @@
 // are, never through a shell; only command lines that the SysOp configured go
 // to the command interpreter (run_shell).  The exit status is the ERRORLEVEL.
 #pragma once
+#include <memory>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -105,6 +106,19 @@ int run_shell(const std::string& shell, const std::string& command_line, const s
 // program alone (the caller ignores them, as system() does), so that Ctrl-C in
 // the SysOp's shell does not end the editor that started it.
 int run_on_console(const SpawnSpec& spec);
+// While one lives, the keyboard's interrupt and quit signals are ignored by
+// this process, so that they reach only a program it runs on the console
+// (for callers that serve other work while that program runs).
+class ConsoleKeysToChild {
+public:
+    ConsoleKeysToChild();
+    ~ConsoleKeysToChild();
+    ConsoleKeysToChild(const ConsoleKeysToChild&) = delete;
+    ConsoleKeysToChild& operator=(const ConsoleKeysToChild&) = delete;
+private:
+    struct Saved;
+    std::unique_ptr<Saved> saved_;
+};
 // Runs argv[0] with the arguments argv[1...] as they are.
 int run_program(const std::vector<std::string>& argv, const std::string& working_dir,
                 const EnvList& env_additions = {});
