@@ -145,7 +145,7 @@ TEST(Spawn, AProgramIgnoringTheRequestIsKilled) {
 TEST(Spawn, ConsoleKeysGoToTheChildOnly) {
     struct sigaction probe {};
     {
-        plat::ConsoleKeysToChild keys;
+        ConsoleKeysToChild keys;
         ASSERT_EQ(::raise(SIGINT), 0);  // ignored: the test goes on
         ASSERT_EQ(::raise(SIGQUIT), 0);
         ::sigaction(SIGINT, nullptr, &probe);
