@@ -294,6 +294,12 @@ void write_common(Writer& w, const Options& o, time32 now) {
     const UserRecord sysop = sysop_record(o, now);
     w.record("common/USERINFO.DAT", sysop);
     w.record("common/USERINFO.IDX", name_hash(slot_text(sysop.name)));
+    // nodeset runs here and follows the nodes' DOS paths through drive C:.
+    w.file("common/HOST.CFG",
+           "; Host settings of the common directory, where nodeset is run.\n"
+           "; Drive C: is the system's directory, as for the nodes.\n"
+           "drive_c = ..\n"
+           "default_drive = C\n");
 }
 
 void write_node(Writer& w, const Options& o, int node, const std::string& qvbbs) {

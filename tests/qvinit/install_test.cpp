@@ -169,6 +169,20 @@ TEST_F(SampleSystem, RecordPathsResolveThroughTheNodesDriveMapping) {
     }
 }
 
+// nodeset is run in the common directory: the nodes' paths in NODES.DAT
+// resolve from there too.
+TEST_F(SampleSystem, TheNodesPathsResolveFromTheCommonDirectory) {
+    const std::string common = tmp.path("bbs/common");
+    plat::HostConfig host;
+    ASSERT_TRUE(host.load_dir(common));
+    const plat::Paths paths(host, common);
+    for (const NodeRecord& r : records_of<NodeRecord>(read("common/NODES.DAT"))) {
+        const std::string dir(slot_text(r.node_path));
+        SCOPED_TRACE(dir);
+        EXPECT_TRUE(fs::exists(paths.resolve(dir + "NODECFG.DAT"))) << paths.resolve(dir + "NODECFG.DAT");
+    }
+}
+
 TEST_F(SampleSystem, SecurityLevelsAreSortedAndCoverNewUsersAndTheSysop) {
     const auto levels = records_of<SecurityLevel>(read("node1/SECURITY.DAT"));
     ASSERT_GE(levels.size(), 2u);
