@@ -2,6 +2,7 @@
 // (forward, reverse, new, specific, marked), the per-message prompt and the
 // walk along a thread.
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -308,6 +309,25 @@ bool read_one_marked(Node& n, MarkedMsg& m) {
     return marked_prompt(n) == Marked::next;
 }
 
+// The area chosen: its 0-based number, kAreaQuit, or kAreaNone to ask again.
+constexpr long kAreaQuit = LONG_MIN;
+constexpr long kAreaNone = LONG_MIN + 1;
+
+long area_choice(Node& n) {
+    if (n.call.mouse_mode) {
+        showa(n, scr_screens, "M_MSGS");
+        const int item = list_click(n, ClickList::msg_areas);
+        if (item == kClickQuit) return kAreaQuit;
+        return item >= 0 && item < kClickItems ? item : kAreaNone;
+    }
+    showa(n, scr_screens, "MSGS");
+    out_color_str(n, n.call.prompt_color, "\r\nNew message area #, (Enter)=none? ");
+    char buf[kAreaDigits + 1];
+    get_line_color(n, n.call.input_color, buf, kAreaDigits);
+    if (buf[0] == '\0' || upper_key(buf[0]) == 'Q') return kAreaQuit;
+    return leading_number(buf) - 1;
+}
+
 }  // namespace
 
 // ---- the message menu's commands --------------------------------------------
@@ -315,12 +335,9 @@ bool read_one_marked(Node& n, MarkedMsg& m) {
 void choose_area(Node& n) {
     MessageBase& mb = n.msgs;
     while (test_cd(n)) {
-        showa(n, scr_screens, n.call.mouse_mode ? "M_MSGS" : "MSGS");
-        out_color_str(n, n.call.prompt_color, "\r\nNew message area #, (Enter)=none? ");
-        char buf[kAreaDigits + 1];
-        get_line_color(n, n.call.input_color, buf, kAreaDigits);
-        if (buf[0] == '\0' || upper_key(buf[0]) == 'Q') return;
-        const long area = leading_number(buf) - 1;
+        const long area = area_choice(n);
+        if (area == kAreaQuit) return;
+        if (area == kAreaNone) continue;
         if (area < 0 || area >= static_cast<long>(mb.areas.size())) {
             error_text(n, "\r\nInput out of range!");
             continue;

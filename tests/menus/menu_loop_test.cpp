@@ -179,9 +179,7 @@ TEST(MenuLoop, CommandsStillToComeShowTheMenuAgain) {
         const char* keys;
     };
     const Case cases[] = {
-        {main_menu, main_prompt, "BJDPXW"},
-        {message_menu, msgs_prompt, "PU"},
-        {files_menu, file_prompt, "DLNPRFTUVZ"},
+        {files_menu, file_prompt, "DLNRFTUV"},
     };
     for (const Case& c : cases) {
         for (const char* k = c.keys; *k; ++k) {
@@ -265,9 +263,9 @@ TEST_F(MenuTest, RemoteMouseMenusReadAKeyAfterTheMouseScreen) {
     t.n.call.mouse_mode = 1;
     t.dir.write("BBS/MENUS/M_MAINM.ASC", "mouse main");
     t.dir.write("BBS/MENUS/M_MSGM.ASC", "mouse msgs");
-    type_each(t, {"m", "p", "q", "g", "y"});
+    type_each(t, {"m", "x", "q", "g", "y"});
     main_menu(t.n);
-    // "P" (page the SysOp) does nothing yet; the mouse menus echo nothing
+    // "X" is no command of the message menu; the mouse menus echo nothing
     // and draw no prompt.
     t.expect_output("\fmouse main\fmouse msgs\fmouse msgs\fmouse main"
                     "\fLog off system (Right)=yes (Left)=no?\fbye");

@@ -1,5 +1,6 @@
 // The mail check of a whole call on the sample system: a member with a new
-// message answers Y to the mail question at log-on, is told of the message,
+// message answers Y to the mail question at log-on (and passes over the new
+// bulletins), is told of the message,
 // reads it, and leaves; his record then has the area's new-mail bit cleared
 // and the message carries its received mark.
 #include <cstdlib>
@@ -74,16 +75,17 @@ TEST_F(MailAtLogon, TheMemberIsToldAndReadsHisMail) {
     mail_for_member();
     ASSERT_EQ(start({"/B2400"}), -1) << screen();
     t.type_at(t0 + kMinuteMs, std::string(kMember) + " Secret\r");
-    t.type_at(t0 + 2 * kMinuteMs, "Y");  // check for new mail
-    t.type_at(t0 + 3 * kMinuteMs, "Y");  // read it now
-    t.type_at(t0 + 4 * kMinuteMs, "N");  // next: the end of the marked list
-    t.type_at(t0 + 5 * kMinuteMs, "G");
-    t.type_at(t0 + 6 * kMinuteMs, "\r");
+    t.type_at(t0 + 2 * kMinuteMs, "Y");  // check for new mail and bulletins
+    t.type_at(t0 + 3 * kMinuteMs, "N");  // the new bulletins another time
+    t.type_at(t0 + 4 * kMinuteMs, "Y");  // read the mail now
+    t.type_at(t0 + 5 * kMinuteMs, "N");  // next: the end of the marked list
+    t.type_at(t0 + 6 * kMinuteMs, "G");
+    t.type_at(t0 + 7 * kMinuteMs, "\r");
     EXPECT_EQ(t.exit_level([&] { one_call(t.n); }), 0);
 
     const std::string out = t.line.output();
     const std::string told =
-        "Check for new mail and bulletins (Enter)=yes? \fSearching, please wait."
+        "\fSearching, please wait."
         "\r\nArea - General Discussion  # 2  From: " +
         std::string(kSysopName) + "\r\n       Subj: Welcome aboard\r\n\r\nRead messages now (Enter)=yes? ";
     const size_t at = out.find(told);
