@@ -16,6 +16,7 @@
 #include "node/msgs/message_base.h"
 #include "node/msgs/msg_access.h"
 #include "node/msgs/msg_input.h"
+#include "node/msgs/msg_text.h"
 #include "node/users/userfile.h"
 #include "platform/file.h"
 
@@ -30,14 +31,6 @@ constexpr int64_t kReadOnlyPauseMs = 2000;
 constexpr int64_t kRefusalPauseMs = 1000;
 constexpr int64_t kUnknownPauseMs = 2000;
 constexpr int64_t kControlPauseMs = 500;
-
-std::string fmt(const char* format, auto... args) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf, format, args...);
-    return buf;
-}
-
-void error_text(Node& n, std::string_view text) { out_color_str(n, kColorError, text); }
 
 std::string sysop_name(const Node& n) { return std::string(slot_text(n.board().sysop_name)); }
 

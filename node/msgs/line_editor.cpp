@@ -14,6 +14,7 @@
 #include "node/msgs/entering.h"
 #include "node/msgs/message_base.h"
 #include "node/msgs/msg_input.h"
+#include "node/msgs/msg_text.h"
 #include "node/users/sysop_keys.h"
 
 namespace qv {
@@ -31,12 +32,6 @@ constexpr int kColorInfo = 10;
 constexpr int kColorNumber = 15;
 constexpr int kColorLabel = 13;
 constexpr int kColorEdit = 14;
-
-std::string fmt(const char* format, auto... args) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf, format, args...);
-    return buf;
-}
 
 int text_color(const Node& n) { return n.board().colors[color_text]; }
 

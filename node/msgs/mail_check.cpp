@@ -14,6 +14,7 @@
 #include "node/msgs/message_base.h"
 #include "node/msgs/msg_access.h"
 #include "node/msgs/msg_input.h"
+#include "node/msgs/msg_text.h"
 #include "node/msgs/newscan.h"
 #include "node/msgs/reading.h"
 #include "node/users/userfile.h"
@@ -26,12 +27,6 @@ namespace {
 constexpr int kColorBright = 15;
 constexpr int kErrOpen = 4;
 constexpr int64_t kNothingPauseMs = 1000;
-
-std::string fmt(const char* format, auto... args) {
-    char buf[320];
-    std::snprintf(buf, sizeof buf, format, args...);
-    return buf;
-}
 
 bool mail_for_caller(const Node& n, const MessageIndexEntry& e) {
     return !(e.msg_flags & (msg_deleted | msg_received)) && is_caller(n, slot_text(e.to));

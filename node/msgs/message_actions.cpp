@@ -12,6 +12,7 @@
 #include "node/msgs/message_base.h"
 #include "node/msgs/msg_access.h"
 #include "node/msgs/msg_input.h"
+#include "node/msgs/msg_text.h"
 #include "node/msgs/reading.h"
 
 namespace qv {
@@ -26,14 +27,6 @@ constexpr int kFooterLines = 3;  // the separator and the two note lines of a fo
 constexpr int kQuoteWidth = 80;
 constexpr int64_t kPauseMs = 1000;
 constexpr int64_t kAuthorizationPauseMs = 100;
-
-std::string fmt(const char* format, auto... args) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf, format, args...);
-    return buf;
-}
-
-void error_text(Node& n, std::string_view text) { out_color_str(n, kColorError, text); }
 
 std::string caller_name(const Node& n) { return std::string(slot_text(n.call.user.name)); }
 std::string title(const Node& n) { return std::string(area_title(current_area(n))); }

@@ -14,6 +14,7 @@
 #include "node/msgs/message_base.h"
 #include "node/msgs/msg_access.h"
 #include "node/msgs/msg_input.h"
+#include "node/msgs/msg_text.h"
 #include "node/msgs/reading.h"
 
 namespace qv {
@@ -24,23 +25,15 @@ constexpr int kHeaderLines = 6;  // the header counts as this many lines for the
 constexpr int kMinScreenLines = 10;
 constexpr int kMarkGap = 3;      // spaces before **PRIVATE** and **RECEIVED** at the least
 
-int color(const Node& n, BoardColor c) { return n.board().colors[c]; }
-
-std::string fmt(const char* format, auto... args) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf, format, args...);
-    return buf;
-}
-
 void header_line(Node& n, const MessageIndexEntry& e) {
     const MessageBase& mb = n.msgs;
-    set_color(n, color(n, color_header));
+    set_color(n, board_color(n, color_header));
     if (n.call.graphics == gfx_ascii) out_str(n, "\r\n");
     out_str(n, fmt("Message #%u of %u  \"%s\" ", static_cast<unsigned>(mb.cur_msg + 1),
                    static_cast<unsigned>(mb.msg_count),
                    std::string(area_title(current_area(n))).c_str()));
     if (mb.show_deleted && (e.msg_flags & msg_deleted)) {
-        set_color(n, color(n, color_marks));
+        set_color(n, board_color(n, color_marks));
         out_str(n, " **DELETED**");
     }
     out_str(n, "\r\n");
@@ -50,21 +43,21 @@ void header_line(Node& n, const MessageIndexEntry& e) {
 void names_lines(Node& n, const MessageIndexEntry& e) {
     const std::string_view from = slot_text(e.from), to = slot_text(e.to);
     const int from_len = static_cast<int>(from.size()), to_len = static_cast<int>(to.size());
-    set_color(n, color(n, color_from));
+    set_color(n, board_color(n, color_from));
     out_str(n, "From: ");
     out_str(n, from);
     if (e.msg_flags & msg_private) {
-        set_color(n, color(n, color_marks));
+        set_color(n, board_color(n, color_marks));
         pad(n, 0, from_len >= to_len ? kMarkGap : to_len - from_len + kMarkGap);
         out_str(n, "**PRIVATE**");
     }
     out_str(n, "\r\n");
-    set_color(n, color(n, color_to));
+    set_color(n, board_color(n, color_to));
     out_str(n, "To  : ");
     out_str(n, to);
     if (e.msg_flags & msg_received) {
         pad(n, 0, from_len < to_len ? kMarkGap : from_len - to_len + kMarkGap);
-        set_color(n, color(n, color_marks));
+        set_color(n, board_color(n, color_marks));
         out_str(n, "**RECEIVED**");
     }
     out_str(n, "\r\n");
@@ -74,7 +67,7 @@ void thread_line(Node& n, const MessageIndexEntry& e) {
     MessageBase& mb = n.msgs;
     mb.has_thread = e.thread_prev != 0 || e.thread_next != 0;
     if (!mb.has_thread) return;
-    set_color(n, color(n, color_marks));
+    set_color(n, board_color(n, color_marks));
     const unsigned prev = e.thread_prev + 1u, next = e.thread_next + 1u;
     if (e.thread_prev != 0 && e.thread_next != 0)
         out_str(n, fmt("#%u <- thread -> #%u\r\n", prev, next));
@@ -100,13 +93,13 @@ bool more_text(Node& n) {
     const int k = ask_yes(n, n.call.prompt_color);
     out_str(n, "\r\033[K");
     if (k != 'Y') return false;
-    set_color(n, color(n, color_text));
+    set_color(n, board_color(n, color_text));
     return true;
 }
 
 void text_lines(Node& n, const MessageIndexEntry& e) {
     if (!seek_text(n, e.text_offset)) return;
-    set_color(n, color(n, color_text));
+    set_color(n, board_color(n, color_text));
     const bool more = n.call.user.flags & uf_more;
     const int screen = std::max<int>(n.call.user.screen_lines, kMinScreenLines);
     int count = kHeaderLines;
@@ -142,11 +135,11 @@ void show_message(Node& n, bool full) {
     header_line(n, e);
     char date[64];
     date_line(date, sizeof date, e.written);
-    set_color(n, color(n, color_date));
+    set_color(n, board_color(n, color_date));
     out_str(n, date);
     out_str(n, "\r\n");
     names_lines(n, e);
-    set_color(n, color(n, color_subject));
+    set_color(n, board_color(n, color_subject));
     out_str(n, "Subj: ");
     out_str(n, slot_text(e.subject));
     out_str(n, "\r\n");

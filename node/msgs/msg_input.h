@@ -11,7 +11,6 @@ namespace qv {
 struct Node;
 
 inline constexpr int kEnter = 13;
-inline constexpr int kColorError = 12;
 
 // One key, upper-cased; a remote mouse click in `columns` gives the letter of
 // its button (0 outside them, or without mouse mode).  kKeyLost when the

@@ -11,6 +11,7 @@
 #include "node/msgs/message_base.h"
 #include "node/msgs/msg_access.h"
 #include "node/msgs/msg_input.h"
+#include "node/msgs/msg_text.h"
 #include "node/msgs/newscan.h"
 #include "node/msgs/reading.h"
 
@@ -26,12 +27,6 @@ constexpr int kToggleLen = 31;
 constexpr int kMaxToggles = 10;
 constexpr int64_t kNoneSelectedPauseMs = 2000;
 constexpr ClickColumns kQuitNewScan[] = {{1, 16}};
-
-std::string fmt(const char* format, auto... args) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf, format, args...);
-    return buf;
-}
 
 std::string term(const Node& n) { return std::string(slot_text(n.cfg.msgarea_term)); }
 

@@ -1,6 +1,7 @@
-// Reading messages: the area choice, the Read question and its modes
-// (forward, reverse, new, specific, marked), the per-message prompt and the
-// walk along a thread.
+// Reading messages: the area choice, the Read question with reading forward,
+// reverse and new, the search for visible messages, the per-message prompt
+// and the start question.  The Specific search, marked reading and the
+// thread walk have files of their own.
 #include <array>
 #include <climits>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "node/msgs/message_base.h"
 #include "node/msgs/msg_access.h"
 #include "node/msgs/msg_input.h"
+#include "node/msgs/msg_text.h"
 #include "node/msgs/reading.h"
 
 namespace qv {
@@ -34,47 +36,10 @@ constexpr std::string_view kMessageLetters = "ANRHQ-+DF";
 constexpr std::array<ClickColumns, 7> kReadButtons = {
     {{7, 13}, {15, 25}, {27, 37}, {39, 50}, {52, 61}, {63, 70}, {72, 79}}};
 constexpr std::string_view kReadLetters = "NFRSMHQ";
-constexpr std::array<ClickColumns, 4> kSpecificButtons = {{{11, 16}, {19, 26}, {29, 39}, {42, 49}}};
-constexpr std::string_view kSpecificLetters = "TFSQ";
-
-int color(const Node& n, BoardColor c) { return n.board().colors[c]; }
-
-std::string fmt(const char* format, auto... args) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf, format, args...);
-    return buf;
-}
 
 std::string title(const Node& n) { return std::string(area_title(current_area(n))); }
 
-void error_text(Node& n, std::string_view text) { out_color_str(n, kColorError, text); }
-
-void no_messages(Node& n) {
-    error_text(n, "\r\nThere are no messages in this area.");
-    wait_ms(n, kNoMessagesPauseMs);
-}
-
-int message_key(Node& n) { return prompt_key(n, kMessageButtons, kMessageLetters); }
-
-bool at_area_end(const Node& n, int direction) {
-    const MessageBase& mb = n.msgs;
-    return direction == kForward ? mb.cur_msg >= mb.msg_count - 1 : mb.cur_msg <= 0;
-}
-
 void step(Node& n, int direction) { n.msgs.cur_msg += direction == kForward ? 1 : -1; }
-
-void show_again(Node& n) { show_message(n, true); }
-
-void help_again(Node& n) {
-    show_help(n, kHelpReadPrompt);
-    show_again(n);
-}
-
-// After a thread walk the message it began at is current and shown again.
-void walk_and_show(Node& n, int key) {
-    thread_walk(n, key);
-    show_again(n);
-}
 
 // ---- reading forward, reverse and new --------------------------------------
 
@@ -86,7 +51,7 @@ bool reading_prompt(Node& n, int direction) {
         if (!test_cd(n)) return false;
         const bool at_end = at_area_end(n, direction);
         if (at_end) {
-            set_color(n, color(n, color_marks));
+            set_color(n, board_color(n, color_marks));
             out_str(n, fmt("Last message in this %s.\r\n",
                            std::string(slot_text(n.cfg.msgarea_term)).c_str()));
         }
@@ -126,189 +91,6 @@ void read_direction(Node& n, int direction) {
     if (start >= 0) read_from(n, direction, start);
 }
 
-// ---- the thread walk -------------------------------------------------------
-
-bool further(const MessageIndexEntry& e, bool forward) {
-    return forward ? e.thread_next != 0 : e.thread_prev != 0;
-}
-
-void thread_prompt(Node& n, bool forward) {
-    const MessageIndexEntry& e = n.msgs.entry;
-    std::string s = "(A)gain (H)elp ";
-    if (may_reply(n)) s += "(R)eply ";
-    if (may_delete(n)) s += "(D)el (F)wd ";
-    if (forward && e.thread_prev != 0) s += "(-)Reverse ";
-    if (!forward && e.thread_next != 0) s += "(+)Reverse ";
-    s += "(Q)uit thread, ";
-    set_color(n, color(n, color_read_prompt));
-    if (further(e, forward)) {
-        out_str(n, s + "(Enter)=next? ");
-        return;
-    }
-    out_str(n, s);
-    set_color(n, color(n, color_marks));
-    out_str(n, forward ? "Last message in this thread.\r\n" : "First message in this thread.\r\n");
-    set_color(n, color(n, color_read_prompt));
-    out_str(n, "(Enter)=quit? ");
-}
-
-// The prompt at a message of a thread walk; true goes on along the thread.
-bool walk_prompt(Node& n, bool& forward) {
-    for (;;) {
-        if (!test_cd(n)) return false;
-        if (n.call.mouse_mode)
-            read_prompt(n);
-        else
-            thread_prompt(n, forward);
-        const int k = message_key(n);
-        switch (k) {
-        case kKeyLost:
-        case 'Q': return false;
-        case '+':
-        case '-': forward = k == '+'; return further(n.msgs.entry, forward);
-        case 'A': show_again(n); break;
-        case 'H': help_again(n); break;
-        default:
-            // With no further message in the direction the walk ends: there
-            // is no link to follow.
-            act_on_message(n, k);
-            return further(n.msgs.entry, forward);
-        }
-    }
-}
-
-// ---- specific search -------------------------------------------------------
-
-enum class Field { none, to, from, subject };
-
-bool matches(const MessageIndexEntry& e, Field field, std::string_view want) {
-    switch (field) {
-    case Field::to: return names_equal(slot_text(e.to), want);
-    case Field::from: return names_equal(slot_text(e.from), want);
-    case Field::subject: return names_equal(slot_text(e.subject), want);
-    case Field::none: break;
-    }
-    return false;
-}
-
-// The text searched for; false when the search is not made.
-bool search_text(Node& n, int key, Field& field, char (&want)[kSubjectLen + 1]) {
-    const std::string name(slot_text(n.call.user.name));
-    const char* label = n.call.key_label;
-    switch (key) {
-    case 'T':
-    case 'F':
-        field = key == 'T' ? Field::to : Field::from;
-        out_color_str(n, n.call.prompt_color,
-                      fmt(key == 'T' ? "\r\nRead messages To: (%s)=%s? " : "\r\nRead messages From: (%s)=%s? ",
-                          label, name.c_str()));
-        get_line_color(n, n.call.input_color, want, kToLen);
-        if (want[0] == '\0') set_slot(want, name);
-        return n.call.connected;
-    case 'S':
-        field = Field::subject;
-        out_color_str(n, n.call.prompt_color, fmt("\r\nRead messages by Subj: (%s)=none? ", label));
-        get_line_color(n, n.call.input_color, want, kSubjectLen);
-        return want[0] != '\0';
-    default:
-        field = Field::none;
-        return true;
-    }
-}
-
-enum class Next { message, end };
-
-// The prompt at a message found by the search.
-Next search_prompt(Node& n) {
-    MessageBase& mb = n.msgs;
-    for (;;) {
-        if (!test_cd(n)) return Next::end;
-        read_prompt(n);
-        const int k = message_key(n);
-        switch (k) {
-        case kKeyLost:
-        case 'Q': return Next::end;
-        case 'N':
-        case kEnter: return mb.cur_msg >= mb.msg_count - 1 ? Next::end : Next::message;
-        case 'A': show_again(n); break;
-        case '+':
-        case '-':
-            if (!mb.has_thread) return Next::message;
-            walk_and_show(n, k);
-            break;
-        default:
-            act_on_message(n, k);
-            return Next::message;
-        }
-    }
-}
-
-void specific_search(Node& n) {
-    MessageBase& mb = n.msgs;
-    if (mb.msg_count == 0) {
-        no_messages(n);
-        return;
-    }
-    out_color_str(n, n.call.prompt_color,
-                  n.call.mouse_mode ? "\r\nSpecific: [ To ]  [ From ]  [ Subject ]  [ Quit ]"
-                                    : "\r\nSpecific: (T)o,  (F)rom,  (S)ubject, (Enter)=none? ");
-    const int k = prompt_key(n, kSpecificButtons, kSpecificLetters);
-    if (k == kKeyLost || k == kEnter || k == 'Q' || (k == 0 && n.call.mouse_mode)) return;
-    Field field = Field::none;
-    char want[kSubjectLen + 1] = {};
-    if (!search_text(n, k, field, want)) return;
-    mb.marked.clear();
-    mb.show_deleted = false;
-    for (int i = 0; i < mb.msg_count; ++i) {
-        if (!test_cd(n) || !read_entry(n, i)) return;
-        mb.cur_msg = i;
-        note_read(n, mb.cur_area, i);
-        if (!message_visible(n, mb.entry) || !matches(mb.entry, field, want)) continue;
-        show_message(n, true);
-        if (search_prompt(n) == Next::end) return;
-    }
-    error_text(n, "\r\nEnd of specified messages.\r\n");
-    mb.cur_msg = 0;
-}
-
-// ---- marked reading --------------------------------------------------------
-
-enum class Marked { next, quit };
-
-Marked marked_prompt(Node& n) {
-    for (;;) {
-        if (!test_cd(n)) return Marked::quit;
-        read_prompt(n);
-        const int k = message_key(n);
-        switch (k) {
-        case kKeyLost:
-        case 'Q': return Marked::quit;
-        case 'N':
-        case kEnter: return Marked::next;
-        case 'A': show_again(n); break;
-        case 'H': help_again(n); break;
-        case '+':
-        case '-':
-            if (!n.msgs.has_thread) break;
-            walk_and_show(n, k);
-            return Marked::next;
-        default:
-            if (act_on_message(n, k)) return Marked::next;
-            break;
-        }
-    }
-}
-
-// One entry of the marked list; false ends marked reading.
-bool read_one_marked(Node& n, MarkedMsg& m) {
-    MessageBase& mb = n.msgs;
-    m.done = 1;
-    if (m.area != mb.cur_area && !select_area(n, m.area)) return false;
-    mb.cur_msg = m.msg;
-    if (!find_visible(n, kForward, true)) return false;
-    return marked_prompt(n) == Marked::next;
-}
-
 // The area chosen: its 0-based number, kAreaQuit, or kAreaNone to ask again.
 constexpr long kAreaQuit = LONG_MIN;
 constexpr long kAreaNone = LONG_MIN + 1;
@@ -329,6 +111,27 @@ long area_choice(Node& n) {
 }
 
 }  // namespace
+
+// ---- shared by the reading modes ------------------------------------------------
+
+void no_messages(Node& n) {
+    error_text(n, "\r\nThere are no messages in this area.");
+    wait_ms(n, kNoMessagesPauseMs);
+}
+
+int message_key(Node& n) { return prompt_key(n, kMessageButtons, kMessageLetters); }
+
+bool at_area_end(const Node& n, int direction) {
+    const MessageBase& mb = n.msgs;
+    return direction == kForward ? mb.cur_msg >= mb.msg_count - 1 : mb.cur_msg <= 0;
+}
+
+void show_again(Node& n) { show_message(n, true); }
+
+void help_again(Node& n) {
+    show_help(n, kHelpReadPrompt);
+    show_again(n);
+}
 
 // ---- the message menu's commands --------------------------------------------
 
@@ -397,27 +200,7 @@ void read_new(Node& n) {
     read_from(n, kForward, next);
 }
 
-void read_marked(Node& n) {
-    MessageBase& mb = n.msgs;
-    const int remembered = mb.cur_area;
-    mb.show_deleted = false;
-    mb.marked_reading = true;
-    mb.track_high = false;
-    bool to_the_end = true;
-    for (size_t i = 0; i < mb.marked.size(); ++i) {
-        if (mb.marked[i].done) continue;
-        if (!test_cd(n) || !read_one_marked(n, mb.marked[i])) {
-            to_the_end = false;
-            break;
-        }
-    }
-    if (mb.cur_area != remembered) select_area(n, remembered);
-    if (to_the_end) mb.marked.clear();
-    mb.marked_reading = false;
-    mb.track_high = true;
-}
-
-// ---- shared by the modes ----------------------------------------------------
+// ---- the display and the prompt ---------------------------------------------------
 
 bool find_visible(Node& n, int direction, bool full) {
     MessageBase& mb = n.msgs;
@@ -454,28 +237,8 @@ void read_prompt(Node& n) {
             s += prev && next ? "(-,+)Thread " : prev ? "(-)Thread " : next ? "(+)Thread " : "";
         s += "(Q)uit? ";
     }
-    set_color(n, color(n, color_read_prompt));
+    set_color(n, board_color(n, color_read_prompt));
     out_str(n, s);
-}
-
-void thread_walk(Node& n, int key) {
-    MessageBase& mb = n.msgs;
-    const int start = mb.cur_msg;
-    bool forward = key == '+';
-    if (forward && mb.entry.thread_next == 0) forward = false;
-    else if (!forward && mb.entry.thread_prev == 0) forward = true;
-    mb.track_high = false;
-    for (;;) {
-        const int next = forward ? mb.entry.thread_next : mb.entry.thread_prev;
-        if (next == 0 || !test_cd(n)) break;
-        mb.cur_msg = next;
-        if (!find_visible(n, forward ? kForward : kReverse, true)) break;
-        if (!walk_prompt(n, forward)) break;
-    }
-    mb.track_high = !mb.marked_reading;
-    mb.cur_msg = start;
-    read_entry(n, start);
-    mb.has_thread = mb.entry.thread_prev != 0 || mb.entry.thread_next != 0;
 }
 
 int start_question(Node& n, int direction, const char* word) {

@@ -40,4 +40,19 @@ void thread_walk(Node& n, int key);
 // 0-based message to start at, or -1 for an invalid number.
 int start_question(Node& n, int direction, const char* word);
 
+// ---- shared by the reading modes ----
+// The Specific search of the Read question.
+void specific_search(Node& n);
+// "There are no messages in this area." and its pause.
+void no_messages(Node& n);
+// A key at the per-message prompt; a click on its buttons gives its letter.
+int message_key(Node& n);
+// The current message is the area's last (forward) or first (reverse).
+bool at_area_end(const Node& n, int direction);
+// The current message again; help_again after the help screen READPH.
+void show_again(Node& n);
+void help_again(Node& n);
+// A thread walk, after which the message it began at is shown again.
+void walk_and_show(Node& n, int key);
+
 }  // namespace qv

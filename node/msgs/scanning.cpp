@@ -9,6 +9,7 @@
 #include "node/core/node.h"
 #include "node/msgs/message_base.h"
 #include "node/msgs/msg_input.h"
+#include "node/msgs/msg_text.h"
 #include "node/msgs/reading.h"
 
 namespace qv {
@@ -21,8 +22,6 @@ constexpr size_t kScanRefused = kMarkedMax - 1;  // marked entries at which a sc
 constexpr std::array<ClickColumns, 4> kScanButtons = {{{8, 14}, {18, 28}, {32, 42}, {46, 53}}};
 constexpr std::string_view kScanLetters = "NFRQ";
 constexpr ClickColumns kMarkQuit[] = {{44, 51}};
-
-void error_text(Node& n, std::string_view text) { out_color_str(n, kColorError, text); }
 
 void limit_reached(Node& n) {
     error_text(n, "\r\n500 message limit");
@@ -92,8 +91,7 @@ int mark_answer(Node& n) {
 void scan_messages(Node& n) {
     MessageBase& mb = n.msgs;
     if (mb.msg_count == 0) {
-        error_text(n, "\r\nThere are no messages in this area.");
-        wait_ms(n, kPauseMs);
+        no_messages(n);
         return;
     }
     if (!mb.marked_usable) return;
