@@ -414,3 +414,41 @@ TEST_F(AtAMessage, ThePrivateToggleInRestrictedAreas) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// Callers who chose the full-screen editor are asked about quoting when they
+// reply, and write in the line editor until that editor is there.
+TEST(EnteringFullScreen, AReplyAsksAboutQuotingAndWritesInTheLineEditor) {
+    MsgBoard b;
+    Node& n = b.t.n;
+    b.post(0, Msg{.subject = "Question", .lines = {"Why?"}});
+    n.call.user.flags |= uf_fse;
+    b.open();
+    ASSERT_TRUE(read_entry(n, 0));
+    b.answers({"\r", "\r", "Because.\r", "\r", "s\r"});
+    reply(n);
+    const std::string out = b.t.output();
+    EXPECT_EQ(out.substr(0, 43), "\r\nQuote original message (Enter)=yes? \r\r\nTh") << test::visible(out);
+    EXPECT_NE(out.find(editor_head() + "01: Because.\r\n"), std::string::npos) << test::visible(out);
+    EXPECT_EQ(b.text_of(b.index(0).at(1)), "Because.\r\n");
+    EXPECT_TRUE(n.msgs.draft.quote_lines.empty()) << "the quote buffer goes with the editor";
+}
+
+TEST(EnteringFullScreen, TheQuoteBufferHoldsTheAnsweredLines) {
+    MsgBoard b;
+    Node& n = b.t.n;
+    b.post(0, Msg{.lines = {"First line.", std::string(90, 'q')}});
+    b.open();
+    ASSERT_TRUE(read_entry(n, 0));
+    n.msgs.draft.answered = n.msgs.entry;
+    ASSERT_TRUE(load_quote_buffer(n));
+    const std::vector<TextLine>& q = n.msgs.draft.quote_lines;
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_STREQ(q[0].text, "First line.");
+    EXPECT_EQ(std::string(q[1].text), std::string(79, 'q')) << "a line longer than a stored one is cut";
+}
+
+}  // namespace
+}  // namespace qv

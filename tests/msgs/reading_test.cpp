@@ -316,3 +316,69 @@ TEST_F(Reading, MorePromptInsideALongMessage) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// The mouse forms of the per-message prompt: buttons in the columns that
+// clicks are mapped from, blanks where a button is not offered.
+TEST(ReadingMouse, ThePerMessageButtons) {
+    MsgBoard b;
+    Node& n = b.t.n;
+    b.post(0, Msg{.from = test::kCallerName, .prev = 3, .next = 5});
+    b.post(0, Msg{.from = "Jane Doe", .prev = 3});
+    b.open();
+    n.call.mouse_mode = 1;
+    struct Case {
+        int msg;
+        bool read_only;
+        const char* want;
+    };
+    const Case cases[] = {
+        {0, false, "[ Again ] [ Next ] [ Reply ] [ Help ] [ Quit ] [ -  + ] [ Del ] [ Forward ] "},
+        {1, false, "[ Again ] [ Next ] [ Reply ] [ Help ] [ Quit ] [ -    ]"},
+        {1, true, "[ Again ] [ Next ]           [ Help ] [ Quit ] [ -    ]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.want);
+        n.msgs.areas[0].area_flags = c.read_only ? (area_standard | area_read_only) : (area_standard | area_unrestricted);
+        ASSERT_TRUE(read_entry(n, c.msg));
+        read_prompt(n);
+        b.t.expect_output(c.want);
+    }
+    // Button columns of the clicks: Again 1-9, Next 11-18, Reply 20-28,
+    // Help 30-37, Quit 39-46, - 48-51, + 52-55, Del 57-63, Forward 65-75.
+    const std::string full = cases[0].want;
+    EXPECT_EQ(full.substr(0, 9), "[ Again ]");
+    EXPECT_EQ(full.substr(19, 9), "[ Reply ]");
+    EXPECT_EQ(full.substr(47, 8), "[ -  + ]");
+    EXPECT_EQ(full.substr(56, 7), "[ Del ]");
+    EXPECT_EQ(full.substr(64, 11), "[ Forward ]");
+    // Marked reading offers no thread buttons.
+    n.msgs.areas[0].area_flags = area_standard | area_unrestricted;
+    n.msgs.marked_reading = true;
+    ASSERT_TRUE(read_entry(n, 0));
+    read_prompt(n);
+    b.t.expect_output("[ Again ] [ Next ] [ Reply ] [ Help ] [ Quit ]  [ Del ] [ Forward ] ");
+}
+
+// In mouse mode the start question offers the default to a click; a key
+// begins the number.
+TEST(ReadingMouse, TheStartQuestion) {
+    MsgBoard b;
+    Node& n = b.t.n;
+    b.post(0, Msg{});
+    b.post(0, Msg{});
+    b.open();
+    n.call.mouse_mode = 1;
+    n.call.user.flags |= uf_hotkeys;  // the mouse works with hot keys
+    b.answers({"2", "\r"});
+    EXPECT_EQ(start_question(n, kReverse, "read"), 1);
+    b.t.expect_output("\r\nStart reverse read at msg# 1-2 (Right)=2? 2\r\r\n");
+    // Enter, like a click, takes the default.
+    b.answers({"\r"});
+    EXPECT_EQ(start_question(n, kForward, "read"), 0);
+}
+
+}  // namespace
+}  // namespace qv

@@ -249,3 +249,37 @@ TEST_F(Storage, StoredLinesOfEveryLength) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// In a sub-board the addressee is one of its users: his new-mail bit is set
+// in SUBUSER.DAT, and the post counts in both of the caller's records.
+TEST(StorageSubBoard, NewMailInTheSubBoardsUserFile) {
+    MsgBoard b;
+    Node& n = b.t.n;
+    std::vector<SubUserRecord> users(2);
+    set_slot(users[0].name, test::kCallerName);
+    set_slot(users[1].name, "Jane Doe");
+    b.t.dir.write("SUB1/SUBUSER.DAT", test::bytes_of(users));
+    const std::vector<int32_t> idx = {name_hash(test::kCallerName), name_hash("Jane Doe")};
+    b.t.dir.write("SUB1/SUBUSER.IDX", test::bytes_of(idx));
+    b.t.dir.make_dir("SUB1/MSGS");
+    b.t.dir.write("SUB1/MSGS/MSGCTRL.DAT", test::bytes_of(std::vector<MessageArea>{make_area("Sub area")}));
+    n.call.on_main_board = 0;
+    set_slot(n.board().startup_path, "C:\\SUB1\\");
+    set_slot(n.board().messages_path, "C:\\SUB1\\MSGS\\");
+    b.open();
+    draft(n, "Jane Doe", "Hi", {"x\r\n"});
+    ASSERT_TRUE(save_message(n));
+    const std::vector<SubUserRecord> after = test::records_of<SubUserRecord>(b.t.dir.read("SUB1/SUBUSER.DAT"));
+    EXPECT_EQ(+after[1].msg_state.mail_bits[0], 1);
+    EXPECT_EQ(+after[0].msg_state.mail_bits[0], 0);
+    EXPECT_EQ(+b.user(1).msg_state.mail_bits[0], 0) << "the Main board's record is not touched";
+    EXPECT_EQ(+n.call.sub_user.posts, 1);
+    EXPECT_EQ(+n.call.user.posts, 1);
+    EXPECT_TRUE(b.t.dir.exists("SUB1/MSGS/MSG0.IDX"));
+}
+
+}  // namespace
+}  // namespace qv
