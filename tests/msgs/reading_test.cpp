@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "node/msgs/message_base.h"
+#include "node/msgs/msg_access.h"
 #include "node/msgs/reading.h"
 #include "tests/msgs/msgs_fixtures.h"
 
@@ -378,6 +379,50 @@ TEST(ReadingMouse, TheStartQuestion) {
     // Enter, like a click, takes the default.
     b.answers({"\r"});
     EXPECT_EQ(start_question(n, kForward, "read"), 0);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// Who sees a message: private ones their two parties and the area's SysOp,
+// deleted ones only the area's SysOp who asked for them.
+TEST(ReadingVisibility, PrivateAndDeletedMessages) {
+    MsgBoard b;
+    Node& n = b.t.n;
+    b.open();
+    struct Case {
+        const char* what;
+        const char* to;
+        const char* from;
+        uint16_t flags;
+        uint16_t level;
+        bool show_deleted;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"public", "All", "Jane Doe", 0, 10, false, true},
+        {"private to another", "SysOp", "Jane Doe", msg_private, 10, false, false},
+        {"private to the caller", "test caller", "Jane Doe", msg_private, 10, false, true},
+        {"private from the caller", "SysOp", "Test Caller", msg_private, 10, false, true},
+        {"private, the area's SysOp", "SysOp", "Jane Doe", msg_private, 100, false, true},
+        {"deleted, the caller's own", "All", "TEST CALLER", msg_deleted, 10, true, false},
+        {"deleted, SysOp not asking", "All", "Jane Doe", msg_deleted, 100, false, false},
+        {"deleted, SysOp asking", "All", "Jane Doe", msg_deleted, 100, true, true},
+        {"deleted and private, SysOp asking", "SysOp", "Jane Doe", msg_deleted | msg_private, 100, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageIndexEntry e{};
+        set_slot(e.to, c.to);
+        set_slot(e.from, c.from);
+        e.msg_flags = c.flags;
+        n.call.user.security_level = c.level;
+        n.msgs.show_deleted = c.show_deleted;
+        EXPECT_EQ(message_visible(n, e), c.visible);
+    }
 }
 
 }  // namespace
