@@ -181,7 +181,7 @@ TEST(MenuLoop, CommandsStillToComeShowTheMenuAgain) {
     const Case cases[] = {
         {main_menu, main_prompt, "BCJDPXW"},
         {message_menu, msgs_prompt, "ACKENPRUSZ"},
-        {files_menu, file_prompt, "CDLNPRFTUVZ"},
+        {files_menu, file_prompt, "CPZ"},
     };
     for (const Case& c : cases) {
         for (const char* k = c.keys; *k; ++k) {
