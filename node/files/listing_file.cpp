@@ -11,6 +11,19 @@ namespace {
 // The byte beside the sharing sentinel that appenders lock in turn: every
 // appender finds the end of the file only while it holds it.
 constexpr int64_t kAppendGate = plat::kShareSentinelOffset - 1;
+constexpr int64_t kGateWindowMs = 10000;
+constexpr int64_t kGateRetryMs = 50;
+
+// The gate, retried every 50 ms for up to 10 seconds.
+bool take_gate(plat::File& f) {
+    plat::Stopwatch sw;
+    for (;;) {
+        const plat::IoErr e = f.try_lock_region(kAppendGate, 1);
+        if (e == plat::IoErr::ok) return true;
+        if (e != plat::IoErr::locked || sw.ms() >= kGateWindowMs) return false;
+        plat::clock().sleep_ms(kGateRetryMs);
+    }
+}
 
 std::string_view next_word(std::string_view& s) {
     const size_t start = s.find_first_not_of(" \t");
@@ -61,7 +74,7 @@ ListingEntry parse_entry_line(std::string_view line) {
 }
 
 bool append_listing_text(plat::File& f, std::string_view text) {
-    const bool gated = plat::lock_region_retry(f, kAppendGate, 1) == plat::IoErr::ok;
+    const bool gated = take_gate(f);
     bool ok = false;
     const int64_t end = f.seek_end();
     if (end >= 0) {

@@ -33,7 +33,7 @@ struct ListingEntry {
 ListingEntry parse_entry_line(std::string_view line);
 
 // Appends `text` (whole lines) at the end of an open listing.  The appenders
-// of all nodes take turns on one gate byte (retried once a second for 10
+// of all nodes take turns on one gate byte (retried every 50 ms for 10
 // seconds, then written all the same, as the system always has); a last line
 // left without its end by a crash is ended first, so the new line stands
 // whole.  False when the write failed.
