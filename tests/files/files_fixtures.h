@@ -118,7 +118,12 @@ public:
             for (size_t i = 0; i < fds.size(); ++i)
                 if (fds[i].revents) return {index[i]};
         }
-        if (!fds.empty() && timeout_ms < 0) return {-1};
+        // Something of the test's own that comes later (input, a hang-up)
+        // moves the test's time to it; otherwise the program is waited for.
+        bool later = false;
+        for (plat::Waitable* s : sources)
+            if (s && s->ready_at_ms() > base_.now_ms()) later = true;
+        if (!fds.empty() && timeout_ms < 0 && !later) return {-1};
         return base_.wait(sources, timeout_ms);
     }
 
