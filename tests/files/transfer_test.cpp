@@ -498,13 +498,19 @@ TEST_F(Upload, NamesRefusedBeforeTheTransfer) {
     }
 }
 
+// The free space of area 1's drive decides; a drive whose space cannot be
+// told (here one that is not mapped) has none.
 TEST_F(Upload, NotEnoughDiskSpaceIsRefused) {
-    t.n.cfg.min_upload_space_k = 65535;  // 65 MB
-    const int64_t free = plat::disk_free_bytes(t.dir.path("FILES/A1"));
-    if (free >= 65535LL * 1000) GTEST_SKIP() << "the disk has room";
+    t.n.files.table[0] = test::file_area("Uploads", "Q:\\UPLOADS\\");
     upload_files(t.n);
     EXPECT_NE(t.dir.read("COMMON/ERROR.LOG").find("Not enough free disk space for uploads"), std::string::npos);
     EXPECT_EQ(t.output().find("Available Transfer Protocols"), std::string::npos);
+    // With room, the protocol menu comes.
+    t.n.files.table[0] = test::file_area("Uploads", "C:\\FILES\\A1\\");
+    t.n.cfg.min_upload_space_k = 1;
+    t.type("x");
+    upload_files(t.n);
+    EXPECT_NE(t.output().find("Available Transfer Protocols"), std::string::npos);
 }
 
 TEST_F(Upload, LocalCallsAreRefused) {
