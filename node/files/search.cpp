@@ -228,7 +228,7 @@ void search_files(Node& n, int kind) {
         search_area(n, s, a);
         if (s.stopped || !test_cd(n)) break;
     }
-    if (test_cd(n)) any_key(n);
+    if (!s.stopped && test_cd(n)) any_key(n);
 }
 
 void read_text_file(Node& n) {
