@@ -39,7 +39,7 @@ constexpr int kAnswerMax = 3;
 constexpr int kNameColumn = 1;   // File color 1 from this column
 constexpr int kInfoColumn = 15;  // File color 2
 constexpr int kDescColumn = 33;  // File color 3
-constexpr int kFileColorName = 1, kFileColorMarked = 4, kFileColorPrompt = 5;
+constexpr int kFileColorMarked = 4, kFileColorPrompt = 5;
 constexpr uint8_t kArrowUp = 24, kArrowDown = 25;
 
 constexpr const char* kInsertTop = "\033[1;1f\033[1L\033[1;1f";

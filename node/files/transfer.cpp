@@ -24,7 +24,6 @@ constexpr int kColorError = 12;
 constexpr int kColorBright = 15;
 constexpr int kColorReady = 10;
 constexpr int kColorAllowance = 11;
-constexpr int kEnter = 13;
 constexpr int64_t kRefusalPauseMs = 1000;
 constexpr size_t kCommandMax = 119;
 constexpr const char* kRequires = "\r\n\nThis system requires that you";
