@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "platform/dirsearch.h"
@@ -80,9 +81,14 @@ int Paths::drive_index(char letter) {
     return (letter >= 'A' && letter <= 'Z') ? letter - kFirstDrive : -1;
 }
 
+// The drive's directory is kept without "." and ".." (HOST.CFG names drives
+// relative to the node's directory, "drive_c = .."), so that to_dos finds the
+// drive of a host path and ".." in a DOS path cannot climb out of the drive.
 void Paths::map_drive(char letter, std::string host_dir) {
     int i = drive_index(letter);
-    if (i >= 0) drives_[i] = host_dir.empty() ? std::string() : without_trailing_slash(std::move(host_dir));
+    if (i < 0) return;
+    drives_[i] = host_dir.empty() ? std::string()
+                                  : without_trailing_slash(std::filesystem::path(host_dir).lexically_normal().string());
 }
 
 bool Paths::drive_mapped(char letter) const {

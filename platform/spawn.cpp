@@ -245,6 +245,30 @@ int run(const SpawnSpec& spec) {
     return c.started() ? c.wait() : kSpawnFailed;
 }
 
+struct ConsoleKeysToChild::Saved {
+    struct sigaction old_int {}, old_quit {};
+};
+
+ConsoleKeysToChild::ConsoleKeysToChild() : saved_(std::make_unique<Saved>()) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &saved_->old_int);
+    ::sigaction(SIGQUIT, &ignore, &saved_->old_quit);
+}
+
+ConsoleKeysToChild::~ConsoleKeysToChild() {
+    ::sigaction(SIGINT, &saved_->old_int, nullptr);
+    ::sigaction(SIGQUIT, &saved_->old_quit, nullptr);
+}
+
+int run_on_console(const SpawnSpec& spec) {
+    ConsoleKeysToChild keys;
+    SpawnSpec s = spec;
+    s.own_group = false;
+    return run(s);
+}
+
 SpawnSpec shell_spec(const std::string& shell, const std::string& command_line, const std::string& working_dir) {
     SpawnSpec s;
     s.program = shell.empty() ? kDefaultShell : shell;

@@ -3,6 +3,7 @@
 // are, never through a shell; only command lines that the SysOp configured go
 // to the command interpreter (run_shell).  The exit status is the ERRORLEVEL.
 #pragma once
+#include <memory>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -100,6 +101,24 @@ SpawnSpec shell_spec(const std::string& shell, const std::string& command_line,
 // node's process group (such a command may use the local console); a door that
 // must be ended with its group is started with spawn(shell_spec(...)).
 int run_shell(const std::string& shell, const std::string& command_line, const std::string& working_dir);
+// Starts a program on the console's terminal in the caller's process group
+// and waits for it; meanwhile the keyboard's interrupt and quit keys reach the
+// program alone (the caller ignores them, as system() does), so that Ctrl-C in
+// the SysOp's shell does not end the editor that started it.
+int run_on_console(const SpawnSpec& spec);
+// While one lives, the keyboard's interrupt and quit signals are ignored by
+// this process, so that they reach only a program it runs on the console
+// (for callers that serve other work while that program runs).
+class ConsoleKeysToChild {
+public:
+    ConsoleKeysToChild();
+    ~ConsoleKeysToChild();
+    ConsoleKeysToChild(const ConsoleKeysToChild&) = delete;
+    ConsoleKeysToChild& operator=(const ConsoleKeysToChild&) = delete;
+private:
+    struct Saved;
+    std::unique_ptr<Saved> saved_;
+};
 // Runs argv[0] with the arguments argv[1...] as they are.
 int run_program(const std::vector<std::string>& argv, const std::string& working_dir,
                 const EnvList& env_additions = {});

@@ -141,6 +141,8 @@ int main(int argc, char** argv) {
     // The one time the password is shown: it is not written anywhere else
     // than the SysOp's user record.
     if (!a.password_given) std::printf("Password: %s\n", a.opt.password.c_str());
-    std::printf("Start node 1 with: cd %s/node1 && ./run /L\n", a.opt.dir.c_str());
+    std::printf("Start node 1 with: cd %s/node1 && ./run\n", a.opt.dir.c_str());
+    std::printf("Callers reach it with: telnet 127.0.0.1 %d   (./run /L: one call at the local keyboard)\n",
+                a.opt.port_base);
     return 0;
 }

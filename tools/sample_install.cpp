@@ -189,6 +189,13 @@ void write_bulletins(Writer& w, const Options& o, const fs::path& sample) {
     }
 }
 
+void write_doors(Writer& w, const fs::path& sample) {
+    w.dir(kDoorHostDir);
+    std::string text;
+    if (!read_text(sample / "doors" / "demo" / "greeter.sh", text)) return w.fail("cannot read the sample door");
+    w.executable(std::string(kDoorHostDir) + "/greeter.sh", text);
+}
+
 void write_scripts(Writer& w, const fs::path& sample) {
     for (const fs::path& p : files_in(sample / "scripts", ".osl"))
         w.copy(p, "scripts/" + p.filename().string());
@@ -229,6 +236,57 @@ void write_messages(Writer& w, const Options& o, time32 now) {
     for (size_t i = 1; i < areas.size(); ++i) w.file("msgs/MSG" + std::to_string(i) + ".IDX", "");
 }
 
+// The conference: its directories, this system's SUBSYS.CFG and each node's
+// copy, its menus with their screens titled for it, its screens, bulletins,
+// message area and scripts from tools/sample/games.
+void write_sub_board(Writer& w, const Options& o, const fs::path& sample) {
+    const std::string root = kSubBoardDir.host;
+    const fs::path from = sample / root;
+    const Vars vars = vars_of(o);
+    w.dir(root);
+    for (const char* d : kSubBoardDirs) w.dir(root + "/" + d);
+    const BoardConfig cfg = sub_board_config(o);
+    w.record(root + "/SUBSYS.CFG", cfg);
+    for (int node = 1; node <= o.nodes; ++node) {
+        w.dir(sub_board_node_dir(node));
+        w.record(sub_board_node_dir(node) + "/SUBSYS.CFG", cfg);
+    }
+    std::vector<MenuRecord> menus;
+    for (const MenuDef& m : menu_defs()) {
+        menus.push_back(sub_board_menu_record(m));
+        const std::string title = std::string(kSubBoardTitle) + " " + m.title;
+        MenuDef titled = m;
+        titled.title = title.c_str();
+        MouseRegion unused[kMenuSlots] = {};
+        w.screen(root + "/menus", m.screen, menu_screen(titled), vars);
+        w.screen(root + "/menus", std::string("M_") + m.screen, mouse_menu_screen(titled, unused, kMenuSlots),
+                 vars);
+    }
+    w.records(root + "/MENUS.DAT", menus);
+    w.record(root + "/MOUSECFG.DAT", mouse_config());
+    w.records(root + "/FILECTRL.DAT", file_areas());
+    const std::vector<MessageArea> areas = sub_board_message_areas();
+    w.records(root + "/msgs/MSGCTRL.DAT", areas);
+    w.file(root + "/msgs/MSGTEXT.DAT", "");
+    for (size_t i = 0; i < areas.size(); ++i) w.file(root + "/msgs/MSG" + std::to_string(i) + ".IDX", "");
+    std::vector<std::string> names;
+    for (const MessageArea& a : areas) names.emplace_back(slot_text(a.title));
+    w.screen(root + "/screens", "MSGS", area_list_screen("Message areas", names), vars);
+    names.clear();
+    for (const FileArea& a : file_areas()) names.emplace_back(slot_text(a.title));
+    w.screen(root + "/screens", "FILES", area_list_screen("File areas", names), vars);
+    const std::pair<const char*, const char*> markup_dirs[] = {{"screens", "screens"}, {"bulletins", "bulletin"}};
+    for (const auto& [src, dst] : markup_dirs) {
+        for (const fs::path& p : files_in(from / src, ".txt")) {
+            std::string markup;
+            if (!read_text(p, markup)) return w.fail("cannot read " + p.string());
+            w.screen(root + "/" + dst, upper(p.stem().string()), markup, vars);
+        }
+    }
+    for (const fs::path& p : files_in(from / "scripts", ".osl"))
+        w.copy(p, root + "/scripts/" + p.filename().string());
+}
+
 void write_common(Writer& w, const Options& o, time32 now) {
     std::vector<NodeRecord> nodes;
     for (int node = 1; node <= o.nodes; ++node) nodes.push_back(node_record(node));
@@ -236,6 +294,12 @@ void write_common(Writer& w, const Options& o, time32 now) {
     const UserRecord sysop = sysop_record(o, now);
     w.record("common/USERINFO.DAT", sysop);
     w.record("common/USERINFO.IDX", name_hash(slot_text(sysop.name)));
+    // nodeset runs here and follows the nodes' DOS paths through drive C:.
+    w.file("common/HOST.CFG",
+           "; Host settings of the common directory, where nodeset is run.\n"
+           "; Drive C: is the system's directory, as for the nodes.\n"
+           "drive_c = ..\n"
+           "default_drive = C\n");
 }
 
 void write_node(Writer& w, const Options& o, int node, const std::string& qvbbs) {
@@ -247,8 +311,11 @@ void write_node(Writer& w, const Options& o, int node, const std::string& qvbbs)
     std::vector<MenuRecord> menus;
     for (const MenuDef& m : menu_defs()) menus.push_back(menu_record(m));
     w.records(d + "MENUS.DAT", menus);
-    w.records(d + "MAINT.DAT", std::vector<MaintEvent>{});
+    w.records(d + "MAINT.DAT", maint_events());
+    w.records(d + "DOORCTRL.DAT", doors(node));
+    w.executable(d + "errorlevel." + std::to_string(kOutsideDoorLevel), outside_door_script());
     w.records(d + "FILECTRL.DAT", file_areas());
+    w.record(d + "SUBS.DAT", sub_board_record());
     w.record(d + "MOUSECFG.DAT", mouse_config());
     w.records(d + "protocol/XFERS.DAT", protocols());
     w.executable(d + "run", run_script(qvbbs));
@@ -332,8 +399,10 @@ bool install(const Options& o, const std::string& sample_dir, const std::string&
     write_menus(w, o);
     write_bulletins(w, o, sample);
     write_scripts(w, sample);
+    write_doors(w, sample);
     write_files(w, sample, now);
     write_messages(w, o, now);
+    write_sub_board(w, o, sample);
     write_common(w, o, now);
     for (int node = 1; node <= o.nodes; ++node) write_node(w, o, node, qvbbs);
     if (w.ok()) return true;

@@ -322,6 +322,56 @@ std::vector<FileArea> file_areas() {
     return {up, general};
 }
 
+// ---- doors and events -----------------------------------------------------------
+
+std::vector<DoorRecord> doors(int node) {
+    auto make = [&](const char* name, const char* program, const std::string& params) {
+        DoorRecord d{};
+        set_slot(d.name, name);
+        d.dropfile_in_bbs_dir = 1;  // each node's drop files stay apart
+        d.watch_carrier = 1;
+        d.min_security = kNewUserLevel;
+        set_slot(d.door_path, kDoorDosDir);
+        set_slot(d.program, program);
+        set_slot(d.params, params);
+        return d;
+    };
+    const std::string level = "$" + std::to_string(kOutsideDoorLevel);
+    return {
+        // The door reads DOOR.SYS from the node's directory, seen from its own.
+        make("The Greeter", "greeter.sh", "../../" + node_host_dir(node)),
+        make("The Greeter outside the node", level.c_str(), ""),
+    };
+}
+
+std::string outside_door_script() {
+    return R"SH(#!/bin/sh
+# The work of the "$7" door: the node saved the call (SYSEXIT.DAT) and ended
+# with ERRORLEVEL 7.  The virtual modem still holds the caller; the door runs
+# on the call with "qvmodem attach".  The start script then starts the node
+# again, which takes the caller back to the door menu.  For a call at the
+# local keyboard (no call on the line) the door runs on this terminal.
+here=$(dirname "${QVBBS:-qvbbs}")
+modem=qvmodem
+for m in "$here/qvmodem" "$here/../modem/qvmodem"; do
+  if [ -x "$m" ]; then modem=$m; break; fi
+done
+door="../doors/demo/greeter.sh"
+"$modem" attach COM1 -- "$door" .
+[ $? -eq 3 ] && "$door" .
+exit 0
+)SH";
+}
+
+std::vector<MaintEvent> maint_events() {
+    MaintEvent e{};
+    // Every day, but not switched on (bit 0 clear).
+    e.event_flags = ev_sunday | ev_monday | ev_tuesday | ev_wednesday | ev_thursday | ev_friday | ev_saturday;
+    set_slot(e.event_time, "04:00");
+    set_slot(e.command, "execscript C:\\SCRIPTS\\nightly.osl");
+    return {e};
+}
+
 // ---- menus and their screens ---------------------------------------------------
 
 std::span<const MenuDef> menu_defs() { return kMenus; }
@@ -411,6 +461,67 @@ MouseConfig mouse_config() {
     return c;
 }
 
+// ---- the sample sub-board --------------------------------------------------------
+
+namespace {
+
+// The conference's own colors where they differ from the Main board's: its
+// texts in green.
+constexpr int16_t kSubOutput = 10;
+constexpr int16_t kSubHeader = 10;
+
+std::string sub_dir(const char* below) {
+    std::string d = std::string(kSubBoardDir.dos) + below;
+    for (char& c : d)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return d + "\\";
+}
+
+}  // namespace
+
+std::string sub_board_node_dir(int node) { return std::string(kSubBoardDir.host) + "/" + node_host_dir(node); }
+
+SubBoardRecord sub_board_record() {
+    SubBoardRecord r{};
+    set_slot(r.startup_path, kSubBoardDir.dos);
+    r.min_security = kNewUserLevel;
+    return r;
+}
+
+// The Main board's settings with the conference's own directories (the
+// help screens stay the Main board's) and colors.
+BoardConfig sub_board_config(const Options& o) {
+    BoardConfig c{};
+    set_slot(c.title, kSubBoardTitle);
+    BoardSettings& b = c.settings;
+    b = system_config(o, 1).main_board;
+    std::memset(b.virus_scanner, 0, sizeof b.virus_scanner);  // SYSTEM.CFG's alone
+    b.colors[color_output] = kSubOutput;
+    b.colors[color_header] = kSubHeader;
+    set_slot(b.startup_path, kSubBoardDir.dos);
+    set_slot(b.menus_path, sub_dir("menus"));
+    set_slot(b.screens_path, sub_dir("screens"));
+    set_slot(b.bulletins_path, sub_dir("bulletin"));
+    set_slot(b.messages_path, sub_dir("msgs"));
+    set_slot(b.scripts_path, sub_dir("scripts"));
+    return c;
+}
+
+MenuRecord sub_board_menu_record(const MenuDef& m) {
+    MenuRecord r = menu_record(m);
+    r.menu_output_color = kSubOutput;
+    return r;
+}
+
+std::vector<MessageArea> sub_board_message_areas() {
+    MessageArea a{};
+    set_slot(a.title, "Games Talk");
+    a.min_security = kNewUserLevel;
+    a.sysop_security = kCoSysopLevel;
+    a.area_flags = area_standard | area_unrestricted;
+    return {a};
+}
+
 // ---- the welcome message, listings, host settings, start script ------------------
 
 std::string welcome_message_text(const Options& o) {
@@ -486,6 +597,8 @@ std::string run_script(const std::string& qvbbs) {
 cd "$(dirname "$0")" || exit 1
 QVBBS=")SH" + qvbbs + R"SH("
 [ -x "$QVBBS" ] || QVBBS=qvbbs
+# The errorlevel scripts find the system's other programs beside it.
+export QVBBS
 fast=0
 while :; do
   started=$(date +%s)

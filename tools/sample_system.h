@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "formats/board.h"
+#include "formats/door.h"
 #include "formats/file_area.h"
+#include "formats/maint.h"
 #include "formats/menu.h"
 #include "formats/message.h"
 #include "formats/mouse.h"
@@ -74,6 +77,15 @@ std::vector<SecurityLevel> security_levels();
 std::vector<ProtocolRecord> protocols();
 std::vector<MessageArea> message_areas();
 std::vector<FileArea> file_areas();
+// The doors of node n: the Greeter as a child program on the caller's line,
+// and the same door run by the start script after an ERRORLEVEL exit
+// ("$7"); the drop files go into the node's own directory.
+std::vector<DoorRecord> doors(int node);
+inline constexpr int kOutsideDoorLevel = 7;
+// The start script's work for the "$7" door (the node's errorlevel.7).
+std::string outside_door_script();
+// MAINT.DAT: one event, switched off, that runs the nightly.osl script.
+std::vector<MaintEvent> maint_events();
 
 // One command of a menu as the sample system configures it.
 struct MenuItem {
@@ -104,6 +116,20 @@ std::string area_list_screen(const std::string& title, const std::vector<std::st
 std::string mouse_menu_screen(const MenuDef& m, MouseRegion* regions, int region_count);
 MouseConfig mouse_config();
 
+// The sample sub-board: a conference with its own directory (data files,
+// SUBSYS.CFG, menus, screens, bulletins, messages and scripts below it) and
+// each node's copy of its SUBSYS.CFG in NODE<n> there.  The help screens are
+// the Main board's.
+inline constexpr const char* kSubBoardTitle = "Games";
+inline constexpr SharedDir kSubBoardDir = {"games", "C:\\GAMES\\"};
+inline constexpr std::array<const char*, 5> kSubBoardDirs = {"menus", "screens", "bulletin", "msgs",
+                                                             "scripts"};
+std::string sub_board_node_dir(int node);  // "games/node3"
+SubBoardRecord sub_board_record();         // its entry in SUBS.DAT
+BoardConfig sub_board_config(const Options& o);
+MenuRecord sub_board_menu_record(const MenuDef& m);
+std::vector<MessageArea> sub_board_message_areas();
+
 // The SysOp's welcome message in message area 1: its index entry and text.
 MessageIndexEntry welcome_message_entry(const Options& o, time32 now, uint16_t lines);
 std::string welcome_message_text(const Options& o);
@@ -118,6 +144,10 @@ std::string host_cfg(const Options& o, int node);
 // The node's start script: runs qvbbs at `qvbbs` (a path, or a name looked up
 // in PATH) again after the ERRORLEVELs of doors and events.
 std::string run_script(const std::string& qvbbs);
+
+// Where the sample door lies, below DIR.
+inline constexpr const char* kDoorHostDir = "doors/demo";
+inline constexpr const char* kDoorDosDir = "C:\\DOORS\\DEMO\\";
 
 // The ERRORLEVELs after which the start script runs qvbbs again: the levels
 // of "$n" doors and of events (6-255 as the editor takes them), minus the

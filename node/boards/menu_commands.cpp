@@ -1,14 +1,16 @@
 // The command tables of the main, message and files menus.  Each command is
 // one small handler; it returns true when it leaves its menu.  Commands of the
-// parts that are still to come (bulletins, messages, doors, paging,
-// sub-boards, the caller's configuration) do nothing yet and the menu is
+// parts that are still to come (messages) do nothing yet and the menu is
 // shown again.
 #include <array>
 #include <string>
 
+#include "node/boards/bulletins.h"
+#include "node/boards/doors.h"
 #include "node/boards/logoff.h"
 #include "node/boards/menu_internal.h"
 #include "node/boards/menus.h"
+#include "node/boards/subs.h"
 #include "node/comm/console.h"
 #include "node/comm/terminal.h"
 #include "node/core/node.h"
@@ -17,6 +19,8 @@
 #include "node/files/listing.h"
 #include "node/files/search.h"
 #include "node/files/transfer.h"
+#include "node/users/chat.h"
+#include "node/users/user_config.h"
 #include "node/users/userfile.h"
 #include "platform/paths.h"
 #include "platform/spawn.h"
@@ -49,6 +53,11 @@ bool main_help(Node& n) {
     return false;
 }
 
+bool bulletins(Node& n) {
+    bulletin_menu(n);
+    return false;
+}
+
 // The comment itself comes with message entry; the base is opened and closed
 // around it as it will be then.
 bool main_comment(Node& n) {
@@ -77,6 +86,16 @@ bool main_goodbye(Node& n) {
     return true;
 }
 
+bool join_conference(Node& n) {
+    join_sub_board(n);
+    return false;
+}
+
+bool return_to_main_board(Node& n) {
+    leave_sub_board(n);
+    return false;
+}
+
 bool enter_message_menu(Node& n) {
     message_menu(n);
     return false;
@@ -99,22 +118,37 @@ bool prompt_levels(Node& n) {
     return false;
 }
 
+bool doors(Node& n) {
+    door_menu(n);
+    return false;
+}
+
+bool page_the_sysop(Node& n) {
+    chat(n, 0);
+    return false;
+}
+
+bool configure(Node& n) {
+    user_config(n);
+    return false;
+}
+
 constexpr std::array<MenuCommand, kMainMenuKeys> kMainCommands = {{
     {0, main_help},
-    {1, not_yet},              // bulletins
+    {1, bulletins},
     {2, main_comment},
     {3, script_menu},
     {4, list_users},
     {5, enter_files_menu},
     {6, main_goodbye},
-    {7, not_yet},              // join a conference
+    {7, join_conference},
     {8, enter_message_menu},
     {9, remote_applications},
-    {10, not_yet},             // door menu
-    {11, not_yet},             // page the SysOp
+    {10, doors},
+    {11, page_the_sysop},
     {12, prompt_levels},
-    {13, not_yet},             // user configuration
-    {14, not_yet},             // return to the Main board (nothing while on it)
+    {13, configure},
+    {14, return_to_main_board},
 }};
 
 // ---- message menu -------------------------------------------------------------
@@ -151,11 +185,11 @@ constexpr std::array<MenuCommand, kMessageMenuKeys> kMessageCommands = {{
     {4, not_yet},              // enter a message
     {5, message_goodbye},
     {6, not_yet},              // new scan
-    {7, not_yet},              // page the SysOp
+    {7, page_the_sysop},
     {8, message_return},
     {9, not_yet},              // read messages
     {10, prompt_levels},
-    {11, not_yet},             // user configuration
+    {11, configure},
     {12, not_yet},             // scan messages
     {13, not_yet},             // new-scan configuration
     {14, message_to_files},
@@ -240,7 +274,7 @@ constexpr std::array<MenuCommand, kFilesMenuKeys> kFilesCommands = {{
     {4, files_list},
     {5, files_to_messages},
     {6, files_new_search},
-    {7, not_yet},              // page the SysOp
+    {7, page_the_sysop},
     {8, files_return},
     {9, files_read_text},
     {10, files_name_search},
@@ -248,7 +282,7 @@ constexpr std::array<MenuCommand, kFilesMenuKeys> kFilesCommands = {{
     {12, files_upload},
     {13, files_view},
     {14, prompt_levels},
-    {15, not_yet},             // user configuration
+    {15, configure},
 }};
 
 template <size_t N>

@@ -96,7 +96,12 @@ void box_status(Node& n, int status) {
 
 void status_line(Node& n) {
     std::string_view name = slot_text(n.call.user.name);
-    if (!n.call.local_video || name.empty()) return;
+    if (!n.call.local_video) return;
+    // Between calls the bottom row is left blank, not showing the last caller.
+    if (name.empty()) {
+        n.screen.fill(1, Screen::kStatusRow, Screen::kCols, Cell{});
+        return;
+    }
     // Minutes online this call; 0 before the call's timing has started.
     const time32 logon = n.call.time.logon_time;
     long online = logon == 0 ? 0 : (static_cast<long>(plat::clock().now()) - logon) / 60;

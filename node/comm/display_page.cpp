@@ -9,6 +9,7 @@
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
 #include "node/core/node.h"
+#include "platform/clock.h"
 
 namespace qv {
 
@@ -17,6 +18,7 @@ namespace {
 constexpr uint8_t kCtrlA = 1;  // wait for a key, then end the display
 constexpr uint8_t kLineFeed = 10;
 constexpr uint8_t kFormFeed = 12;  // shown as a space
+constexpr int64_t kLocalLookMs = 10;  // a display reads the local keyboard at most this often
 constexpr int kMinScreenLines = 10;
 constexpr int kColorNormal = 7;
 constexpr int64_t kDrainStepMs = 1000;
@@ -32,8 +34,12 @@ int page_lines(const Node& n) {
 }
 
 // The local keyboard has no interrupt to raise input_pending; a display looks
-// at it once a line.
+// at it once a line, but at most every few milliseconds, so that a fast line
+// does not pay a read of the terminal for every line it is sent.
 void note_local_input(Node& n) {
+    const int64_t now = plat::clock().now_ms();
+    if (now - n.term.local_look_ms < kLocalLookMs && now >= n.term.local_look_ms) return;
+    n.term.local_look_ms = now;
     if (local_key_waiting(n)) n.call.input_pending = 1;
 }
 

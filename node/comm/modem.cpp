@@ -259,6 +259,8 @@ void set_connect_speed(Node& n, int code) {
     reopen_if_needed(n, speed);
 }
 
+void mdm_send(Node& n, std::string_view cmd) { send_command(n, cmd); }
+
 void hangup(Node& n) {
     CallState& c = n.call;
     if (c.local_call) {

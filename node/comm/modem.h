@@ -35,6 +35,9 @@ enum class Offhook { shutdown, exit_level };
 // Sends a command and waits up to 10 seconds for its numeric answer; returns
 // the answer (the error code on time-out).  A local ESC ends the node.
 int mdm_cmd(Node& n, std::string_view cmd);
+// Sends a command string without waiting for an answer (the call-back
+// verifier's dialling, whose answer is the carrier).
+void mdm_send(Node& n, std::string_view cmd);
 // Sends the answer command and waits up to carrier_wait_secs for a connect
 // code, reading only while carrier is present; the error code on time-out.
 int mdm_answer(Node& n, std::string_view cmd);

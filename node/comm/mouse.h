@@ -27,4 +27,14 @@ struct ClickColumns {
 // column of the click last read; 0 when none does.  The row is not looked at.
 int choice_click(Node& n, std::span<const ClickColumns> columns, std::string_view letters);
 
+// The numbered lists of MOUSECFG.DAT whose clicks list_click maps.
+enum class ClickList { msg_areas, file_areas, bulletins, doors, sub_boards };
+inline constexpr int kClickItems = 49;    // regions 0-48 are items, 49 is [ Quit ]
+inline constexpr int kClickQuit = 'Q';    // the Quit button, or Q typed
+inline constexpr int kClickNone = -1;     // nothing chosen: the list is asked again
+
+// Reads a click report (or a typed key) on the list `list`: the 0-based item
+// chosen (below kClickItems), kClickQuit, or kClickNone.
+int list_click(Node& n, ClickList list);
+
 }  // namespace qv

@@ -319,9 +319,13 @@ static int64_t tx_stall_limit_ms(const Node& n) {
 
 void send_char(Node& n, int c) {
     SerialPort& p = n.port;
-    if (p.tx_stalled && p.tx.count < p.tx.size) p.tx_stalled = 0;  // it moved again
+    if (ring_put(p.tx, static_cast<uint8_t>(c))) {
+        p.tx_stalled = 0;  // the ring had room: output moves
+        tx_update(n, false);
+        return;
+    }
     int16_t seen = p.tx.count;
-    plat::Stopwatch still;
+    plat::Stopwatch still;  // only a full ring reads the clock
     while (!ring_put(p.tx, static_cast<uint8_t>(c))) {
         // A full ring with nobody to take it (no line, carrier gone) would
         // never drain: the character is dropped rather than the node hung.

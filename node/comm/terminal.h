@@ -25,6 +25,7 @@ struct TermState {
     int16_t pw_echo = 0;        // get_line echoes "*"
     int16_t stop_locked = 0;    // the S key is ignored by displays
     int16_t mouse_clicked = 0;  // the local mouse was clicked
+    int64_t local_look_ms = 0;  // when a display last looked at the local keyboard
 
     // Names shown by display codes; the menus that own them set them.
     std::string cur_board_title;     // title of the current sub-board (Ctrl-K A)

@@ -17,20 +17,18 @@
 #include "node/comm/terminal.h"
 #include "node/core/events.h"
 #include "node/core/node.h"
+#include "node/core/node_line.h"
+#include "node/users/page.h"
 #include "node/users/sysop_keys.h"
 #include "platform/clock.h"
 
 namespace qv {
-
-// The page bell of SysOp paging: 1 when the SysOp answers.
-int page_sysop(Node& n);
 
 namespace {
 
 constexpr int kBoxStartX = 25, kBoxStartY = 7;
 constexpr int kBoxMaxX = 48, kBoxMaxY = 17;  // the box moves within 1-48, 1-17
 constexpr int kBoxMoveSecs = 15;
-constexpr int kEventWindowSecs = 5;  // an event later than this after its time is missed
 constexpr int64_t kSecondMs = 1000;
 constexpr int64_t kMaxWaitMs = 60000;  // no wait blocks longer, whatever its deadlines
 constexpr int kBlack = 0, kLightCyan = 11;
@@ -53,13 +51,6 @@ int64_t blank_at_ms(const Node& n, const Waiting& w) {
 // blanking, while the local screen shows the node at all.
 bool box_kept(const Node& n, const Waiting& w) {
     return blanking_on(n) ? !w.blanked : n.call.local_video != 0;
-}
-
-// The event's time has come, at most five seconds ago.
-bool event_due(const Node& n) {
-    if (n.next_event_time == 0) return false;
-    const int64_t since = int64_t{plat::clock().now()} - n.next_event_time;
-    return since >= 0 && since <= kEventWindowSecs;
 }
 
 void clear_screen(Node& n) {
@@ -113,7 +104,11 @@ void refresh_box(Node& n) {
 // node miss its maintenance.
 void screen_pass(Node& n, Waiting& w) {
     if (blanking_on(n) && !w.blanked && now_ms() >= blank_at_ms(n, w)) blank(n, w);
-    if (event_due(n)) run_due_event(n, w);
+    switch (event_window(n)) {
+    case EventWindow::due: run_due_event(n, w); break;
+    case EventWindow::missed: pass_missed_event(n); break;
+    default: break;
+    }
     if (box_kept(n, w)) refresh_box(n);
 }
 
@@ -206,6 +201,12 @@ void wait_for_call(Node& n) {
         }
         if (c.ring) continue;
         discard_idle_input(n);
+        // The modem program ended (killed, or its cable broke): a fresh one
+        // is started and set up, or no caller could ever ring again.
+        if (reopen_gone_line(n)) {
+            init_modem(n);
+            continue;
+        }
         block(n, w);
     }
     wait_ms(n, std::max<int64_t>(0, c.answer_delay_ms));

@@ -80,6 +80,7 @@ void take_call(Node& n) {
     c.user = UserRecord{};
     c.sub_user = SubUserRecord{};
     c.user_offset = -1;
+    c.time = CallTime{};  // the last call's timing is not this one's
     if (c.local_mode || c.preset_baud) return;
     // A modem program that ended (killed, or gone with its machine) is
     // started again rather than the node waiting on a dead line.

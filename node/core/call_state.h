@@ -70,6 +70,7 @@ struct CallState {
     int16_t  logged_off_locally = 0; // the SysOp ended a local call (F-keys)
     int16_t  chat_mark = 0;          // the caller is in chat (status line mark)
     int16_t  pages_this_call = 0;    // SysOp pages during this call
+    int16_t  in_chat = 0;            // a chat is running; a second chat request is refused
     CallTime time{};                 // the time state of the call
 };
 

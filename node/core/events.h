@@ -23,8 +23,20 @@ void load_maint_events(Node& n);
 // the first event's time tomorrow.
 void compute_next_event(Node& n);
 
+// Where the waiting loop stands to the next event: none at all, not due yet,
+// due (its time has come at most five seconds ago), or missed (later).
+enum class EventWindow { none, not_yet, due, missed };
+EventWindow event_window(const Node& n);
+
 // Runs the due event (`events[next_index]`) and finds the next one; the
-// waiting loop starts it and afterwards reopens the port and the modem.
+// waiting loop starts it and afterwards reopens the port and the modem.  An
+// event with an ERRORLEVEL ends the node program with it; one that asks for
+// a restart after its command starts the node program afresh.
 void run_maint_event(Node& n);
+
+// An event whose window the waiting loop missed (busy for more than five
+// seconds past its time) does not run late; it is logged, and the next event
+// is found, so that the later ones still run.
+void pass_missed_event(Node& n);
 
 }  // namespace qv

@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
     bool starting = true;
     n->exit_fn = [&](int) {
         if (starting && qv::console_headless(*n)) std::fputs(qv::screen_text(*n).c_str(), stderr);
+        qv::console_close(*n);  // the last frame reaches the terminal, which is given back
     };
     if (!qv::node_startup(*n, args)) return 0;
     starting = false;

@@ -57,6 +57,9 @@ struct Node {
 
     // How the node program ends with an ERRORLEVEL; tests replace it.
     std::function<void(int)> exit_fn;
+    // How the node program starts itself afresh (the restart after a
+    // maintenance event); tests replace it.
+    std::function<void()> restart_fn;
 
     // The current board's settings.
     BoardSettings& board() { return cfg.main_board; }

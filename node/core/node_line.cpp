@@ -48,8 +48,8 @@ plat::LineDevice* open_node_line(Node& n, int port_index, const DeviceSlot& slot
     plat::HostConfig host;
     (void)host.load_dir(n.paths.current_dir());
     std::string why;
-    std::unique_ptr<plat::LineDevice> dev = plat::open_line(port, host, n.paths.current_dir(), &why,
-                                                                  n.call.cts_rts != 0);
+    const bool hw_flow = n.call.cts_rts != 0;  // /H: a tty also gets the kernel's CRTSCTS
+    std::unique_ptr<plat::LineDevice> dev = plat::open_line(port, host, n.paths.current_dir(), &why, hw_flow);
     if (!dev) line_failure(n, why.empty() ? com_name(port) + ": the line did not open" : why);
     *slot = std::move(dev);
     return slot->get();

@@ -14,6 +14,7 @@
 #include "node/comm/terminal.h"
 #include "node/core/log.h"
 #include "node/core/node.h"
+#include "node/users/chat.h"
 #include "node/users/sysop_keys_internal.h"
 #include "platform/clock.h"
 #include "platform/file.h"
@@ -112,6 +113,13 @@ int logon_key(Node& n) {
     return kKeyDone;
 }
 
+// F4: a chat with the caller; nothing while one runs.
+int chat_key(Node& n) {
+    if (n.call.in_chat || !caller_on(n)) return 0;
+    chat(n, 1);
+    return kKeyDone;
+}
+
 int video_key(Node& n) {
     toggle_video(n);
     return kKeyDone;
@@ -164,6 +172,7 @@ constexpr KeyAction kKeyActions[] = {
     {0x3B, help_key},           // F1
     {0x3C, logon_key},          // F2
     {0x3D, show_caller_record}, // F3
+    {0x3E, chat_key},           // F4
     {0x3F, video_key},          // F5
     {0x41, memory_key},         // F7
     {0x42, answer_key},         // F8

@@ -1,5 +1,5 @@
-// The SysOp's console keys: help, local logon, the caller's record, local
-// video, memory, answering, shutdown, the caller's exemption, time and
+// The SysOp's console keys: help, local logon, the caller's record, chat,
+// local video, memory, answering, shutdown, the caller's exemption, time and
 // security, hang-up and the DOS shell.
 #pragma once
 

@@ -74,6 +74,7 @@ void run_interpreter(Node& n, const std::string& shell) {
     spec.argv = {shell};
     spec.working_dir = n.paths.current_dir();
     spec.own_group = false;  // the shell uses the console, which the node's group holds
+    plat::ConsoleKeysToChild keys;  // Ctrl-C in the shell must not end the node
     plat::Child child = plat::spawn(spec);
     if (!child.started()) return;
     while (!child.ready_now()) serial_wait(n, kShellLookMs, &child);

@@ -101,6 +101,25 @@ void save_user(Node& n) {
     if (!write_locked(f, offset, &u, sizeof u)) errlog(n, 5, uf.data_name);
 }
 
+// As save_user: the caller may be gone already, which must not cost his
+// record.
+int save_sub_user(Node& n) {
+    const SubUserRecord& s = n.call.sub_user;
+    const UserFiles uf = current_user_files(n);
+    if (!wait_user_files(n, false)) return 0;
+    const long offset = lookup_user(n, uf, slot_text(s.name), nullptr, false);
+    if (offset < 0) return 0;
+    plat::File f;
+    if (plat::open_file_retry(f, uf.data_path, plat::Access::read_write, plat::Share::deny_none,
+                              plat::Create::no, kOpenWindowMs) != plat::IoErr::ok)
+        return 0;
+    if (!write_locked(f, offset, &s, sizeof s)) {
+        errlog(n, 5, uf.data_name);
+        return 0;
+    }
+    return 1;
+}
+
 int append_user(Node& n) {
     const int r = append_record(n, main_user_files(n), &n.call.user, slot_text(n.call.user.name),
                                 plat::Create::no);

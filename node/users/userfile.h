@@ -43,6 +43,11 @@ int append_user(Node& n);
 // creating SUBUSER.DAT when it is missing.
 int append_sub_user(Node& n);
 
+// Writes the caller's record in the current sub-board (n.call.sub_user) back
+// over the record of that name in its SUBUSER.DAT, under a lock of its bytes.
+// 1 when written; 0 when the name is not found or the file cannot be written.
+int save_sub_user(Node& n);
+
 // Record lock of exactly a record's bytes, tried once a second for 10
 // seconds; 1 when held, 0 when the writer goes on without it.
 int lock_region(plat::File& f, int64_t offset, int64_t length);

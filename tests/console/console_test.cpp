@@ -109,6 +109,19 @@ TEST_F(ConsoleTest, StatusLineNeedsTheMirrorAndAName) {
     EXPECT_EQ(row_text(n().screen, 25), "");
 }
 
+// Between calls (no caller's name) the last caller's status line is wiped.
+TEST_F(ConsoleTest, StatusLineWithoutACallerLeavesTheBottomRowBlank) {
+    status_line(n());
+    ASSERT_NE(row_text(n().screen, 25), "");
+    out("\x1b[5;10H");
+    set_slot(n().call.user.name, "");
+    status_line(n());
+    EXPECT_EQ(row_text(n().screen, 25), "");
+    EXPECT_EQ(n().screen.cell(1, 25).attr, 0x07);
+    EXPECT_EQ(n().screen.cur_col, 10);
+    EXPECT_EQ(n().screen.cur_row, 5);
+}
+
 TEST_F(ConsoleTest, StatusLineLongFieldsStayOnOneRow) {
     n().call.baud = 115200;
     n().call.user.security_level = 63999;

@@ -3,7 +3,9 @@
 // of loopback ports; each node runs its start script (./run) in a process
 // group of its own, headless and on a fast clock; the virtual modems the
 // nodes start are found by their lock files.  stop() ends every process it
-// knows of (TERM, then KILL) and waits for it, so nothing is left running.
+// knows of (TERM, then KILL) and waits for it, so nothing is left running;
+// and should the test program itself die, a guard process it leaves behind
+// ends them all.
 // Header only, so that the benchmarks can use it too.
 #pragma once
 #include <fcntl.h>
@@ -76,6 +78,7 @@ public:
     LineSystem() = default;
     ~LineSystem() {
         stop_all();
+        release_guard();
         if (!dir.empty() && !keep) {
             std::error_code ec;
             std::filesystem::remove_all(dir, ec);
@@ -98,6 +101,7 @@ public:
         if (!mkdtemp(tmpl)) return fail(why, "mkdtemp");
         dir = tmpl;
         nodes_ = nodes;
+        start_guard();
         std::random_device rd;
         std::uniform_int_distribution<int> pick(20000, 60000 - nodes);
         for (int attempt = 0; attempt < 50; ++attempt) {
@@ -114,7 +118,7 @@ public:
                                 "/qvinit.out 2>&1";
         if (std::system(cmd.c_str()) != 0) return fail(why, "qvinit failed: " + read_file(dir + "/qvinit.out"));
         for (int k = 1; k <= nodes; ++k) {
-            add_host_cfg(k, "console = none\nmodem_log = modem.log\nmodem_idle_exit_secs = 600\n");
+            add_host_cfg(k, "console = none\nmodem_log = modem.log\nmodem_idle_exit_secs = 20\n");
             keep_dtr_guard(k);
         }
         return true;
@@ -194,6 +198,7 @@ public:
         }
         if (terminal.empty()) setpgid(pid, pid);  // (a terminal's child makes its own session)
         groups_[k] = pid;
+        tell_guard(pid);
         return wait_attached(k, timeout_ms);
     }
 
@@ -339,6 +344,52 @@ public:
     int base = 0;
 
 private:
+    // The guard: a child that reads the process groups of the nodes from a
+    // pipe and, when the pipe ends (the test program let it go, or died),
+    // kills what is left of them and the modems of the nodes' directories.
+    void start_guard() {
+        int p[2];
+        if (pipe2(p, O_CLOEXEC) != 0) return;
+        const pid_t g = fork();
+        if (g < 0) {
+            ::close(p[0]);
+            ::close(p[1]);
+            return;
+        }
+        if (g == 0) {
+            ::close(p[1]);
+            setpgid(0, 0);  // not in any node's group, nor in the test's
+            std::vector<pid_t> groups;
+            std::string got;
+            char buf[256];
+            for (ssize_t k; (k = ::read(p[0], buf, sizeof buf)) != 0;) {
+                if (k < 0 && errno == EINTR) continue;
+                if (k < 0) break;
+                got.append(buf, static_cast<size_t>(k));
+                for (size_t nl; (nl = got.find('\n')) != std::string::npos; got.erase(0, nl + 1))
+                    groups.push_back(std::atoi(got.c_str()));
+            }
+            for (pid_t grp : groups) ::kill(-grp, SIGKILL);
+            for (int k = 1; k <= nodes_; ++k)
+                if (const int m = modem_pid(k); m > 0) ::kill(m, SIGKILL);
+            _exit(0);
+        }
+        ::close(p[0]);
+        guard_ = g;
+        guard_fd_ = p[1];
+    }
+    void tell_guard(pid_t group) {
+        if (guard_fd_ < 0) return;
+        const std::string line = std::to_string(group) + "\n";
+        (void)!::write(guard_fd_, line.data(), line.size());
+    }
+    void release_guard() {
+        if (guard_fd_ >= 0) ::close(guard_fd_);
+        guard_fd_ = -1;
+        if (guard_ > 0) reap(guard_, 2000);
+        guard_ = -1;
+    }
+
     static bool fail(std::string* why, const std::string& what) {
         if (why) *why = what;
         return false;
@@ -355,6 +406,8 @@ private:
     }
 
     int nodes_ = 0;
+    pid_t guard_ = -1;
+    int guard_fd_ = -1;
     std::map<int, pid_t> groups_;
     std::map<int, int> exits_;
     std::map<int, size_t> log_from_;  // modem.log's size when the node was started

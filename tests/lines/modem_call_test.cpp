@@ -101,7 +101,7 @@ TEST_F(ModemCall, AReturningCallerLogsOnWithNameAndPasswordOnOneLine) {
     ASSERT_TRUE(call_written());
     const UserRecord after = user_at(sys, 0);
     EXPECT_EQ(+after.calls, before.calls + 1);
-    EXPECT_GT(+after.last_call_time, before.last_call_time);
+    EXPECT_GT(+after.last_call_time, +before.last_call_time);
     EXPECT_NE(sys.read("common/SYSTEM.LOG").find("NODE# 1, Ada Sysop online at 9600 baud"), std::string::npos);
 }
 
@@ -123,7 +123,7 @@ TEST_F(ModemCall, ACallerWhoClosesTheConnectionInAMenuLeavesTheNodeWaiting) {
 
     const UserRecord after = user_at(sys, 0);
     EXPECT_EQ(+after.calls, before.calls + 1);
-    EXPECT_GT(+after.last_call_time, before.last_call_time);
+    EXPECT_GT(+after.last_call_time, +before.last_call_time);
     const std::string log = sys.read("common/SYSTEM.LOG");
     const size_t online = log.find("NODE# 1, Ada Sysop online at 9600 baud\r\n");
     ASSERT_NE(online, std::string::npos) << log;
@@ -155,6 +155,30 @@ TEST_F(ModemCall, ACallerWhoClosesTheConnectionAtTheNamePromptLeavesNothingWritt
     EXPECT_FALSE(sys.exists("common/SYSTEM.LOG"));
     EXPECT_NE(sys.read("node1/NODE.LOG").find(" User forced off \r\n"), std::string::npos)
         << sys.read("node1/NODE.LOG");
+}
+
+// Lost after the logon but before the main menu: the call did not happen for
+// the records (no calls counted, no SYSTEM.CFG, no SYSTEM.LOG); the node
+// names its caller in NODES.DAT all the same, and waits again.
+TEST_F(ModemCall, ACallerWhoClosesTheConnectionAtTheMailQuestionHasNoCallWritten) {
+    start();
+    const std::string users = sys.read("common/USERINFO.DAT");
+    const std::string cfg = sys.read("node1/SYSTEM.CFG");
+    {
+        TelnetCaller c;
+        ASSERT_TRUE(dial(c));
+        ASSERT_TRUE(log_on(c, kSysopName, kSysopPassword));
+        ASSERT_TRUE(c.wait_for("Check for new mail and bulletins", kPromptMs));
+        c.hang_up();
+    }
+    TelnetCaller next;
+    ASSERT_TRUE(dial(next));
+    ASSERT_TRUE(next.wait_for("Your Name/Handle ", kPromptMs)) << next.text;
+    EXPECT_EQ(sys.read("common/USERINFO.DAT"), users);
+    EXPECT_EQ(sys.read("node1/SYSTEM.CFG"), cfg);
+    EXPECT_FALSE(sys.exists("common/SYSTEM.LOG"));
+    EXPECT_EQ(slot_text(sys.record<NodeRecord>("common/NODES.DAT").online_user), kSysopName);
+    EXPECT_NE(sys.read("node1/NODE.LOG").find("NODE# 1, Ada Sysop online at 9600 baud"), std::string::npos);
 }
 
 // The modem program ends (killed) in the middle of a call: for the node the
@@ -197,7 +221,7 @@ TEST_F(ModemCall, ANodeBelowTheCallersMinimumSecurityShowsMinsecAndHangsUp) {
     TelnetCaller next;
     ASSERT_TRUE(dial(next));
     ASSERT_TRUE(next.wait_for("Your Name/Handle ", kPromptMs)) << next.text;
-    EXPECT_EQ(+user_at(sys, 0).calls, before.calls) << "a refused call is not counted";
+    EXPECT_EQ(+user_at(sys, 0).calls, +before.calls) << "a refused call is not counted";
     EXPECT_EQ(slot_text(sys.record<NodeRecord>("common/NODES.DAT").online_user), "");
     const std::string node_log = sys.read("node1/NODE.LOG");
     EXPECT_NE(node_log.find("NODE# 1, Ada Sysop online at 9600 baud\r\n"), std::string::npos) << node_log;

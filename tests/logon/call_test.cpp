@@ -287,10 +287,10 @@ TEST_F(WholeCall, AnEventShortensTheCallAndTheWarningsComeOnceEach) {
 // ---- the reload -----------------------------------------------------------------
 
 // A call saved for a door goes on when the node starts again: straight to
-// the main menu (the door menu, chosen for the caller, does nothing yet),
-// with no LOGIN screen, name prompt, welcome, login script or mail question,
-// no call counted, and the time running on from the saved logon.
-TEST_F(WholeCall, AReloadedCallGoesOnAtTheMainMenu) {
+// the door menu and from there to the main menu, with no LOGIN screen, name
+// prompt, welcome, login script or mail question, no call counted, and the
+// time running on from the saved logon.
+TEST_F(WholeCall, AReloadedCallGoesOnInTheDoorMenu) {
     store_member();
     ASSERT_EQ(start({"/B2400"}), -1) << screen();
     CallState& c = t.n.call;
@@ -305,18 +305,22 @@ TEST_F(WholeCall, AReloadedCallGoesOnAtTheMainMenu) {
     t.n.call = CallState{};
     ASSERT_EQ(start({}), -1) << screen();  // the saved block has /B
     ASSERT_EQ(t.n.call.reload, 1);
+    t.type_at(t0 + kMinuteMs / 2, "Q\r");
     t.type_at(t0 + kMinuteMs, "G");
     t.type_at(t0 + 2 * kMinuteMs, "\r");
     EXPECT_EQ(run_call(), 0);
 
-    // The menu screen, the prompt with the minutes left of the saved call
-    // (45 less the 10 gone), Goodbye, and the GOODBYE screen counting the
-    // minutes from the saved logon.
+    // The door list and prompt, left with Q half a minute on; the menu
+    // screen, the prompt with the minutes left of the saved call (45 less
+    // the 10 gone and the half minute in the door menu),
+    // Goodbye, and the GOODBYE screen counting the minutes from the saved
+    // logon.
     const std::string goodbye =
         "\f\r\n  Thank you for calling the Quorvane Sample BBS, Joe.\r\n\r\n"
         "  You were on for 12 minutes this call.  Come back soon!\r\n\r\n   :## Quorvane ##: \r\n";
     EXPECT_EQ(visible(t.line.output()),
-              visible("\f" + read("menus/MAINM.ASC") + "\r\nMain Menu (35 min left) Command? " +
+              visible("\f" + read("screens/DOORS.ASC") + "\r\n\nDoors: Open#, (L)ist, (Enter)=none? Q\r" + "\f" +
+                      read("menus/MAINM.ASC") + "\r\nMain Menu (34 min left) Command? " +
                       "\fLog off system (Enter)=yes? " + goodbye));
 
     const UserRecord after = stored_member();

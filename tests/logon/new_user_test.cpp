@@ -437,11 +437,24 @@ TEST(NewUser, ADefaultProtocol) {
 TEST(NewUser, CallBackSystemOnAModemCall) {
     Enrolment s;
     s.t.n.cfg.callback_on = 1;
+    // The number may be called back; the modem keeps the line through the
+    // hang-up, so the call back finds carrier and the caller gives his
+    // password on it.
+    s.t.dir.write("BBS/AREACODE.DAT", "555\r\n");
+    s.t.dir.write("BBS/EXCHANGE.DAT", "123\r\n");
+    s.t.line.set_dtr_hangup(false);
     s.give(Steps{});
+    s.t.type_at(s.next_ms + 60000, "secret\r");
     EXPECT_EQ(s.run_new_user(), 1);
     const std::string out = s.t.output();
     EXPECT_NE(out.find(kPw2 + "******\r\n\r\n" + kCallbackNote + kPhone), std::string::npos) << visible(out);
-    EXPECT_EQ(out.substr(out.size() - kCallBack.size()), kCallBack);
+    EXPECT_NE(out.find("\r\nEnter your Password: ******\r\n\r\nVerification completed.\r\n\n " + kWriting),
+              std::string::npos)
+        << visible(out);
+    // The hang-up after the thanks resets the modem that keeps the line.
+    const std::string tail = kCallBack + "ATZ\r";
+    ASSERT_GE(out.size(), tail.size());
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
     EXPECT_EQ(s.stored_users().size(), 2u);
 }
 

@@ -179,9 +179,9 @@ TEST(MenuLoop, CommandsStillToComeShowTheMenuAgain) {
         const char* keys;
     };
     const Case cases[] = {
-        {main_menu, main_prompt, "BCJDPXW"},
-        {message_menu, msgs_prompt, "ACKENPRUSZ"},
-        {files_menu, file_prompt, "CPZ"},
+        {main_menu, main_prompt, "C"},
+        {message_menu, msgs_prompt, "ACKENRSZ"},
+        {files_menu, file_prompt, "C"},
     };
     for (const Case& c : cases) {
         for (const char* k = c.keys; *k; ++k) {

@@ -108,6 +108,19 @@ TEST(Paths, HostConfigSettings) {
     EXPECT_EQ(p.current_dir(), d.path("node1"));
 }
 
+TEST(Paths, ADriveAboveTheNodeDirectoryIsFoundAgainInHostPaths) {
+    TempDir d;
+    d.make_dir("sys/node1");
+    d.make_dir("sys/common");
+    HostConfig h;
+    h.set("drive_c", "..");  // the system's directory, as qvinit writes it
+    Paths p(h, d.path("sys/node1"));
+    EXPECT_EQ(p.drive_dir('C'), d.path("sys"));
+    EXPECT_EQ(p.to_dos(d.path("sys/common/")), "C:\\common\\");
+    EXPECT_EQ(p.resolve("C:\\COMMON\\NODES.DAT"), d.path("sys/common/NODES.DAT"));
+    EXPECT_EQ(p.resolve("C:\\..\\..\\X"), d.path("sys/X"));  // not out of the drive
+}
+
 TEST(Paths, HostPathsBackToDos) {
     Fixture f;
     EXPECT_EQ(f.paths.to_dos(f.c("COMMON/NODES.DAT")), "C:\\COMMON\\NODES.DAT");

@@ -140,4 +140,19 @@ TEST(Spawn, AProgramIgnoringTheRequestIsKilled) {
     c.end_group(100);
     EXPECT_TRUE(c.ended());
     EXPECT_EQ(c.status(), kSignalStatusBase + SIGKILL);
+}// While a program runs on the console, the keyboard's interrupt and quit
+// signals do not end the program that started it; afterwards they act again.
+TEST(Spawn, ConsoleKeysGoToTheChildOnly) {
+    struct sigaction probe {};
+    {
+        ConsoleKeysToChild keys;
+        ASSERT_EQ(::raise(SIGINT), 0);  // ignored: the test goes on
+        ASSERT_EQ(::raise(SIGQUIT), 0);
+        ::sigaction(SIGINT, nullptr, &probe);
+        EXPECT_EQ(probe.sa_handler, SIG_IGN);
+    }
+    ::sigaction(SIGINT, nullptr, &probe);
+    EXPECT_NE(probe.sa_handler, SIG_IGN);
 }
+
+

@@ -12,7 +12,9 @@
 #include <set>
 #include <sstream>
 
+#include "formats/door.h"
 #include "formats/file_area.h"
+#include "formats/maint.h"
 #include "formats/menu.h"
 #include "formats/message.h"
 #include "formats/mouse.h"
@@ -126,7 +128,11 @@ TEST_F(SampleSystem, EachNodeHasItsOwnConfigurationAndWorkDirectories) {
         EXPECT_EQ(slot_text(nc.common_dir), "C:\\COMMON\\");
 
         EXPECT_EQ(read(d + "MENUS.DAT").size(), 3 * sizeof(MenuRecord));
-        EXPECT_EQ(read(d + "MAINT.DAT").size(), 0u);
+        EXPECT_EQ(read(d + "MAINT.DAT").size(), sizeof(MaintEvent));
+        EXPECT_EQ(record_of<MaintEvent>(read(d + "MAINT.DAT")).event_flags & ev_enabled, 0)
+            << "the sample event is switched off";
+        EXPECT_EQ(read(d + "DOORCTRL.DAT").size(), 2 * sizeof(DoorRecord));
+        EXPECT_TRUE(fs::exists(tmp.path("bbs/" + d + "errorlevel.7")));
         EXPECT_EQ(read(d + "MOUSECFG.DAT").size(), sizeof(MouseConfig));
         EXPECT_EQ(read(d + "FILECTRL.DAT").size(), 2 * sizeof(FileArea));
         EXPECT_EQ(read(d + "protocol/XFERS.DAT").size(), 2 * sizeof(ProtocolRecord));
@@ -160,6 +166,20 @@ TEST_F(SampleSystem, RecordPathsResolveThroughTheNodesDriveMapping) {
     EXPECT_TRUE(fs::exists(paths.resolve("C:\\COMMON\\NODES.DAT")));
     for (const FileArea& a : records_of<FileArea>(read("node2/FILECTRL.DAT"))) {
         EXPECT_TRUE(fs::exists(paths.resolve(std::string(slot_text(a.path)) + "files.bbs")));
+    }
+}
+
+// nodeset is run in the common directory: the nodes' paths in NODES.DAT
+// resolve from there too.
+TEST_F(SampleSystem, TheNodesPathsResolveFromTheCommonDirectory) {
+    const std::string common = tmp.path("bbs/common");
+    plat::HostConfig host;
+    ASSERT_TRUE(host.load_dir(common));
+    const plat::Paths paths(host, common);
+    for (const NodeRecord& r : records_of<NodeRecord>(read("common/NODES.DAT"))) {
+        const std::string dir(slot_text(r.node_path));
+        SCOPED_TRACE(dir);
+        EXPECT_TRUE(fs::exists(paths.resolve(dir + "NODECFG.DAT"))) << paths.resolve(dir + "NODECFG.DAT");
     }
 }
 
@@ -255,7 +275,10 @@ TEST_F(SampleSystem, EveryScreenExistsInEachVariant) {
         "screens/WELCOME1", "screens/LOGIN", "screens/GOODBYE", "screens/ANSITYPE", "screens/ANSINOTE",
         "screens/BLTS", "screens/MSGS", "screens/FILES", "screens/USERSTAT", "screens/TIMELEFT",
         "menus/MAINM", "menus/MSGM", "menus/FILEM", "menus/M_MAINM", "menus/M_MSGM", "menus/M_FILEM",
-        "bulletin/BULLET1", "bulletin/BULLET2"};
+        "bulletin/BULLET1", "bulletin/BULLET2", "screens/SUBS",
+        "games/screens/WELCOME1", "games/screens/BLTS", "games/screens/MSGS", "games/screens/FILES",
+        "games/bulletin/BULLET1", "games/bulletin/BULLET2", "games/menus/MAINM", "games/menus/MSGM",
+        "games/menus/FILEM", "games/menus/M_MAINM", "games/menus/M_MSGM", "games/menus/M_FILEM"};
     for (const char* h : {"MAINH", "MSGH", "FILEH", "UCFGH", "LEDH", "FSEDH", "READH", "FLISTH",
                           "VIEWH", "READPH"})
         names.push_back(std::string("help/") + h);
@@ -285,7 +308,7 @@ TEST(SampleScreens, FitTheScreenAndAsciiFormsArePlain) {
     opt.password = "secret";
     std::string why;
     ASSERT_TRUE(install(opt, QV_SAMPLE_DIR, "qvbbs", why)) << why;
-    for (const char* dir : {"screens", "menus", "help", "bulletin"}) {
+    for (const char* dir : {"screens", "menus", "help", "bulletin", "games/screens", "games/menus", "games/bulletin"}) {
         for (const fs::directory_entry& e : fs::directory_iterator(tmp.path(std::string("bbs/") + dir))) {
             const std::string name = e.path().filename().string();
             SCOPED_TRACE(name);
@@ -358,6 +381,56 @@ TEST_F(SampleSystem, MessagesFilesAndScripts) {
         ++scripts;
     }
     EXPECT_GT(scripts, 0);
+}
+
+// The conference: listed in every node's SUBS.DAT, with the system's
+// SUBSYS.CFG and each node's copy of it, its own menus, message area and
+// scripts; its settings name its own directories, which exist.
+TEST_F(SampleSystem, TheGamesConference) {
+    const SubBoardRecord expected = sub_board_record();
+    for (int node = 1; node <= 3; ++node) {
+        SCOPED_TRACE(node);
+        const auto subs = records_of<SubBoardRecord>(read("node" + std::to_string(node) + "/SUBS.DAT"));
+        ASSERT_EQ(subs.size(), 1u);
+        EXPECT_EQ(slot_text(subs[0].startup_path), "C:\\GAMES\\");
+        EXPECT_EQ(+subs[0].min_security, +expected.min_security);
+        EXPECT_EQ(slot_text(subs[0].password), "");
+        EXPECT_EQ(read("games/node" + std::to_string(node) + "/SUBSYS.CFG"), read("games/SUBSYS.CFG"));
+    }
+    EXPECT_FALSE(exists("games/node4/SUBSYS.CFG"));
+    const std::string bytes = read("games/SUBSYS.CFG");
+    ASSERT_EQ(bytes.size(), sizeof(BoardConfig));
+    const BoardConfig cfg = record_of<BoardConfig>(bytes);
+    EXPECT_EQ(slot_text(cfg.title), kSubBoardTitle);
+    EXPECT_EQ(+cfg.calls, 0u);
+    EXPECT_EQ(+cfg.users, 0);
+    const BoardSettings& b = cfg.settings;
+    EXPECT_EQ(slot_text(b.sysop_name), "Ada Sysop");
+    EXPECT_EQ(slot_text(b.startup_path), "C:\\GAMES\\");
+    EXPECT_EQ(slot_text(b.virus_scanner), "");
+    fs::path root(tmp.path("bbs"));
+    plat::HostConfig host;
+    plat::Paths paths(host, (root / "node1").string());
+    paths.map_drive('C', root.string());
+    for (const char* dir : {b.startup_path, b.menus_path, b.screens_path, b.helps_path, b.bulletins_path,
+                            b.messages_path, b.scripts_path}) {
+        SCOPED_TRACE(dir);
+        const std::string d(dir);
+        ASSERT_FALSE(d.empty());
+        EXPECT_EQ(d.back(), '\\');
+        EXPECT_TRUE(fs::is_directory(paths.resolve(d))) << paths.resolve(d);
+    }
+    EXPECT_NE(slot_text(b.screens_path), "C:\\SCREENS\\");
+    EXPECT_EQ(read("games/MENUS.DAT").size(), 3 * sizeof(MenuRecord));
+    EXPECT_EQ(read("games/MOUSECFG.DAT").size(), sizeof(MouseConfig));
+    EXPECT_EQ(records_of<MessageArea>(read("games/msgs/MSGCTRL.DAT")).size(), 1u);
+    EXPECT_TRUE(exists("games/msgs/MSG0.IDX"));
+    for (const char* script : {"login.osl", "newuser.osl"}) {
+        SCOPED_TRACE(script);
+        const std::string text = read(std::string("games/scripts/") + script);
+        EXPECT_NE(text.find("main()\r\n"), std::string::npos);
+    }
+    EXPECT_FALSE(exists("games/SUBUSER.DAT")) << "made at the first visit";
 }
 
 TEST(SampleChecks, NamesAndPasswords) {

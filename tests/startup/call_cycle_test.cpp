@@ -132,9 +132,11 @@ TEST_F(LocalCall, AReloadedCallGoesOnWhereItWasSaved) {
     t.n.call = CallState{};
     ASSERT_EQ(start({}), -1);
     ASSERT_EQ(t.n.call.reload, 1);
-    // For the menus: Goodbye, and yes to the question.
-    t.press('G');
-    t.press('\r');
+    // The call goes on in the door menu, left with Q; then Goodbye, and yes
+    // to the question.  The door list is left out, as a display takes the
+    // keys typed during it for its own (S, P, A) and these are typed ahead.
+    for (const char* ext : {".ANS", ".ANC", ".ASC"}) remove(std::string("screens/DOORS") + ext);
+    for (int key : {'Q', '\r', 'G', '\r'}) t.press(key);
     EXPECT_EQ(t.exit_level([&] { one_call(t.n); }), 5);
 
     const UserRecord after = sysop_of(*this);

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "modem/cable.h"
@@ -16,9 +17,13 @@
 namespace qv::test {
 namespace {
 
+// The qvmodem of this build: QV_TEST_BIN's (ctest sets it), else the one two
+// levels above this program (tests/startup/ of the build tree).
 std::string modem_bin() {
-    const char* b = std::getenv("QV_TEST_BIN");
-    return b ? std::string(b) + "/modem/qvmodem" : "qvmodem";
+    if (const char* b = std::getenv("QV_TEST_BIN")) return std::string(b) + "/modem/qvmodem";
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return (self.parent_path().parent_path().parent_path() / "modem" / "qvmodem").string();
 }
 
 // A loopback TCP port held open by the test, so that nobody else can listen on it.

@@ -411,11 +411,33 @@ TEST_F(WaitForCall, ADueEventRunsThenThePortAndModemAreSetUpAgain) {
     expect_box_at(n, n.screen.box_x, n.screen.box_y);
 }
 
+// A modem program that ends while the node waits is started again and set up,
+// so that the next caller can still ring.
+TEST_F(WaitForCall, AModemThatWentAwayIsOpenedAgainAndSetUp) {
+    line.answer("ATE0V0Q0S0=0", {{"0\r", 100}});
+    int opens = 0;
+    n.port.open_device = [this, &opens](Node&, int) -> plat::LineDevice* {
+        ++opens;
+        line.set_gone(false);
+        return &line;
+    };
+    look_at(kStart + 5000, [this] { line.set_gone(true); });
+    ring_at(kStart + 30000);
+    run();
+    EXPECT_EQ(opens, 1);
+    ASSERT_FALSE(line.commands().empty());
+    EXPECT_EQ(line.commands().front(), "ATE0V0Q0S0=0");
+    EXPECT_GE(line.writes().front().first, kStart + 5000);
+    EXPECT_LT(line.writes().front().first, kStart + 7000);
+}
+
+// A missed event does not run late; the next one is looked for (with no
+// events loaded there is none).
 TEST_F(WaitForCall, AnEventMissedByMoreThanFiveSecondsDoesNotRun) {
     n.next_event_time = static_cast<time32>(kStart / 1000 - 6);
     ring_at(kStart + 10000);
     run();
-    EXPECT_EQ(n.next_event_time, static_cast<time32>(kStart / 1000 - 6));
+    EXPECT_EQ(n.next_event_time, 0);
     EXPECT_TRUE(line.commands().empty());
 }
 

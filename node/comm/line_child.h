@@ -1,0 +1,30 @@
+// A child program that talks to the caller (a door): it gets the line as
+// its terminal while the node waits for it.  On a real serial port that is
+// the tty itself; on any other line (the virtual modem's cable) it is a
+// pseudo-terminal that the node relays to the call, and for a call at the
+// local keyboard one that the node relays to the local screen and keyboard.
+// The node watches carrier all the while.
+#pragma once
+#include "platform/spawn.h"
+
+namespace qv {
+
+struct Node;
+
+// How the program's run ended.
+struct LineChildEnd {
+    int status = plat::kSpawnFailed;  // its exit status; kSpawnFailed when it did not start
+    bool carrier_lost = false;        // carrier dropped while it ran
+    bool ended_by_watch = false;      // and its process group was ended for that
+};
+
+// Runs `spec` on the caller's line and waits for it.  With `watch_carrier`
+// (a remote call only) the program and everything it started are ended as
+// soon as carrier drops; without, the program runs on to its own end and
+// what it still writes goes nowhere.  What it writes is also shown on the
+// local screen (while the screen shows the call), and what the SysOp types
+// on the local keyboard reaches it as the caller's typing does.  The serial
+// driver's rings are left alone: what the caller typed before stays there.
+LineChildEnd run_on_line(Node& n, plat::SpawnSpec spec, bool watch_carrier);
+
+}  // namespace qv

@@ -1,0 +1,177 @@
+// Doors end to end over the virtual modem: a qvinit system whose node runs
+// its start script; the caller is a telnet client on 127.0.0.1.  The sample
+// Greeter runs on the call (its output reaches the caller, his key reaches
+// it); a door under the carrier watch is ended with everything it started
+// when the caller vanishes; and the "$7" door ends the node, runs on the
+// call the modem holds through the start script's errorlevel.7, and the
+// restarted node takes the caller back into the door menu.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <thread>
+
+#include "formats/door.h"
+#include "formats/maint.h"
+#include "node/core/node.h"
+#include "tests/lines/dialogue.h"
+#include "tests/lines/line_system.h"
+#include "tests/lines/telnet_caller.h"
+
+namespace qv::lines {
+namespace {
+
+const std::string kDoorPrompt = "Doors: Open#, (L)ist, (Enter)=none? ";
+
+class DoorLine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        ASSERT_TRUE(sys.create(1, &why)) << why;
+    }
+    void TearDown() override {
+        if (HasFailure()) std::fprintf(stderr, "%s\n", sys.diagnostics().c_str());
+    }
+    void start() { ASSERT_TRUE(sys.start(1)) << sys.diagnostics(); }
+
+    // The SysOp on the line, at the door prompt.
+    ::testing::AssertionResult to_doors(TelnetCaller& c) {
+        ::testing::AssertionResult r = lines::dial(c, sys.port(1));
+        if (r) r = log_on(c, kSysopName, kSysopPassword);
+        if (r) r = to_main_menu(c);
+        if (r) r = play(c, {{"", "D"}, {kDoorPrompt.c_str(), ""}});
+        return r;
+    }
+
+    // SYSTEM.LOG holds `text` within a few seconds (the call's lines are
+    // merged into it at the end of the call).
+    ::testing::AssertionResult logged(const std::string& text, int timeout_ms = kPromptMs) {
+        const int64_t until = wall_ms() + timeout_ms;
+        for (;;) {
+            const std::string log = sys.read("common/SYSTEM.LOG") + sys.read("node1/NODE.LOG");
+            if (log.find(text) != std::string::npos) return ::testing::AssertionSuccess();
+            if (wall_ms() >= until) return ::testing::AssertionFailure() << "no \"" << text << "\" in\n" << log;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    LineSystem sys;
+};
+
+TEST_F(DoorLine, TheGreeterTalksWithTheCallerOnTheCall) {
+    start();
+    TelnetCaller c;
+    ASSERT_TRUE(to_doors(c));
+    ASSERT_TRUE(play(c, {{"", "1\r"},
+                         {"Loading, please wait....", ""},
+                         {"Hello, Ada Sysop!  This is the Greeter", ""},
+                         {"minutes left this call.", ""},
+                         {"Press any key to go back to the BBS... ", "z"},
+                         {kDoorPrompt.c_str(), "Q\r"},
+                         {"Command", "G"},
+                         {"Log off system", "\r"},
+                         {"Thank you for calling the", ""}}));
+    EXPECT_TRUE(c.wait_closed(kPromptMs));
+    EXPECT_TRUE(logged("Door opened: The Greeter."));
+    EXPECT_TRUE(logged("Door closed."));
+    EXPECT_EQ(sys.read("common/SYSTEM.LOG").find("Dropped carrier"), std::string::npos);
+    // The drop files went into the node's own directory.
+    EXPECT_NE(sys.read("node1/DOOR.SYS").find("\r\nAda Sysop\r\n"), std::string::npos);
+    EXPECT_NE(sys.read("node1/DORINFO1.DEF").find("\r\nAda\r\nSysop\r\nCOM1\r\n9600 BAUD,N,8,1\r\n"),
+              std::string::npos);
+}
+
+// Ended (this process reaps the orphans of the system, so an ended one may
+// still be a zombie here).
+bool process_gone(int pid, int within_ms) {
+    for (int waited = 0; waited < within_ms; waited += 20) {
+        if (!alive(pid)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+TEST_F(DoorLine, ACallerWhoVanishesEndsAWatchedDoorAndAllItStarted) {
+    DoorRecord d = sys.record<DoorRecord>("node1/DOORCTRL.DAT");
+    set_slot(d.name, "Holder");
+    set_slot(d.door_path, "C:\\NODE1\\");
+    set_slot(d.program, "hold.sh");
+    set_slot(d.params, "");
+    d.watch_carrier = 1;
+    sys.put_record("node1/DOORCTRL.DAT", d);
+    sys.write("node1/hold.sh", "#!/bin/sh\nsleep 60 &\necho $! > sleeper.pid\nprintf 'HOLDING\\r\\n'\nwait\n");
+    std::filesystem::permissions(sys.sys() + "/node1/hold.sh", std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add);
+    start();
+    TelnetCaller c;
+    ASSERT_TRUE(to_doors(c));
+    ASSERT_TRUE(play(c, {{"", "1\r"}, {"HOLDING", ""}}));
+    const int sleeper = std::atoi(sys.read("node1/sleeper.pid").c_str());
+    ASSERT_GT(sleeper, 0);
+    c.vanish();
+    EXPECT_TRUE(process_gone(sleeper, kPromptMs)) << "the door's child outlived the call";
+    EXPECT_TRUE(logged("System rebooted"));
+    EXPECT_TRUE(logged(" Dropped carrier  in DOOR"));
+    EXPECT_TRUE(logged(" User offline"));
+    // And the node takes the next caller.
+    TelnetCaller next;
+    EXPECT_TRUE(lines::dial(next, sys.port(1)));
+}
+
+// The whole way of an ERRORLEVEL door: the node saves the call and ends
+// with 7, the start script runs the door on the call the modem holds, and
+// the node started again goes on with the caller in the door menu.
+TEST_F(DoorLine, AnErrorlevelDoorRunsOnTheHeldCallAndTheNodeTakesTheCallerBack) {
+    start();
+    const int first = sys.node_pid(1);
+    TelnetCaller c;
+    ASSERT_TRUE(to_doors(c));
+    ASSERT_TRUE(play(c, {{"", "2\r"},
+                         {"Loading, please wait....", ""},
+                         {"Hello, Ada Sysop!  This is the Greeter", ""},
+                         {"Press any key to go back to the BBS... ", "k"},
+                         {kDoorPrompt.c_str(), "Q\r"},
+                         {"Command", "G"},
+                         {"Log off system", "\r"},
+                         {"Thank you for calling the", ""}}));
+    EXPECT_TRUE(c.wait_closed(kPromptMs));
+    EXPECT_TRUE(logged("Exited with errorlevel set to 7 for The Greeter outside the node"));
+    EXPECT_TRUE(logged("System reloaded after exit."));
+    EXPECT_TRUE(logged(" User offline"));
+    EXPECT_NE(sys.node_pid(1), first) << "the node program was started again";
+    EXPECT_FALSE(sys.exists("node1/SYSEXIT.DAT"));
+}
+
+// A maintenance event that asks for a restart after its command: the node
+// program starts afresh in its own process (its start script sees no exit),
+// its clock going on, so the event runs once, and the node answers again.
+TEST_F(DoorLine, AnEventsRestartStartsTheNodeProgramAfreshInPlace) {
+    const std::time_t now = std::time(nullptr) + 60;
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char at[8];
+    std::snprintf(at, sizeof at, "%02d:%02d", tm.tm_hour, tm.tm_min);
+    MaintEvent e = sys.record<MaintEvent>("node1/MAINT.DAT");
+    e.event_flags = static_cast<uint8_t>(e.event_flags | ev_enabled);
+    set_slot(e.event_time, at);
+    set_slot(e.command, "echo ran >> ran.txt");
+    e.reboot_after = 1;
+    sys.put_record("node1/MAINT.DAT", e);
+    start();
+    const int pid = sys.node_pid(1);
+    // The event's minute comes within six seconds on the node's fast clock.
+    ASSERT_TRUE(logged("System rebooted", 12000));
+    // Up again: the modem has the node back on its cable, and a caller is answered.
+    TelnetCaller c;
+    EXPECT_TRUE(lines::dial(c, sys.port(1)));
+    EXPECT_EQ(sys.node_pid(1), pid) << "the same process, started afresh";
+    EXPECT_EQ(sys.read("node1/ran.txt"), "ran\n");
+    EXPECT_EQ(sys.read("common/ERROR.LOG").find("restart"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qv::lines

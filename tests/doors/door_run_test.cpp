@@ -1,0 +1,191 @@
+// Doors as child programs on the caller's line, for real: a shell script
+// run on a fake line's node (through the relay), on a local call (the local
+// screen and keyboard), and what carrier loss does with and without the
+// watch.  The node waits on real processes here, so the clock is the
+// host's while a door runs.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "node/boards/doors.h"
+#include "node/comm/console.h"
+#include "node/comm/keys.h"
+#include "node/comm/serial.h"
+#include "node/core/node.h"
+#include "platform/clock.h"
+#include "tests/doors/door_fixtures.h"
+#include "tests/support/support.h"
+
+namespace qv::test {
+namespace {
+
+// The host's clock for the life of the object; the test's clock again after.
+class RealTime {
+public:
+    explicit RealTime(TestNode& t) : t_(t) { plat::set_clock(real_.get()); }
+    ~RealTime() { plat::set_clock(&t_.clock); }
+    RealTime(const RealTime&) = delete;
+    RealTime& operator=(const RealTime&) = delete;
+    int64_t now_ms() const { return real_->now_ms(); }
+
+private:
+    TestNode& t_;
+    std::unique_ptr<plat::Clock> real_ = plat::make_real_clock(nullptr, nullptr);
+};
+
+std::string read_all(const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string node_log(TestNode& t) { return t.dir.read("BBS/NODE.LOG"); }
+
+std::string screen_text(TestNode& t) {
+    std::string s;
+    for (int row = 1; row <= 25; ++row) s += t.screen_row(row) + "\n";
+    return s;
+}
+
+// Lines of the log in this order.
+::testing::AssertionResult in_order(const std::string& log, std::initializer_list<const char*> lines) {
+    size_t at = 0;
+    for (const char* l : lines) {
+        const size_t found = log.find(l, at);
+        if (found == std::string::npos) return ::testing::AssertionFailure() << "no \"" << l << "\" in order in\n" << log;
+        at = found;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Ended: gone, or a zombie that nobody has reaped yet.
+bool process_gone(int pid, int within_ms) {
+    for (int waited = 0; waited < within_ms; waited += 20) {
+        if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+        const std::string stat = read_all("/proc/" + std::to_string(pid) + "/stat");
+        const size_t paren = stat.rfind(')');
+        if (paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z') return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// Event 3's text and the free text " in DOOR", a blank between them.
+constexpr const char* kDroppedInDoor = " Dropped carrier  in DOOR";
+
+constexpr const char* kGreeter = R"(name=$(sed -n 10p DOOR.SYS | tr -d '\r')
+printf 'Hello %s (%s %s)\r\n' "$name" "$1" "$2"
+printf 'Press a key: '
+k=$(dd bs=1 count=1 2>/dev/null)
+printf 'You pressed %s\r\n' "$k"
+pwd > ran_in.txt
+exit 3
+)";
+
+// The door runs in its directory with its parameters, reads its drop
+// file, writes to the caller and reads what he types.
+TEST(DoorRun, TheDoorTalksToTheCaller) {
+    TestNode t;
+    door_program(t, "BBS/DOORS/GREET.SH", kGreeter);
+    install_doors(t, {door("Greeter", "C:\\BBS\\DOORS\\", "greet.sh", "one two")});
+    const std::string bbs = t.n.paths.current_dir();
+    {
+        RealTime real(t);
+        t.line.feed_at(real.now_ms() + 300, "x");
+        open_door(t.n, 1);
+    }
+    t.flush();
+    EXPECT_EQ(visible(t.line.output()),
+              visible("\r\nLoading, please wait....Hello TEST CALLER (one two)\r\nPress a key: You pressed x\r\n"));
+    EXPECT_NE(screen_text(t).find("Hello TEST CALLER (one two)"), std::string::npos) << screen_text(t);
+    EXPECT_EQ(t.dir.read("BBS/DOORS/ran_in.txt"), t.dir.path("BBS/DOORS") + "\n");
+    EXPECT_TRUE(in_order(node_log(t), {"Door opened: Greeter.", "Door closed."}));
+    EXPECT_EQ(node_log(t).find("Dropped carrier"), std::string::npos);
+    EXPECT_EQ(t.n.paths.current_dir(), bbs);
+    EXPECT_EQ(t.n.port.open, 1) << "the port is the node's again";
+}
+
+// What the caller typed before the door stays for the node.
+TEST(DoorRun, TypedAheadKeysStayInTheReceiveRing) {
+    TestNode t;
+    door_program(t, "BBS/DOORS/HI.SH", "printf 'hi\\r\\n'\n");
+    install_doors(t, {door("Hi", "C:\\BBS\\DOORS\\", "hi.sh")});
+    t.type("abc");
+    serial_poll_input(t.n);
+    ASSERT_EQ(rx_count(t.n), 3);
+    {
+        RealTime real(t);
+        open_door(t.n, 1);
+    }
+    EXPECT_EQ(rx_count(t.n), 3);
+    t.flush();
+    EXPECT_NE(t.line.output().find("hi\r\n"), std::string::npos);
+}
+
+// With the watch, carrier loss ends the door and everything it started.
+TEST(DoorRun, CarrierLossUnderTheWatchEndsTheDoorsProcessGroup) {
+    TestNode t;
+    door_program(t, "BBS/DOORS/HOLD.SH", "sleep 30 &\necho $! > sleeper.pid\nprintf 'ready\\r\\n'\nwait\n");
+    install_doors(t, {door("Holder", "C:\\BBS\\DOORS\\", "hold.sh", "", 10, 0, 1)});
+    const auto start = std::chrono::steady_clock::now();
+    {
+        RealTime real(t);
+        t.line.hang_up_at(real.now_ms() + 500);
+        open_door(t.n, 1);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    const int sleeper = std::atoi(t.dir.read("BBS/DOORS/sleeper.pid").c_str());
+    ASSERT_GT(sleeper, 0);
+    EXPECT_TRUE(process_gone(sleeper, 3000)) << "the door's own child was left running";
+    EXPECT_NE(t.line.output().find("ready\r\n"), std::string::npos);
+    EXPECT_TRUE(in_order(node_log(t), {"Door opened: Holder.", "System rebooted", "Door closed.",
+                                       kDroppedInDoor}));
+}
+
+// Without it the door runs to its end; what it writes after the caller
+// left goes nowhere, and the loss is logged when it returns.
+TEST(DoorRun, CarrierLossWithoutTheWatchLetsTheDoorEnd) {
+    TestNode t;
+    door_program(t, "BBS/DOORS/SLOW.SH", "printf 'ready\\r\\n'\nsleep 1\nprintf 'after\\r\\n'\n");
+    install_doors(t, {door("Slow", "C:\\BBS\\DOORS\\", "slow.sh")});
+    {
+        RealTime real(t);
+        t.line.hang_up_at(real.now_ms() + 300);
+        open_door(t.n, 1);
+    }
+    const std::string out = t.line.output();
+    EXPECT_NE(out.find("ready\r\n"), std::string::npos) << visible(out);
+    EXPECT_EQ(out.find("after"), std::string::npos) << visible(out);
+    const std::string log = node_log(t);
+    EXPECT_EQ(log.find("System rebooted"), std::string::npos);
+    EXPECT_TRUE(in_order(log, {"Door opened: Slow.", "Door closed.", kDroppedInDoor}));
+}
+
+// A call at the local keyboard: the door is on the local screen, and the
+// SysOp's keys (those with a character) reach it.
+TEST(DoorRun, ALocalCallsDoorIsOnTheLocalScreenAndKeyboard) {
+    TestNode t({.local_call = true});
+    door_program(t, "BBS/DOORS/LOCAL.SH",
+                 "printf 'LOCAL HELLO\\r\\n'\nk=$(dd bs=1 count=1 2>/dev/null)\nprintf 'GOT %s\\r\\n' \"$k\"\n");
+    install_doors(t, {door("Local", "C:\\BBS\\DOORS\\", "local.sh", "", 10, 0, 1)});
+    t.press(kKeyF1);
+    t.press('k');
+    {
+        RealTime real(t);
+        open_door(t.n, 1);
+    }
+    const std::string screen = screen_text(t);
+    EXPECT_NE(screen.find("LOCAL HELLO"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("GOT k"), std::string::npos) << screen;
+    EXPECT_TRUE(in_order(node_log(t), {"Door opened: Local.", "Door closed."}));
+    EXPECT_EQ(node_log(t).find("Dropped carrier"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qv::test
