@@ -7,12 +7,12 @@
 #include <cstdio>
 
 #include "node/comm/console.h"
+#include "node/comm/line_child.h"
 #include "node/comm/mouse.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
 #include "node/core/limits.h"
 #include "node/core/node.h"
-#include "node/files/child_line.h"
 #include "node/files/file_areas.h"
 #include "platform/clock.h"
 
@@ -202,7 +202,9 @@ int run_protocol(Node& n, std::string_view cmd, std::string_view file, const std
     plat::Stopwatch timer;
     wait_tx_empty(n);
     local_cls(n);
-    const int status = spec.program.empty() ? plat::kSpawnFailed : run_on_line(n, spec);
+    // The driver has the line; when the caller hangs up it and all it
+    // started are ended.
+    const int status = spec.program.empty() ? plat::kSpawnFailed : run_on_line(n, spec, true).status;
     local_cls(n);
     n.files.transfer_secs = timer.secs();
     return status;
