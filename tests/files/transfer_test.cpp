@@ -282,7 +282,7 @@ TEST_F(Download, RefusedBeforeTheProtocolMenu) {
     }
     TestNode local(test::TestNodeOptions{.local_call = true});
     download_files(local.n);
-    EXPECT_EQ(local.n.call.user.downloads, 0);
+    EXPECT_EQ(int{local.n.call.user.downloads}, 0);
 }
 
 TEST_F(Download, FileNotFoundAndNamesWithPathsFindNothing) {
