@@ -130,6 +130,24 @@ TEST_F(ListingView, EndAndUpNeedEnhancedAnsi) {
                     "\r\r\033[K" + joined(lines, 18, 27) + kPagePrompt);
 }
 
+// With enhanced ANSI, "E" goes to the end and pages backward, inserting each
+// line at the top; "D" turns forward again.
+TEST_F(ListingView, EndPagesBackwardWithEnhancedAnsi) {
+    t.n.call.user.flags |= uf_enhanced;
+    t.n.call.user.screen_lines = 10;
+    const std::vector<std::string> lines = entries(30);
+    listing(lines);
+    keys({"e", "d", "q"});
+    list();
+    const std::string insert = "\033[1;1f\033[1L\033[1;1f";
+    std::string back = lines[29];
+    for (int i = 28; i >= 21; --i) back += insert + lines[static_cast<size_t>(i)];
+    const std::string out = t.output();
+    const std::string first = "\033[2J" + joined(lines, 0, 9) + kPagePrompt + "\r\033[2J" + back;
+    ASSERT_EQ(out.substr(0, first.size()), first) << test::visible(out);
+    EXPECT_NE(out.find(insert + kPagePrompt + "\r\033[9B"), std::string::npos) << test::visible(out);
+}
+
 TEST_F(ListingView, TopStartsAgain) {
     t.n.call.user.screen_lines = 10;
     const std::vector<std::string> lines = entries(30);
