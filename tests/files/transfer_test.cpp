@@ -234,6 +234,20 @@ TEST_F(Download, OneFileThroughTheDriver) {
     EXPECT_FALSE(t.dir.exists("BBS/PROTOCOL/DSZ.LOG"));
 }
 
+// "G" at the confirmation: after the transfer the auto-logoff countdown runs,
+// and with no key the caller is logged off.
+TEST_F(Download, GoodbyeAfterTheTransfer) {
+    keys({"\r", "game.zip\r", "g"});
+    download_files(t.n);
+    const std::string out = t.output();
+    EXPECT_NE(out.find("\r\nGAME.ZIP  4800 bytes  240 cps"), std::string::npos);
+    EXPECT_NE(out.find("\rAuto logoff in 09 seconds. (Enter)=logoff now, any other key to abort. "), std::string::npos)
+        << test::visible(out);
+    EXPECT_NE(out.find("Auto logoff in 01 seconds."), std::string::npos);
+    EXPECT_EQ(t.n.call.connected, 0);
+    EXPECT_FALSE(t.n.files.goodbye);
+}
+
 TEST_F(Download, DriverThatFailsWithoutALogCreditsNothing) {
     install_driver(t, "exit 3\n");
     keys({"\r", "game.zip\r", "\r"});
