@@ -18,6 +18,7 @@
 #include "node/comm/terminal.h"
 #include "node/core/call_state.h"
 #include "node/core/events.h"
+#include "node/files/file_state.h"
 #include "node/files/protocols.h"
 #include "platform/file.h"
 #include "platform/paths.h"
@@ -47,6 +48,7 @@ struct Node {
     MenuState    menus;          // MENUS.DAT of the current board and the active menu
     SubBoards    subs;           // SUBS.DAT and the saved Main board settings
     Protocols    protocols;      // XFERS.DAT
+    FileAreas    files;          // the board's file areas while the files menu runs
     std::string  shell;          // the command interpreter (HOST.CFG shell); empty = /bin/sh
     int16_t      node_log_failed = 0;  // NODE.LOG could not be created (the node is going down)
     // The scripts' way into the node (a NodeScriptHost, node/core/script_host.h),

@@ -181,7 +181,7 @@ TEST(MenuLoop, CommandsStillToComeShowTheMenuAgain) {
     const Case cases[] = {
         {main_menu, main_prompt, "C"},
         {message_menu, msgs_prompt, "ACKENRSZ"},
-        {files_menu, file_prompt, "CDLNRFTUV"},
+        {files_menu, file_prompt, "C"},
     };
     for (const Case& c : cases) {
         for (const char* k = c.keys; *k; ++k) {
