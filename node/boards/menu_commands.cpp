@@ -1,7 +1,5 @@
 // The command tables of the main, message and files menus.  Each command is
-// one small handler; it returns true when it leaves its menu.  Commands of the
-// parts that are still to come (files) do nothing yet and the menu is shown
-// again.
+// one small handler; it returns true when it leaves its menu.
 #include <array>
 #include <string>
 
@@ -15,6 +13,10 @@
 #include "node/comm/terminal.h"
 #include "node/core/node.h"
 #include "node/core/scripts.h"
+#include "node/files/archives.h"
+#include "node/files/listing.h"
+#include "node/files/search.h"
+#include "node/files/transfer.h"
 #include "node/msgs/entering.h"
 #include "node/msgs/newscan.h"
 #include "node/msgs/reading.h"
@@ -34,9 +36,6 @@ constexpr int kFilesHelp = 2;
 constexpr int kMainFilesCommand = 5;    // pending command: the files menu
 constexpr int kMainMessageCommand = 8;  // pending command: the message menu
 constexpr const char* kSysopProgram = "SYSOP.EXE";
-
-// A command whose part is still to come: nothing happens, the menu shows again.
-bool not_yet(Node&) { return false; }
 
 // A host path as one word of a shell command line.
 std::string shell_word(const std::string& s) {
@@ -257,27 +256,65 @@ bool files_to_messages(Node& n) {
 
 bool files_return(Node& n) { return check_marked_files(n, 0); }
 
-// The searches (still to come) let their output leave before the prompt.
-bool files_search(Node& n) {
+bool files_download(Node& n) {
+    download_files(n);
+    return false;
+}
+
+bool files_list(Node& n) {
+    choose_file_area(n);
+    return false;
+}
+
+// The searches let their output leave before the prompt.
+bool files_new_search(Node& n) {
+    search_files(n, 2);
     drain_output(n);
+    return false;
+}
+
+bool files_name_search(Node& n) {
+    search_files(n, 0);
+    drain_output(n);
+    return false;
+}
+
+bool files_text_search(Node& n) {
+    search_files(n, 1);
+    drain_output(n);
+    return false;
+}
+
+bool files_read_text(Node& n) {
+    read_text_file(n);
+    return false;
+}
+
+bool files_upload(Node& n) {
+    upload_files(n);
+    return false;
+}
+
+bool files_view(Node& n) {
+    view_archive(n, {});
     return false;
 }
 
 constexpr std::array<MenuCommand, kFilesMenuKeys> kFilesCommands = {{
     {0, files_help},
     {1, comment_outside},
-    {2, not_yet},              // download
+    {2, files_download},
     {3, files_goodbye},
-    {4, not_yet},              // list files
+    {4, files_list},
     {5, files_to_messages},
-    {6, files_search},         // new files search
+    {6, files_new_search},
     {7, page_the_sysop},
     {8, files_return},
-    {9, not_yet},              // read a text file
-    {10, files_search},        // file name search
-    {11, files_search},        // text search
-    {12, not_yet},             // upload
-    {13, not_yet},             // view a compressed file
+    {9, files_read_text},
+    {10, files_name_search},
+    {11, files_text_search},
+    {12, files_upload},
+    {13, files_view},
     {14, prompt_levels},
     {15, configure},
 }};

@@ -1,8 +1,7 @@
 // The menu loops: walking the main, message and files menus (the way between
 // the message and files menus passes through the main menu), commands above
-// the caller's level, the commands that do nothing yet, logging off from each
-// menu, the remote-mouse menus and SYSOP.EXE.  What the caller receives is
-// compared byte for byte.
+// the caller's level, logging off from each menu, the remote-mouse menus and
+// SYSOP.EXE.  What the caller receives is compared byte for byte.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -168,32 +167,6 @@ TEST_F(MenuTest, UserList) {
               main_prompt("U\r") + list_prompt);
     EXPECT_NE(got.find("User                        City/State"), std::string::npos);
     EXPECT_NE(got.find("Any key to continue...." + main_prompt("") + kLogoff), std::string::npos);
-}
-
-// Commands whose parts are still to come: nothing happens and the menu
-// shows again.
-TEST(MenuLoop, CommandsStillToComeShowTheMenuAgain) {
-    struct Case {
-        void (*menu)(Node&);
-        std::string (*prompt)(const char*);
-        const char* keys;
-    };
-    const Case cases[] = {
-        {files_menu, file_prompt, "DLNRFTUV"},
-    };
-    for (const Case& c : cases) {
-        for (const char* k = c.keys; *k; ++k) {
-            SCOPED_TRACE(*k);
-            TestNode t;
-            install_menus(t);
-            install_screens(t);
-            const std::string typed = std::string(1, static_cast<char>(*k + 'a' - 'A')) + "\r";
-            type_each(t, {typed, "g\r", "y\r"});
-            c.menu(t.n);
-            const char echo[] = {*k, '\r', '\0'};
-            t.expect_output(c.prompt(echo) + c.prompt("") + kLogoff);
-        }
-    }
 }
 
 // Without mainmenu.osl the script menu has nothing to run.

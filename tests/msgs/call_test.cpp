@@ -9,6 +9,7 @@
 
 #include "formats/message.h"
 #include "node/core/call_cycle.h"
+#include "node/msgs/message_base.h"
 #include "node/users/userfile.h"
 #include "tests/startup/sample_node.h"
 
