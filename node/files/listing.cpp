@@ -203,8 +203,8 @@ private:
     Step page_full();
     Step at_end();
     void draw(int index) { draw_list_line(n_, v_.lines[static_cast<size_t>(index)].text, v_.lines[static_cast<size_t>(index)].marked); }
-    void draw_next_more_off();
-    void draw_next();
+    bool draw_next_more_off();
+    bool draw_next();
     int key();
     int click_key();
     int key_down();
@@ -216,7 +216,6 @@ private:
 
     Node& n_;
     ListView& v_;
-    bool at_top_prompt_ = false;  // "More" prompts off, backward at line 0: waiting for a key
 };
 
 void Viewer::run() {
@@ -228,7 +227,6 @@ void Viewer::run() {
     for (;;) {
         if (!test_cd(n_)) return;
         if (key_waiting(n_)) {
-            at_top_prompt_ = false;
             const int r = key();
             if (r == kKeyLost) return;
             if (r == kEnter) out_char(n_, '\r');
@@ -249,12 +247,10 @@ void Viewer::run() {
             if (at_end() == Step::end) return;
             continue;
         }
-        if (more_on(n_)) {
-            draw_next();
-        } else {
-            draw_next_more_off();
-        }
-        if (at_top_prompt_) wait_input(n_);  // nothing more to draw until a key comes
+        // Backward at the first line (at the top prompt, or sent there by a
+        // key) there is nothing to draw until the caller types.
+        const bool drew = more_on(n_) ? draw_next() : draw_next_more_off();
+        if (!drew) wait_input(n_);
     }
 }
 
@@ -308,15 +304,15 @@ Viewer::Step Viewer::at_end() {
     return Step::go;
 }
 
-void Viewer::draw_next() {
+// True when a line was drawn.
+bool Viewer::draw_next() {
     if (!v_.backward) {
-        if (v_.cursor < v_.count && v_.shown < v_.page_len) {
-            draw(v_.cursor++);
-            ++v_.shown;
-        }
-        return;
+        if (v_.cursor >= v_.count || v_.shown >= v_.page_len) return false;
+        draw(v_.cursor++);
+        ++v_.shown;
+        return true;
     }
-    if (v_.cursor <= 0 || v_.shown >= v_.page_len) return;
+    if (v_.cursor <= 0 || v_.shown >= v_.page_len) return false;
     if (v_.shown > 0) out_str(n_, kInsertTop);
     draw(v_.cursor--);
     ++v_.shown;
@@ -325,17 +321,19 @@ void Viewer::draw_next() {
         draw(0);
         v_.shown = v_.page_len;
     }
+    return true;
 }
 
-void Viewer::draw_next_more_off() {
+// True when a line was drawn; reaching the first line backward ends with the
+// top prompt.
+bool Viewer::draw_next_more_off() {
     if (!v_.backward) {
-        if (v_.cursor < v_.count) {
-            draw(v_.cursor++);
-            ++v_.shown;
-        }
-        return;
+        if (v_.cursor >= v_.count) return false;
+        draw(v_.cursor++);
+        ++v_.shown;
+        return true;
     }
-    if (v_.cursor <= 0) return;
+    if (v_.cursor <= 0) return false;
     out_str(n_, kInsertTop);
     draw(v_.cursor--);
     if (v_.cursor == 0) {
@@ -343,8 +341,8 @@ void Viewer::draw_next_more_off() {
         draw(0);
         out_str(n_, kInsertTop);
         prompt_text(n_, kTopPrompt, kMouseTopPrompt);
-        at_top_prompt_ = true;
     }
+    return true;
 }
 
 // ---- keys -------------------------------------------------------------------------

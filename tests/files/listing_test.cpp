@@ -148,6 +148,28 @@ TEST_F(ListingView, EndPagesBackwardWithEnhancedAnsi) {
     EXPECT_NE(out.find(insert + kPagePrompt + "\r\033[9B"), std::string::npos) << test::visible(out);
 }
 
+// Backward at the first line with nothing left to draw (a one-line listing
+// sent to its end, or a key typed at the top prompt) the view waits for the
+// caller's next key instead of running round.
+TEST_F(ListingView, BackwardAtTheFirstLineWaitsForTheNextKey) {
+    t.n.call.user.flags |= uf_enhanced;
+    const std::vector<std::string> one = entries(1);
+    listing(one);
+    keys({"e", "q"});
+    list();
+    t.expect_output("\033[2J" + one[0] + kPagePrompt + "\r\033[2J");
+
+    t.n.call.user.flags &= static_cast<uint16_t>(~uf_more);
+    const std::vector<std::string> three = entries(3);
+    listing(three);
+    keys({"e", "x", "q"});
+    list();
+    const std::string insert = "\033[1;1f\033[1L\033[1;1f";
+    t.expect_output("\033[2J" + joined(three) + "\r\033[K" + kEndPrompt + "\r\033[2J" + insert + three[2] + insert +
+                    three[1] + insert + three[0] + insert + "Top of File List. (D)own, (E)nd, (V)iew, (H)elp, (Q)uit? " +
+                    "\r\r");
+}
+
 TEST_F(ListingView, TopStartsAgain) {
     t.n.call.user.screen_lines = 10;
     const std::vector<std::string> lines = entries(30);
