@@ -29,6 +29,7 @@ namespace {
 constexpr int kErrOpen = 4;
 constexpr int kColorError = 12;
 constexpr int kColorBright = 15;
+constexpr int kColorNormal = 7;
 constexpr int kEnter = 13;
 constexpr int kEsc = 27;
 constexpr int kSpace = 32;
@@ -509,7 +510,9 @@ void Viewer::mark_mode() {
     clear_line(n_);
     if (v_.backward && !more_on(n_) && v_.cursor == 0) {
         clear_line(n_);
+        out_str(n_, dos_color_escape(kColorError));
         out_str(n_, "Top of File List. (^D)own, (^E)nd, (M)ark, (Q)uit?\r");
+        out_str(n_, dos_color_escape(kColorNormal));
     }
 }
 

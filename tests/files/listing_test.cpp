@@ -170,6 +170,21 @@ TEST_F(ListingView, BackwardAtTheFirstLineWaitsForTheNextKey) {
                     "\r\r");
 }
 
+// Leaving mark mode at the top of a backward listing without "More" prompts
+// says where the view stands, in color 12 sent as its escape.
+TEST_F(ListingView, MarkModeAtTheTopRepeatsTheTopPromptInRed) {
+    t.n.call.user.flags = uf_ansi_mono | uf_enhanced | uf_hotkeys;
+    const std::vector<std::string> three = entries(3);
+    listing(three);
+    keys({"e", "m", "\r", "q"});
+    list();
+    const std::string out = t.output();
+    const std::string tail = "\r\033[s\033[K\x18\x19 keys to scroll, spacebar to Mark or Unmark, (Enter) when done.\r"
+                             "\033[u\033[K\033[K\033[1;31mTop of File List. (^D)own, (^E)nd, (M)ark, (Q)uit?\r\033[0;37m";
+    ASSERT_GE(out.size(), tail.size());
+    EXPECT_EQ(test::visible(out.substr(out.size() - tail.size())), test::visible(tail));
+}
+
 TEST_F(ListingView, TopStartsAgain) {
     t.n.call.user.screen_lines = 10;
     const std::vector<std::string> lines = entries(30);
