@@ -97,9 +97,7 @@ std::string ask_description(Node& n) {
     set_color(n, kColorNormal);
     char buf[kDescriptionMax + 1] = {};
     get_line_color(n, kColorAnswer, buf, kDescriptionMax);
-    const std::string d(buf);
-    if (static_cast<int>(d.size()) == kDescriptionMax) out_str(n, "\r\n");
-    return d;
+    return std::string(buf);
 }
 
 // The uploaded file in area 1 is listed and credited.
@@ -298,6 +296,8 @@ void upload_batch(Node& n) {
             out_str(n, "\r\n");
         }
         entries.push_back({dos_upper(name), ask_description(n)});
+        // A description that filled its field ended without the caller's Enter.
+        if (static_cast<int>(entries.back().description.size()) == kDescriptionMax) out_str(n, "\r\n");
     }
     if (entries.empty() || !test_cd(n)) return;
     if (!confirm_transfer(n, false)) return;

@@ -441,6 +441,26 @@ TEST_F(Upload, OneFileTestedListedAndCredited) {
     EXPECT_NE(t.dir.read("BBS/NODE.LOG").find("File uploaded :  NEW.ZIP, 10 bytes\r\n"), std::string::npos);
 }
 
+// A description that fills its 45 columns ends the line by itself; the
+// single upload goes straight on to the confirmation, a batch adds CR LF.
+TEST_F(Upload, FullDescriptionEndsTheLine) {
+    const std::string full(45, 'd');
+    keys({"\r", "new.zip\r", full, "\r"});
+    upload_files(t.n);
+    std::string out = t.output();
+    EXPECT_NE(out.find("Description (45 chars max): " + full + "\n\n\r(A)bort"), std::string::npos)
+        << test::visible(out);
+    EXPECT_EQ(int{t.n.call.user.uploads}, 1);
+
+    install_protocol(t, protocol('Z', "Zmodem", 5, "sendlist $3", "rz"));
+    install_driver(t, "printf 'PKa' > ONE.ZIP\necho \"R 3 2400 bps 240 cps 0 errors 0 1024 ONE.ZIP -1\" > \"$DSZLOG\"\n");
+    keys({"\r", "one.zip\r", full, "\r", "\r"});
+    upload_files(t.n);
+    out = t.output();
+    EXPECT_NE(out.find("Description (45 chars max): " + full + "\r\n\r\nFile 2: "), std::string::npos)
+        << test::visible(out);
+}
+
 TEST_F(Upload, PrivateUploadGoesToThePrivateListing) {
     keys({"\r", "new.zip\r", "/for the sysop\r", "\r"});
     upload_files(t.n);
