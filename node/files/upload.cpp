@@ -59,6 +59,9 @@ std::string area1(const Node& n) { return area_path(n, 0); }
 std::string protocol_name(const Node& n) { return std::string(slot_text(current_protocol(n).name)); }
 int64_t free_bytes(const Node& n) { return plat::disk_free_bytes(n.paths.resolve(area1(n))); }
 
+// Whether `name` lies in area 1.
+bool arrived(const Node& n, const std::string& name) { return !find_in_dir(n, area1(n), name).empty(); }
+
 enum class NameCheck { ok, again, end };
 
 // A name typed for an upload: a plain DOS name that exists nowhere yet.
@@ -79,7 +82,9 @@ NameCheck check_name(Node& n, const std::string& name, bool batch) {
         out_color_str(n, kColorError, batch ? "Invalid file name!\r\n" : "\r\nInvalid file name!");
         return NameCheck::again;
     }
-    if (find_file(n, name, 1)) {
+    // Area 1 receives the upload: a file there (its private listing, or one
+    // in an area the caller may not see) would be written over.
+    if (find_file(n, name, 1) || arrived(n, name)) {
         out_color_str(n, kColorError, "  That file exists already!\n\r");
         syslog(n, kFreeText, "Upload denied. File " + dos_upper(name) + " exists already.");
         return batch ? NameCheck::again : NameCheck::end;
@@ -134,8 +139,6 @@ int accept_upload(Node& n, std::string name, const std::string& description) {
     if (r == 2) name = n.files.converted_name;
     return credit_upload(n, name, description);
 }
-
-bool arrived(const Node& n, const std::string& name) { return !find_in_dir(n, area1(n), name).empty(); }
 
 void report_logged(Node& n, const TransferLogEntry& e) {
     out_color_str(n, kColorBright, "\r\n" + std::string(slot_text(e.file_name)) + "  " + std::to_string(e.bytes) +

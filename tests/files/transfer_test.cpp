@@ -532,6 +532,28 @@ TEST_F(Upload, NamesRefusedBeforeTheTransfer) {
     }
 }
 
+// A file already in area 1, the upload directory, is never received over,
+// even where the caller cannot see the area, and neither is its private
+// listing.
+TEST_F(Upload, NothingInArea1IsReceivedOver) {
+    t.n.files.table[0].min_security = 50;
+    t.dir.write("FILES/A1/HIDDEN.ZIP", "the sysop's");
+    t.dir.write("FILES/A1/private.bbs", "SECRET.ZIP 1 01-01-94 for the sysop\r\n");
+    install_driver(t, "set -- $1\nprintf 'PK-archive' > \"$2\"\n"
+                      "echo \"R 10 2400 bps 240 cps 0 errors 0 1024 $2 -1\" > \"$DSZLOG\"\n");
+    for (const char* name : {"hidden.zip\r", "PRIVATE.BBS\r"}) {
+        SCOPED_TRACE(name);
+        keys({"\r", name, "Mine now\r", "\r"});
+        upload_files(t.n);
+        const std::string out = t.output();
+        EXPECT_NE(out.find("  That file exists already!\n\r"), std::string::npos) << test::visible(out);
+        EXPECT_EQ(out.find("Description"), std::string::npos);
+    }
+    EXPECT_EQ(t.dir.read("FILES/A1/HIDDEN.ZIP"), "the sysop's");
+    EXPECT_EQ(t.dir.read("FILES/A1/private.bbs"), "SECRET.ZIP 1 01-01-94 for the sysop\r\n");
+    EXPECT_EQ(int{t.n.call.user.bad_uploads}, 0);
+}
+
 // The free space of area 1's drive decides; a drive whose space cannot be
 // told (here one that is not mapped) has none.
 TEST_F(Upload, NotEnoughDiskSpaceIsRefused) {
