@@ -342,7 +342,9 @@ protected:
                       {"** MOVED ** earlier\r\n", 0},
                       {"STAY.ZIP 3 01-01-94 stays\r\n", 0}};
         view.count = 5;
-        t.dir.write("FILES/A1/files.bbs", "");
+        std::string listing;
+        for (const ListLine& l : view.lines) listing += l.text;
+        t.dir.write("FILES/A1/files.bbs", listing);
         mark(t, view.lines[1].text, 0);
         mark(t, view.lines[2].text, 0);
         mark(t, "ELSE.ZIP 3 01-01-94 elsewhere\r\n", 2);
@@ -368,6 +370,22 @@ TEST_F(MoveMarked, MovesTheFilesAndRewritesBothListings) {
     EXPECT_EQ(t.dir.read("FILES/A1/files.bbs"), "-Uploads\r\nSTAY.ZIP 3 01-01-94 stays\r\n");
     EXPECT_EQ(t.n.files.line_count[1], 1);
     EXPECT_TRUE(t.n.files.marked.empty());
+}
+
+// What another node appended to the listing while the SysOp looked at it
+// stays when the listing is written back without the moved files.
+TEST_F(MoveMarked, LinesAddedMeanwhileStay) {
+    t.n.call.user.flags |= uf_level_lo;
+    t.dir.write("FILES/A1/files.bbs", t.dir.read("FILES/A1/files.bbs") + "LATE.ZIP 9 01-01-94 uploaded meanwhile\r\n");
+    int64_t at = t.clock.now_ms();
+    for (const char* k : {"2\r", "\r"}) t.type_at(at += 1000, k);
+    move_marked(t.n, view);
+    EXPECT_EQ(t.dir.read("FILES/A1/files.bbs"),
+              "-Uploads\r\nSTAY.ZIP 3 01-01-94 stays\r\nLATE.ZIP 9 01-01-94 uploaded meanwhile\r\n");
+    // The view shows where the moved and dropped entries were.
+    EXPECT_EQ(view.lines[1].text, "** MOVED **\r\n");
+    EXPECT_EQ(view.lines[2].text, "** MOVED **\r\n");
+    EXPECT_EQ(view.lines[4].text, "STAY.ZIP 3 01-01-94 stays\r\n");
 }
 
 // Moving to the area the files are in logs an error; only the dropped entry
