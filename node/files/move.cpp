@@ -68,9 +68,8 @@ bool drop_missing_entry(Node& n, const std::string& name) {
 
 // Moves one entry's file; true when it now lies in the target area.
 bool move_one(Node& n, const std::string& name, int target) {
-    const std::string from_dir = area_path(n, n.files.current);
-    std::string dos_from;
-    const std::string host_from = find_in_dir(n, from_dir, name, &dos_from);
+    const std::string dos_from = area_path(n, n.files.current) + name;
+    const std::string host_from = find_in_dir(n, area_path(n, n.files.current), name);
     const std::string dos_to = area_path(n, target) + name;
     out_color_str(n, kColorBright, "\r\nMoving " + dos_from + " to " + dos_to);
     const std::string host_to = n.paths.resolve(dos_to);

@@ -334,7 +334,7 @@ protected:
         install_areas(t);
         t.n.call.user.flags = uf_hotkeys;
         t.n.call.user.security_level = 100;
-        t.dir.write("FILES/A1/ONE.ZIP", "one");
+        t.dir.write("FILES/A1/one.zip", "one");  // the name as the disk holds it
         t.dir.write("FILES/A2/files.bbs", "OLD.ZIP 1 01-01-94 already here\r\n");
         view.lines = {{"-Uploads\r\n", 0},
                       {"ONE.ZIP 3 01-01-94 one\r\n", 1},
@@ -364,7 +364,7 @@ TEST_F(MoveMarked, MovesTheFilesAndRewritesBothListings) {
     EXPECT_NE(out.find("\r\nGONE.ZIP not found\r\nDelete this entry, (Enter)=yes? Y\r\n"), std::string::npos);
     EXPECT_NE(out.find("\r\nELSE.ZIP is not in current file area, cannot move"), std::string::npos);
     EXPECT_NE(out.find("\r\nUpdating file listings\r\n"), std::string::npos);
-    EXPECT_FALSE(t.dir.exists("FILES/A1/ONE.ZIP"));
+    EXPECT_FALSE(t.dir.exists("FILES/A1/one.zip"));
     EXPECT_EQ(t.dir.read("FILES/A2/ONE.ZIP"), "one");
     EXPECT_EQ(t.dir.read("FILES/A2/files.bbs"), "OLD.ZIP 1 01-01-94 already here\r\nONE.ZIP 3 01-01-94 one\r\n");
     EXPECT_EQ(t.dir.read("FILES/A1/files.bbs"), "-Uploads\r\nSTAY.ZIP 3 01-01-94 stays\r\n");
@@ -397,7 +397,7 @@ TEST_F(MoveMarked, ToItsOwnAreaLogsAnError) {
     move_marked(t.n, view);
     EXPECT_NE(t.dir.read("COMMON/ERROR.LOG").find("moving C:\\FILES\\A1\\ONE.ZIP to C:\\FILES\\A1\\ONE.ZIP"),
               std::string::npos);
-    EXPECT_EQ(t.dir.read("FILES/A1/ONE.ZIP"), "one");
+    EXPECT_EQ(t.dir.read("FILES/A1/one.zip"), "one");
     EXPECT_EQ(t.dir.read("FILES/A1/files.bbs"), "-Uploads\r\nONE.ZIP 3 01-01-94 one\r\nSTAY.ZIP 3 01-01-94 stays\r\n");
 }
 
