@@ -200,7 +200,10 @@ int convert_archive(Node& n, const std::string& name) {
     FileAreas& fa = n.files;
     out_color_str(n, kColorBright, "\r\nCompressing " + fa.converted_name + ". Please wait.");
     const ToolSet t = tool_set_for(dflt);
-    const int ok = t.format != 0 &&
+    // The add tool would pack the upload into another caller's archive of
+    // that name.
+    const bool taken = !find_in_dir(n, area1(n), fa.converted_name).empty();
+    const int ok = t.format != 0 && !taken &&
                    run_tool(n, t.add_tool, std::string(t.add_switch) + host_of(n, area1(n)) + stem_of(name) + dflt,
                             false, temp_dir(n));
     clear_work_dir(n);

@@ -123,6 +123,22 @@ TEST_F(UploadTest, ConvertedToTheDefaultFormat) {
     EXPECT_TRUE(t.dir.exists("BBS/TRASH/BAR.LZH"));
 }
 
+// The default format's archive of the same name already in area 1 is not
+// packed into: the conversion fails and the upload is bad.
+TEST_F(UploadTest, ConversionNeverPacksIntoAnExistingArchive) {
+    set_slot(t.n.cfg.default_archive, ".ZIP");
+    install_tool(t, "LHARC.EXE", "set -- $1\ncp \"$2\" INSIDE.TXT\n");
+    install_tool(t, "PKZIP.EXE", "set -- $1\ncat INSIDE.TXT >> \"$2\"\n");
+    t.dir.write("FILES/A1/FOO.ZIP", "someone else's");
+    t.dir.write("FILES/A1/FOO.LZH", "lzh contents");
+    EXPECT_EQ(test_upload(t.n, "FOO.LZH"), 0);
+    EXPECT_EQ(t.dir.read("FILES/A1/FOO.ZIP"), "someone else's");
+    EXPECT_TRUE(t.dir.exists("BBS/TRASH/FOO.LZH"));
+    EXPECT_FALSE(t.dir.exists("BBS/TEMP/INSIDE.TXT"));
+    EXPECT_NE(t.dir.read("COMMON/ERROR.LOG").find("compressing FOO.LZH"), std::string::npos);
+    EXPECT_NE(t.output().find("\r\nCompressing FOO.ZIP. Please wait."), std::string::npos);
+}
+
 // ---- the caller's archive of extracted files --------------------------------------
 
 TEST_F(UploadTest, ExtractedArchiveHasOneMarkedEntryUpdatedInPlace) {
