@@ -201,6 +201,56 @@ TEST_F(UploadTest, ViewExtractAndRead) {
     EXPECT_EQ(t.n.files.marked[0].area, kExtractArea);
 }
 
+// The contents as an ANSI color caller gets them: the header line in color
+// 15, the ruler under it in 13, the members in 11; the mouse caller's prompt
+// has buttons, whose clicks stand for the keys.
+class ArchiveContents : public UploadTest {
+protected:
+    void SetUp() override {
+        UploadTest::SetUp();
+        set_slot(t.n.call.user.name, "JOHN DOE");
+        load_file_areas(t.n, 1);
+        t.n.call.user.flags = uf_ansi_color | uf_hotkeys | uf_more;
+        t.n.call.graphics = gfx_ansi_color;
+        t.dir.write("FILES/A2/PACK.ZIP", "pack");
+        install_tool(t, "PKZIP.EXE",
+                     "printf 'PKZIP listing\\n Length  Name\\n ------  ----\\n    120  README.TXT\\n'\n");
+    }
+    void keys(std::initializer_list<std::string_view> each) {
+        int64_t at = t.clock.now_ms();
+        for (std::string_view k : each) t.type_at(at += 1000, k);
+    }
+};
+
+TEST_F(ArchiveContents, ColorsOfTheHeaderRulerAndMembers) {
+    keys({"\r"});
+    view_archive(t.n, "PACK.ZIP");
+    const std::string out = t.output();
+    EXPECT_NE(out.find("\033[1;37;40m\rContents of PACK.ZIP\r\n Length  Name\r\n\033[0;37;40m"
+                       "\033[1;35;40m ------  ----\r\n\033[0;37;40m\033[1;36;40m    120  README.TXT\r\n"
+                       "\033[33;40m (E)xtract, (R)ead, (H)elp, (Q)uit, (A)gain, (Enter)=quit? \033[0;37;40m"),
+              std::string::npos)
+        << test::visible(out);
+}
+
+TEST_F(ArchiveContents, MousePromptsHaveButtons) {
+    t.n.call.mouse_mode = 1;
+    t.n.call.user.screen_lines = 10;  // nine members a page
+    std::string members;
+    for (int i = 0; i < 12; ++i) members += "printf '    120  FILE" + std::to_string(i) + ".TXT\\n'\n";
+    install_tool(t, "PKZIP.EXE", "printf ' Length  Name\\n ------  ----\\n'\n" + members);
+    keys({" ", "q"});
+    view_archive(t.n, "PACK.ZIP");
+    const std::string out = t.output();
+    const std::string buttons = "     [ Extract ]     [ Read ]     [ Help ]     [ Quit ]     ";
+    EXPECT_NE(out.find("FILE8.TXT\r\n\033[33;40m" + buttons + "[ More ]\r\033[0;37;40m\r    120  FILE9.TXT"),
+              std::string::npos)
+        << test::visible(out);
+    EXPECT_NE(out.find("FILE11.TXT\r\n\033[1;33;40m" + buttons + "[ Relist ]\r\033[0;37;40m\r"), std::string::npos)
+        << test::visible(out);
+    EXPECT_FALSE(t.dir.exists("BBS/TEMP/templist.tmp"));
+}
+
 // A member whose name is already in the work directory is not extracted, and
 // names with paths are not passed to the tool.
 TEST_F(UploadTest, ExtractNothingOverAnExistingFileOrOutsideTheWorkDirectory) {
