@@ -80,14 +80,18 @@ int extract_member(Node& n, const Archive& a, const std::string& member) {
     if (member.empty() || !plain_dos_name(member)) return 0;
     const std::string work = temp_dir(n);
     if (!find_in_dir(n, work, member).empty()) return 0;
+    // The work directory with its trailing separator; the ZIP tool's line
+    // names it without.
     std::string host_work = n.paths.resolve(work);
-    if (host_work.size() > 1 && host_work.back() == '/') host_work.pop_back();
+    if (host_work.empty() || host_work.back() != '/') host_work += '/';
+    std::string bare = host_work;
+    if (bare.size() > 1 && bare.back() == '/') bare.pop_back();
     const std::string archive = n.paths.resolve(a.dos_path);
     std::string args;
     switch (a.tools.format) {
-    case 1: args = archive + " " + host_work + " " + member; break;
+    case 1: args = archive + " " + bare + " " + member; break;
     case 2: args = std::string(a.tools.extract_switch) + archive + " " + host_work + " " + member; break;
-    default: args = std::string(a.tools.extract_switch) + archive + " " + host_work + "/" + member; break;
+    default: args = std::string(a.tools.extract_switch) + archive + " " + host_work + member; break;
     }
     out_color_str(n, kColorBright, "\r\nExtracting " + member + " ");
     return run_tool(n, a.tools.extract_tool, args, false, work);

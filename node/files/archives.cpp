@@ -89,10 +89,11 @@ bool excepted(Node& n, std::string_view name) {
 // Unpacks an upload of area 1 into the work directory.
 bool unpack_upload(Node& n, const std::string& name, const ToolSet& t) {
     const std::string work = temp_dir(n);
-    const std::string host_work = without_slash(host_of(n, work));
+    std::string host_work = host_of(n, work);  // with its trailing separator
+    if (host_work.empty() || host_work.back() != '/') host_work += '/';
     bool ok = false;
     if (t.format == 1) {
-        ok = run_tool(n, t.unpack_tool, name + " " + host_work, false, area1(n));
+        ok = run_tool(n, t.unpack_tool, name + " " + without_slash(host_work), false, area1(n));
     } else if (t.format == 2) {
         const std::string from = host_of(n, area1(n) + name), to = host_of(n, work + name);
         if (dos_upper(from) != dos_upper(to) && plat::move_file(from, to) == plat::IoErr::ok) {

@@ -139,6 +139,26 @@ TEST_F(UploadTest, ConversionNeverPacksIntoAnExistingArchive) {
     EXPECT_NE(t.output().find("\r\nCompressing FOO.ZIP. Please wait."), std::string::npos);
 }
 
+// The work directory keeps its trailing separator where the command line
+// gives it whole (unpacking a .PAK upload), and loses it only where the
+// ZIP tool's line says so.
+TEST_F(UploadTest, WorkDirectoryOnTheToolsCommandLines) {
+    t.n.cfg.upload_flags = 2;
+    const std::string args = t.dir.path("args.txt");
+    install_tool(t, "PAK.EXE", "printf '%s\\n' \"$1\" >> " + args + "\n");
+    install_tool(t, "PKUNZIP.EXE", "printf '%s\\n' \"$1\" >> " + args + "\n");
+    install_tool(t, "SCAN.EXE", "exit 0\n");
+    t.n.scanner_cmd = "SCAN.EXE *.*";
+    t.dir.write("FILES/A1/FOO.PAK", "pak");
+    t.dir.write("FILES/A1/FOO.ZIP", "zip");
+    EXPECT_EQ(test_upload(t.n, "FOO.PAK"), 1);
+    EXPECT_EQ(test_upload(t.n, "FOO.ZIP"), 1);
+    const std::string work = t.n.paths.resolve("C:\\BBS\\TEMP\\");
+    ASSERT_EQ(work.back(), '/');
+    EXPECT_EQ(t.dir.read("args.txt"),
+              " e FOO.PAK " + work + "\n" + "FOO.ZIP " + work.substr(0, work.size() - 1) + "\n");
+}
+
 // ---- the caller's archive of extracted files --------------------------------------
 
 TEST_F(UploadTest, ExtractedArchiveHasOneMarkedEntryUpdatedInPlace) {
@@ -249,6 +269,30 @@ TEST_F(ArchiveContents, MousePromptsHaveButtons) {
     EXPECT_NE(out.find("FILE11.TXT\r\n\033[1;33;40m" + buttons + "[ Relist ]\r\033[0;37;40m\r"), std::string::npos)
         << test::visible(out);
     EXPECT_FALSE(t.dir.exists("BBS/TEMP/templist.tmp"));
+}
+
+// The LHARC and PAK lines of an extraction name the work directory with its
+// trailing separator (PAK runs it together with the member).
+TEST_F(UploadTest, ExtractCommandLinesByFormat) {
+    set_slot(t.n.call.user.name, "JOHN DOE");
+    load_file_areas(t.n, 1);
+    t.n.call.user.flags = uf_hotkeys;
+    const std::string args = t.dir.path("args.txt");
+    const std::string work = t.n.paths.resolve("C:\\BBS\\TEMP\\");
+    for (const char* tool : {"LHARC.EXE", "PAK.EXE"}) {
+        install_tool(t, tool,
+                     "set -- $1\nif [ \"$1\" = l ]; then printf '  Name  Original\\n----\\nREADME.TXT 1\\n'; exit 0; fi\n"
+                     "set -- $*\nprintf '%s\\n' \"$*\" >> " + args + "\n");
+    }
+    t.dir.write("FILES/A2/PACK.LZH", "lzh");
+    t.dir.write("FILES/A2/PACK.PAK", "pak");
+    int64_t at = t.clock.now_ms();
+    for (const char* k : {"r", "readme.txt\r", "q"}) t.type_at(at += 1000, k);
+    view_archive(t.n, "PACK.LZH");
+    for (const char* k : {"r", "readme.txt\r", "q"}) t.type_at(at += 1000, k);
+    view_archive(t.n, "PACK.PAK");
+    EXPECT_EQ(t.dir.read("args.txt"), "e " + t.dir.path("FILES/A2/PACK.LZH") + " " + work + " README.TXT\n" +
+                                          "e " + t.dir.path("FILES/A2/PACK.PAK") + " " + work + "README.TXT\n");
 }
 
 // A member whose name is already in the work directory is not extracted, and
