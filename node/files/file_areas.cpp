@@ -2,6 +2,8 @@
 // the wildcard match of batch downloads and the append of an upload's entry.
 #include "node/files/file_areas.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -82,7 +84,8 @@ bool look_in(Node& n, const std::string& dos_dir, std::string_view name) {
         return false;
     }
     n.files.found_path = dos_found;
-    n.files.found_size = static_cast<int32_t>(size);
+    // DOS sizes are 32 bits: a larger file is held to the largest one.
+    n.files.found_size = static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX));
     return true;
 }
 

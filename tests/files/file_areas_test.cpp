@@ -2,6 +2,8 @@
 // work directory and CDROM.DAT, the wildcard match and the listing entries
 // of uploads (also written by several processes at once).
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,6 +144,15 @@ TEST_F(FindFile, PathsDrivesAndThePrivateListingAreNeverFound) {
         SCOPED_TRACE(name);
         EXPECT_EQ(find_file(t.n, name, 1), 0);
     }
+}
+
+// A size beyond 32 bits is held to the largest one, never wrapped into a
+// small or negative one that would pass the download limits.
+TEST_F(FindFile, HugeFileKeepsAHugeSize) {
+    t.dir.write("FILES/A2/DISC.ISO", "");
+    std::filesystem::resize_file(t.dir.path("FILES/A2/DISC.ISO"), (int64_t{1} << 32) + 5);
+    EXPECT_EQ(find_file(t.n, "DISC.ISO", 1), 1);
+    EXPECT_EQ(int32_t{t.n.files.found_size}, INT32_MAX);
 }
 
 TEST_F(FindFile, EmptyFileIsDeletedAndTheSearchGoesOn) {
