@@ -119,7 +119,7 @@ int credit_upload(Node& n, const std::string& name, std::string description) {
     u.up_k = add_sat16(u.up_k, static_cast<long>(size / 1000));
     const bool is_private = !description.empty() && description.front() == '/';
     char text[96];
-    std::snprintf(text, sizeof text, "%s%s, %.lu bytes", is_private ? "(private) " : "", stored.c_str(),
+    std::snprintf(text, sizeof text, "%s%s, %.lu bytes", is_private ? "(private) " : "", dos_upper(stored).c_str(),
                   static_cast<unsigned long>(size));
     syslog(n, kUploaded, text);
     n.cfg.total_uploads += 1;

@@ -606,6 +606,19 @@ TEST_F(Upload, BatchWithAnOrphan) {
     EXPECT_FALSE(t.dir.exists("BBS/PROTOCOL/DSZ.LOG"));
 }
 
+// A file the driver received in lower case is logged and listed under its
+// DOS name, in upper case.
+TEST_F(Upload, ReceivedNamesAreLoggedInUpperCase) {
+    install_protocol(t, protocol('Z', "Zmodem", 5, "sendlist $3", "rz"));
+    install_driver(t, "printf 'PKa' > extra.zip\n"
+                      "echo \"R 3 2400 bps 240 cps 0 errors 0 1024 extra.zip -1\" > \"$DSZLOG\"\n");
+    keys({"\r", "one.zip\r", "The first one\r", "\r", "\r", "An extra archive\r"});
+    upload_files(t.n);
+    EXPECT_NE(t.dir.read("BBS/NODE.LOG").find("File uploaded :  EXTRA.ZIP, 3 bytes\r\n"), std::string::npos)
+        << t.dir.read("BBS/NODE.LOG");
+    EXPECT_EQ(t.dir.read("FILES/A1/files.bbs").substr(0, 13), "EXTRA.ZIP    ");
+}
+
 // A driver that names a received file with a path or ".." cannot make the
 // node list or credit a file outside area 1.
 TEST_F(Upload, LoggedNamesWithPathsAreNotTakenAsOrphans) {
