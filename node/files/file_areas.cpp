@@ -315,10 +315,13 @@ void add_listing_entry(Node& n, std::string_view file_name, std::string_view des
     const std::string stored = dos_found.substr(dir.size());
     const std::string dos = dir + (is_private ? "private.bbs" : "files.bbs");
     const std::string host = n.paths.resolve(dos);
+    // A node that writes the listing back whole holds it deny-write for a
+    // moment: the open waits for it as a lock is waited for.
     plat::File f;
-    plat::IoErr e = plat::open_file(f, host, plat::Access::read_write, plat::Share::deny_none);
+    plat::IoErr e = plat::open_file_retry(f, host, plat::Access::read_write, plat::Share::deny_none);
     if (e == plat::IoErr::not_found) {
-        e = plat::open_file(f, host, plat::Access::read_write, plat::Share::deny_none, plat::Create::if_missing);
+        e = plat::open_file_retry(f, host, plat::Access::read_write, plat::Share::deny_none,
+                                  plat::Create::if_missing);
         if (e != plat::IoErr::ok) {
             errlog(n, kErrOpen, dos);
             return;
