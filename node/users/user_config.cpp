@@ -107,12 +107,12 @@ void send_item(Node& n, std::string_view line) {
         out_str(n, "  (" + key + ")" + std::string(rest));
 }
 
-// With the remote mouse the lines are clicked, so they go out as they are.
+// With the remote mouse the lines are clicked, so they go out as they are,
+// in the color of what went before them.
 void draw_menu(Node& n) {
     const bool mouse = n.call.mouse_mode;
     for (size_t i = 0; i < kMenuLines.size(); ++i) {
         if (i < kFirstItem || mouse) {
-            if (i >= kFirstItem) set_color(n, kColorBright);
             out_str(n, kMenuLines[i]);
         } else {
             send_item(n, kMenuLines[i]);
