@@ -13,6 +13,10 @@ constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kDel = 0x7F;
 constexpr int kMaxParams = 8;
 constexpr int kLockCaps = 64, kLockNum = 128;  // lock bits of a reported modifier
+// Bits of the button field of an SGR mouse report.
+constexpr int kMouseModBits = 4 | 8 | 16;  // Shift, Alt, Ctrl held; motion and the wheel add 32 and 64
+// The PC driver's numbers of the terminal's buttons 0 (left), 1 (middle), 2 (right).
+constexpr int kMouseButtons[3] = {1, 4, 2};
 
 // Scan codes of Alt with the letters A-Z and with the digits 0-9.
 constexpr uint8_t kAltLetter[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
@@ -218,6 +222,10 @@ size_t KeyDecoder::decode_csi(bool final, std::deque<int>& out) {
     uint8_t f = static_cast<uint8_t>(held_[i]);
     if (!is_final(f)) return i;  // broken off: drop what came so far
     size_t used = i + 1;
+    if (held_[2] == '<' && (f == 'M' || f == 'm')) {  // a mouse report: ESC [ < b ; x ; y M
+        note_mouse(3, i, f == 'm');
+        return used;
+    }
     if (held_.size() > 2 && std::strchr("<=>?", held_[2])) return used;  // reports, not keys
 
     int p[kMaxParams];
@@ -282,6 +290,24 @@ size_t KeyDecoder::decode_utf8(bool final, std::deque<int>& out) {
     }
     push(out, unicode_to_cp437(u));
     return len;
+}
+
+// A button let go is a click (the driver's press and release); presses,
+// motion and the wheel are not.
+void KeyDecoder::note_mouse(size_t from, size_t to, bool released) {
+    int p[kMaxParams];
+    if (!released || parse_numbers(held_, from, to, p) < 3) return;
+    const int b = p[0] & ~kMouseModBits;
+    if (b > 2 || p[1] < 1 || p[2] < 1) return;
+    click_ = LocalClick{kMouseButtons[b], p[1], p[2]};
+    clicked_ = true;
+}
+
+bool KeyDecoder::take_click(LocalClick& c) {
+    if (!clicked_) return false;
+    c = click_;
+    clicked_ = false;
+    return true;
 }
 
 // A terminal that ever reports a lock bit reports both states; one that never
