@@ -9,6 +9,7 @@
 
 #include "formats/mouse.h"
 #include "node/core/call_cycle.h"
+#include "node/core/sysexit.h"
 #include "tests/mouse/mouse_fixture.h"
 #include "tests/startup/sample_node.h"
 
@@ -61,6 +62,36 @@ TEST_F(MouseCall, TheMouseIsTestedAtLogonAndDrivesTheCall) {
     EXPECT_NE(out.find("(Right)=yes (Left)=no?", mail), std::string::npos);
     EXPECT_NE(out.find("Log off system\x1b[36;40m (Right)=yes (Left)=no?"), std::string::npos) << visible(out);
     EXPECT_TRUE(sysop().flags & uf_mouse);
+}
+
+// A call saved for a door goes on with the mouse: its default key is still
+// the click, and the menus are the mouse's.
+class MouseReload : public SampleNode {};
+
+TEST_F(MouseReload, TheReloadedCallKeepsTheMouse) {
+    ASSERT_EQ(start({"/L"}), -1);
+    CallState& c = t.n.call;
+    c.user = record<UserRecord>("common/USERINFO.DAT");
+    c.user.flags |= uf_mouse;
+    c.logged_on = 1;
+    c.connected = 1;
+    c.mouse_mode = 1;
+    set_slot(c.key_label, "Click");
+    c.time.logon_time = plat::clock().now() - 60;
+    c.time.time_allowed = 3600;
+    c.exit_level = 5;
+    ASSERT_EQ(save_exit_state(t.n), 1);
+
+    t.n.sentinels.clear();
+    t.n.call = CallState{};
+    ASSERT_EQ(start({}), -1);
+    ASSERT_EQ(t.n.call.reload, 1);
+    ASSERT_EQ(t.n.call.mouse_mode, 1);
+    // The door list is left with Q, the main menu with G and Enter.
+    for (int key : {'Q', 'G', '\r'}) t.press(key);
+    EXPECT_EQ(t.exit_level([&] { one_call(t.n); }), 5) << screen();
+    EXPECT_STREQ(t.n.call.key_label, "Click");
+    EXPECT_TRUE(t.n.mouse.available);  // the sample's MOUSECFG.DAT
 }
 
 }  // namespace
