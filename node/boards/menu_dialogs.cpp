@@ -11,6 +11,8 @@
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
 #include "node/core/node.h"
+#include "node/files/archives.h"
+#include "node/files/listing.h"
 #include "node/users/logon.h"
 
 namespace qv {
@@ -20,6 +22,7 @@ namespace {
 constexpr int kColorNormal = 7;
 constexpr int kColorTitle = 11;
 constexpr int kColorBright = 15;
+constexpr int kColorError = 12;
 constexpr int kEnter = 13;
 
 // Help screens by number.  The editors' helps (3-5) have no mouse form.
@@ -125,15 +128,22 @@ bool confirm_logoff(Node& n) {
     return ask_yes(n, color) == 'Y';
 }
 
-// Files are marked in the file listings, which are still to come: with
-// nothing marked the file areas are closed and the caller leaves.  The
-// question about marked files comes with the listings.
-bool check_marked_files(Node& n, int /*mode*/) {
+// With files marked the caller is shown them and asked whether to give
+// them up; the caller's archive of extracted files goes with them.
+bool check_marked_files(Node& n, int mode) {
     if (marked_file_count(n) == 0) {
         close_file_areas(n);
         return true;
     }
-    return false;
+    cls(n);
+    out_color_str(n, kColorError, "\rYou have the following file(s) marked for processing.\r\n\n");
+    show_marked(n);
+    out_color_str(n, kColorError, "This data will be lost if you proceed.");
+    out_color_str(n, kColorError, mode == 0 ? "\r\nDo you still want to return" : "\r\nDo you still want to Log Off");
+    if (ask_no(n, kColorError) != 'Y') return false;
+    drop_work_archive(n);
+    close_file_areas(n);
+    return true;
 }
 
 }  // namespace qv

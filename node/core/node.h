@@ -19,7 +19,9 @@
 #include "node/comm/terminal.h"
 #include "node/core/call_state.h"
 #include "node/core/events.h"
+#include "node/files/file_state.h"
 #include "node/files/protocols.h"
+#include "node/msgs/message_state.h"
 #include "platform/file.h"
 #include "platform/paths.h"
 #include "script/node_api.h"
@@ -49,6 +51,8 @@ struct Node {
     MouseState   mouse;          // MOUSECFG.DAT of the current board and the last click
     SubBoards    subs;           // SUBS.DAT and the saved Main board settings
     Protocols    protocols;      // XFERS.DAT
+    FileAreas    files;          // the board's file areas while the files menu runs
+    MessageBase  msgs;           // the current board's message base while it is open
     std::string  shell;          // the command interpreter (HOST.CFG shell); empty = /bin/sh
     int16_t      node_log_failed = 0;  // NODE.LOG could not be created (the node is going down)
     // The scripts' way into the node (a NodeScriptHost, node/core/script_host.h),

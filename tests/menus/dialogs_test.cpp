@@ -220,6 +220,7 @@ TEST(ShowHelp, FromTheBoardsHelpsPath) {
 TEST(CheckMarkedFiles, NothingMarkedClosesTheAreasAndLeaves) {
     for (int mode : {0, 1}) {
         TestNode t;
+        t.dir.write("BBS/FILECTRL.DAT", "");
         ASSERT_TRUE(open_file_areas(t.n));
         EXPECT_TRUE(check_marked_files(t.n, mode));
         EXPECT_FALSE(t.n.menus.files_open);

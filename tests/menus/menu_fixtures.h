@@ -47,9 +47,11 @@ inline std::string menus_bytes(const MenuSet& m) {
     return std::string(reinterpret_cast<const char*>(m.data()), sizeof(MenuRecord) * m.size());
 }
 
-// Writes MENUS.DAT into the board's startup path and loads it.
+// Writes MENUS.DAT into the board's startup path and loads it, beside a
+// FILECTRL.DAT without areas so that the files menu opens.
 inline void install_menus(TestNode& t, const MenuSet& m = default_menus()) {
     t.dir.write("BBS/MENUS.DAT", menus_bytes(m));
+    if (!t.dir.exists("BBS/FILECTRL.DAT")) t.dir.write("BBS/FILECTRL.DAT", "");
     ASSERT_TRUE(load_menus(t.n));
 }
 

@@ -1,0 +1,42 @@
+// The text of a listing (files.bbs and its kind): reading it as lines,
+// taking an entry line apart, and appending whole lines while other nodes
+// append too.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file.h"
+
+namespace qv {
+
+// The lines of a text as a reader with room for `max` characters takes them:
+// each ends after its LF or after `max` characters, so a longer line is read
+// as several.
+std::vector<std::string> split_text_lines(std::string_view text, size_t max);
+
+// Kinds of listing line.
+bool heading_line(std::string_view line);  // begins with "-"
+bool empty_line(std::string_view line);    // begins with CR (or is nothing)
+bool entry_line(std::string_view line);    // neither
+
+// An entry line taken apart: name (first word), size (second), date (third,
+// as month-day-year), the rest the description.
+struct ListingEntry {
+    std::string name;
+    long size = 0;
+    int month = 0, day = 0, year = 0;
+    bool has_date = false;   // the third word held three numbers
+    std::string description;
+};
+ListingEntry parse_entry_line(std::string_view line);
+
+// Appends `text` (whole lines) at the end of an open listing.  The appenders
+// of all nodes take turns on one gate byte (retried every 50 ms for 10
+// seconds, then written all the same, as the system always has); a last line
+// left without its end by a crash is ended first, so the new line stands
+// whole.  False when the write failed.
+bool append_listing_text(plat::File& f, std::string_view text);
+
+}  // namespace qv

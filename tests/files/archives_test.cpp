@@ -1,0 +1,206 @@
+// Upload tests and archives, with archivers and a virus scanner that are
+// small shell scripts in the utilities directory.
+#include <gtest/gtest.h>
+
+#include "node/core/node.h"
+#include "node/files/archives.h"
+#include "node/files/file_areas.h"
+#include "tests/files/files_fixtures.h"
+
+namespace qv {
+namespace {
+
+using test::FilesNode;
+using test::install_areas;
+using test::install_tool;
+using test::TestNode;
+
+class UploadTest : public ::testing::Test {
+protected:
+    void SetUp() override { install_areas(t); }
+    FilesNode f;
+    TestNode& t = f.t;
+};
+
+TEST(ToolSets, ByExtension) {
+    EXPECT_EQ(tool_set_for("FOO.ZIP").format, 1);
+    EXPECT_EQ(tool_set_for("foo.lzh").format, 2);
+    EXPECT_EQ(std::string(tool_set_for("X.PAK").add_switch), " a ");
+    EXPECT_EQ(std::string(tool_set_for("X.ZIP").list_switch), " -v ");
+    EXPECT_EQ(tool_set_for("FOO.ARC").format, 0);
+    EXPECT_EQ(tool_set_for("FOO").format, 0);
+}
+
+// FOO.ARC is no archive of a known format, whatever the testing level.
+TEST_F(UploadTest, UnknownFormatIsRejectedAndMovedToTheTrashcan) {
+    t.dir.write("FILES/A1/FOO.ARC", "arc");
+    EXPECT_EQ(test_upload(t.n, "FOO.ARC"), 0);
+    t.expect_output("\r\nTesting FOO.ARC, please wait.\r\nInvalid compression format: .ARC\r\n"
+                    "\r\nUploaded file FOO.ARC is not in a valid compression format."
+                    "\r\nFile FOO.ARC has been moved to Sysop area and Sysop has been notified.");
+    EXPECT_FALSE(t.dir.exists("FILES/A1/FOO.ARC"));
+    EXPECT_EQ(t.dir.read("BBS/TRASH/FOO.ARC"), "arc");
+    EXPECT_NE(t.dir.read("BBS/NODE.LOG").find("File FOO.ARC moved to C:\\BBS\\TRASH\\"), std::string::npos);
+}
+
+TEST_F(UploadTest, BadUploadIsDeletedWhenTheSysopSaysSo) {
+    t.n.cfg.upload_flags = 4;
+    t.dir.write("FILES/A1/FOO.TXT", "text");
+    EXPECT_EQ(test_upload(t.n, "FOO.TXT"), 0);
+    EXPECT_FALSE(t.dir.exists("FILES/A1/FOO.TXT"));
+    EXPECT_FALSE(t.dir.exists("BBS/TRASH/FOO.TXT"));
+    EXPECT_NE(t.output().find("\r\n\r\nFile FOO.TXT has been deleted."), std::string::npos);
+}
+
+TEST_F(UploadTest, ExceptedExtensionIsAcceptedUntested) {
+    t.n.files.table[0].upload_restrictions = ur_compressed_except;
+    t.dir.write("BBS/UPEXCEPT.DAT", ".GIF\r\n.JPG\r\n");
+    t.dir.write("FILES/A1/FOO.GIF", "gif");
+    t.dir.write("FILES/A1/FOO.TXT", "txt");
+    t.n.cfg.upload_flags = 1;  // an integrity test would need a tool
+    EXPECT_EQ(test_upload(t.n, "foo.gif"), 1);
+    EXPECT_TRUE(t.dir.exists("FILES/A1/FOO.GIF"));
+    EXPECT_EQ(test_upload(t.n, "FOO.TXT"), 0);
+    // Without the E setting the list is not read.
+    t.n.files.table[0].upload_restrictions = ur_none;
+    t.dir.write("FILES/A1/BAR.GIF", "gif");
+    EXPECT_EQ(test_upload(t.n, "BAR.GIF"), 0);
+}
+
+TEST_F(UploadTest, IntegrityCheck) {
+    t.n.cfg.upload_flags = 1;
+    install_tool(t, "PKUNZIP.EXE", "set -- $1\n[ \"$1\" = -t ] || exit 5\ngrep -q good \"$2\"\n");
+    t.dir.write("FILES/A1/GOOD.ZIP", "good");
+    t.dir.write("FILES/A1/BAD.ZIP", "bad");
+    EXPECT_EQ(test_upload(t.n, "GOOD.ZIP"), 1);
+    t.expect_output("\r\nTesting GOOD.ZIP, please wait.\r\nFile GOOD.ZIP passed compression integrity check.");
+    EXPECT_EQ(test_upload(t.n, "BAD.ZIP"), 0);
+    t.expect_output("\r\nTesting BAD.ZIP, please wait.\r\nFile BAD.ZIP failed compression integrity check."
+                    "\r\nFile BAD.ZIP has been moved to Sysop area and Sysop has been notified.");
+    EXPECT_TRUE(t.dir.exists("BBS/TRASH/BAD.ZIP"));
+}
+
+TEST_F(UploadTest, VirusScanOfTheUnpackedFiles) {
+    t.n.cfg.upload_flags = 2;
+    install_tool(t, "PKUNZIP.EXE", "set -- $1\ncp \"$1\" \"$2/UNPACKED.TXT\"\n");
+    install_tool(t, "SCAN.EXE", "! grep -rq virus .\n");
+    t.n.scanner_cmd = "SCAN.EXE /A *.*";
+    t.dir.write("FILES/A1/CLEAN.ZIP", "clean");
+    t.dir.write("FILES/A1/SICK.ZIP", "virus");
+    EXPECT_EQ(test_upload(t.n, "CLEAN.ZIP"), 1);
+    t.expect_output("\r\nTesting CLEAN.ZIP, please wait.\r\nPerforming virus scan on CLEAN.ZIP. Please wait. PASSED.\r\n");
+    EXPECT_FALSE(t.dir.exists("BBS/TEMP/UNPACKED.TXT"));
+    EXPECT_EQ(test_upload(t.n, "SICK.ZIP"), 0);
+    EXPECT_NE(t.output().find(" FAILED.\r\n"), std::string::npos);
+    EXPECT_NE(t.dir.read("BBS/NODE.LOG").find("File SICK.ZIP failed virus check"), std::string::npos);
+    // A scanner name of 13 characters or more is logged; the file counts as clean.
+    t.n.scanner_cmd = "VERYLONGNAME1.EXE x";
+    t.dir.write("FILES/A1/MORE.ZIP", "virus");
+    EXPECT_EQ(test_upload(t.n, "MORE.ZIP"), 1);
+    EXPECT_NE(t.dir.read("COMMON/ERROR.LOG").find("Virus scanner args."), std::string::npos);
+}
+
+// With .ZIP the default, FOO.LZH is unpacked, packed again as FOO.ZIP in
+// area 1, and FOO.LZH is deleted.
+TEST_F(UploadTest, ConvertedToTheDefaultFormat) {
+    set_slot(t.n.cfg.default_archive, ".ZIP");
+    install_tool(t, "LHARC.EXE", "set -- $1\n[ \"$1\" = e ] || exit 5\ncp \"$2\" INSIDE.TXT\n");
+    install_tool(t, "PKZIP.EXE", "set -- $1\n[ \"$1\" = -a ] || exit 5\ncat INSIDE.TXT > \"$2\"\n");
+    t.dir.write("FILES/A1/FOO.LZH", "lzh contents");
+    EXPECT_EQ(test_upload(t.n, "FOO.LZH"), 2);
+    EXPECT_EQ(t.n.files.converted_name, "FOO.ZIP");
+    EXPECT_FALSE(t.dir.exists("FILES/A1/FOO.LZH"));
+    EXPECT_EQ(t.dir.read("FILES/A1/FOO.ZIP"), "lzh contents");
+    EXPECT_FALSE(t.dir.exists("BBS/TEMP/INSIDE.TXT"));
+    t.expect_output("\r\nTesting FOO.LZH, please wait.\r\nThis BBS uses .ZIP as a default compression format."
+                    "\r\nConverting FOO.LZH to default format.\r\nDecompressing FOO.LZH.  Please wait."
+                    "\r\nCompressing FOO.ZIP. Please wait.");
+    EXPECT_NE(t.dir.read("BBS/NODE.LOG").find("Converted  FOO.LZH to FOO.ZIP"), std::string::npos);
+    // A conversion that fails makes a bad upload.
+    install_tool(t, "LHARC.EXE", "exit 1\n");
+    t.dir.write("FILES/A1/BAR.LZH", "lzh");
+    EXPECT_EQ(test_upload(t.n, "BAR.LZH"), 0);
+    EXPECT_TRUE(t.dir.exists("BBS/TRASH/BAR.LZH"));
+}
+
+// ---- the caller's archive of extracted files --------------------------------------
+
+TEST_F(UploadTest, ExtractedArchiveHasOneMarkedEntryUpdatedInPlace) {
+    set_slot(t.n.call.user.name, "JOHN DOE");
+    load_file_areas(t.n, 1);
+    add_extracted_entry(t.n);  // no archive yet
+    EXPECT_TRUE(t.n.files.marked.empty());
+    t.dir.write("BBS/TEMP/JOHN.ZIP", std::string(1234, 'j'));
+    add_extracted_entry(t.n);
+    ASSERT_EQ(t.n.files.marked.size(), 1u);
+    const std::string line(slot_text(t.n.files.marked[0].line));
+    EXPECT_EQ(line.substr(0, 12), "JOHN.ZIP    ");
+    EXPECT_EQ(line.find("  Extracted files"), 31u);  // size and date end in column 31
+    EXPECT_NE(line.find(" 1234  "), std::string::npos);
+    EXPECT_EQ(line.substr(line.size() - 19), "  Extracted files\r\n");
+    EXPECT_EQ(t.n.files.marked[0].area, kExtractArea);
+    t.dir.write("BBS/TEMP/JOHN.ZIP", std::string(99999, 'j'));
+    add_extracted_entry(t.n);
+    ASSERT_EQ(t.n.files.marked.size(), 1u);
+    EXPECT_NE(std::string(slot_text(t.n.files.marked[0].line)).find("99999"), std::string::npos);
+    drop_work_archive(t.n);
+    EXPECT_FALSE(t.dir.exists("BBS/TEMP/JOHN.ZIP"));
+}
+
+// View, extract into the caller's archive, and read a member.
+TEST_F(UploadTest, ViewExtractAndRead) {
+    set_slot(t.n.call.user.name, "JOHN DOE");
+    load_file_areas(t.n, 1);
+    t.n.call.user.flags = uf_hotkeys;
+    t.dir.write("FILES/A2/PACK.ZIP", "pack");
+    install_tool(t, "PKZIP.EXE",
+                 "set -- $1\n"
+                 "if [ \"$1\" = -v ]; then\n"
+                 "  printf 'PKZIP listing\\r\\n Length  Method   Size  Ratio   Date    Time   CRC-32  Attr  Name\\r\\n'\n"
+                 "  printf ' ------  ------   ----  -----   ----    ----   ------  ----  ----\\r\\n'\n"
+                 "  printf '    120  Stored    120   0%%  01-05-94  12:00  1234abcd  --w-  README.TXT\\r\\n'\n"
+                 "  exit 0\nfi\n"
+                 "cat \"$3\" >> \"$2.ZIP\"\n");
+    install_tool(t, "PKUNZIP.EXE", "set -- $1\nprintf 'read me' > \"$2/$3\"\n");
+    int64_t at = t.clock.now_ms();
+    for (const char* k : {"pack.zip\r", "r", "readme.txt\r", "x", "e", "readme.txt\r", "\r"}) t.type_at(at += 1000, k);
+    view_archive(t.n, {});
+    const std::string out = t.output();
+    EXPECT_NE(out.find("Compressed file to View: (Enter)=none? PACK.ZIP\r\r\n\r\nSearching for PACK.ZIP..\r"
+                       "\033[KProcessing File - PACK.ZIP\r"),
+              std::string::npos)
+        << test::visible(out);
+    EXPECT_NE(out.find("\rContents of PACK.ZIP\r\n Length  Method   Size  Ratio   Date    Time   CRC-32  Attr  Name"
+                       "\r\n ------  ------   ----  -----   ----    ----   ------  ----  ----"
+                       "\r\n    120  Stored    120   0%  01-05-94  12:00  1234abcd  --w-  README.TXT"
+                       "\r\n (E)xtract, (R)ead, (H)elp, (Q)uit, (A)gain, (Enter)=quit? "),
+              std::string::npos)
+        << test::visible(out);
+    EXPECT_NE(out.find("\r\n Compressed file to Read: README.TXT\r\r\n\r\nExtracting README.TXT \fread me"), std::string::npos);
+    EXPECT_NE(out.find("\r\nAdding README.TXT to JOHN.ZIP"), std::string::npos);
+    EXPECT_EQ(t.dir.read("BBS/TEMP/JOHN.ZIP"), "read me");
+    EXPECT_FALSE(t.dir.exists("BBS/TEMP/README.TXT"));
+    EXPECT_FALSE(t.dir.exists("BBS/TEMP/templist.tmp"));
+    ASSERT_EQ(t.n.files.marked.size(), 1u);
+    EXPECT_EQ(t.n.files.marked[0].area, kExtractArea);
+}
+
+// A member whose name is already in the work directory is not extracted, and
+// names with paths are not passed to the tool.
+TEST_F(UploadTest, ExtractNothingOverAnExistingFileOrOutsideTheWorkDirectory) {
+    set_slot(t.n.call.user.name, "JOHN DOE");
+    load_file_areas(t.n, 1);
+    t.n.call.user.flags = uf_hotkeys;
+    t.dir.write("FILES/A2/PACK.ZIP", "pack");
+    install_tool(t, "PKZIP.EXE", "printf ' Length\\r\\n ----\\r\\n'\n");
+    install_tool(t, "PKUNZIP.EXE", "set -- $1\nprintf 'new' > \"$2/$3\"\necho ran >> \"$2/ran.log\"\n");
+    int64_t at = t.clock.now_ms();
+    for (const char* k : {"pack.zip\r", "r", "keep.txt\r", "x", "r", "..\\x.txt\r", "x", "\r"}) t.type_at(at += 1000, k);
+    t.dir.write("BBS/TEMP/KEEP.TXT", "old");
+    view_archive(t.n, {});
+    EXPECT_EQ(t.dir.read("BBS/TEMP/KEEP.TXT"), "old");
+    EXPECT_FALSE(t.dir.exists("BBS/TEMP/ran.log"));
+}
+
+}  // namespace
+}  // namespace qv
