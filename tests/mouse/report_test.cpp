@@ -10,6 +10,7 @@
 #include "node/comm/mouse.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
+#include "node/core/limits.h"
 #include "tests/mouse/mouse_fixture.h"
 
 namespace qv::test {
@@ -214,6 +215,19 @@ TEST(LeadIn, PollKeyGivesStopAndPause) {
         t.flush();
         serial_poll_input(t.n);
         EXPECT_EQ(poll_key(t.n), c.key);
+    }
+}
+
+// The auto-logoff countdown: a click logs off at once like Enter; without the
+// mouse a caller's 11 is any other key, which keeps him on.
+TEST(LeadIn, TheAutoLogoffCountdown) {
+    for (int mouse = 0; mouse <= 1; ++mouse) {
+        SCOPED_TRACE(mouse ? "mouse mode" : "no mouse");
+        TestNode t;
+        t.n.call.mouse_mode = static_cast<int16_t>(mouse);
+        t.type_at(t.clock.now_ms() + 1500, left(5, 5));
+        auto_logoff(t.n);
+        EXPECT_EQ(t.n.call.connected, mouse ? 0 : 1);
     }
 }
 
