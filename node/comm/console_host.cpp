@@ -45,6 +45,7 @@ void ConsoleHost::resume() {
 bool ConsoleHost::enable_mouse() {
     if (!tty_.is_open() || !tty_.write(kMouseOn)) return false;
     mouse_ = true;
+    decoder_.expect_mouse();
     return true;
 }
 

@@ -17,6 +17,9 @@ constexpr int kLockCaps = 64, kLockNum = 128;  // lock bits of a reported modifi
 constexpr int kMouseModBits = 4 | 8 | 16;  // Shift, Alt, Ctrl held; motion and the wheel add 32 and 64
 // The PC driver's numbers of the terminal's buttons 0 (left), 1 (middle), 2 (right).
 constexpr int kMouseButtons[3] = {1, 4, 2};
+constexpr size_t kX10ReportLen = 6;  // ESC [ M b x y
+constexpr int kX10Offset = 32;
+constexpr int kX10Release = 3;
 
 // Scan codes of Alt with the letters A-Z and with the digits 0-9.
 constexpr uint8_t kAltLetter[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
@@ -199,6 +202,13 @@ size_t KeyDecoder::decode_escape(bool final, std::deque<int>& out) {
 }
 
 size_t KeyDecoder::decode_csi(bool final, std::deque<int>& out) {
+    // The older mouse report of terminals without SGR reports (the Linux
+    // console): ESC [ M and three bytes, 32 + button, column and row.
+    if (mouse_on_ && held_.size() >= 3 && held_[2] == 'M') {
+        if (held_.size() < kX10ReportLen) return final ? held_.size() : 0;
+        note_x10_mouse();
+        return kX10ReportLen;
+    }
     // The Linux console's F1-F5: ESC [ [ A ... E.
     if (held_.size() >= 3 && held_[2] == '[') {
         if (held_.size() < 4) {
@@ -301,6 +311,22 @@ void KeyDecoder::note_mouse(size_t from, size_t to, bool released) {
     if (b > 2 || p[1] < 1 || p[2] < 1) return;
     click_ = LocalClick{kMouseButtons[b], p[1], p[2]};
     clicked_ = true;
+}
+
+// The older report says only that a button was let go: it is the one last
+// pressed.
+void KeyDecoder::note_x10_mouse() {
+    const int b = (static_cast<uint8_t>(held_[3]) - kX10Offset) & ~kMouseModBits;
+    const int col = static_cast<uint8_t>(held_[4]) - kX10Offset;
+    const int row = static_cast<uint8_t>(held_[5]) - kX10Offset;
+    if (b >= 0 && b <= 2) {
+        pressed_ = b;
+        return;
+    }
+    if (b != kX10Release || pressed_ < 0 || col < 1 || row < 1) return;
+    click_ = LocalClick{kMouseButtons[pressed_], col, row};
+    clicked_ = true;
+    pressed_ = -1;
 }
 
 bool KeyDecoder::take_click(LocalClick& c) {

@@ -63,6 +63,8 @@ public:
     // the mouse (xterm SGR reports); as with the PC mouse driver only the last
     // click is kept.
     bool take_click(LocalClick& c);
+    // The terminal was asked to report the mouse: ESC [ M leads a report.
+    void expect_mouse() { mouse_on_ = true; }
 
 private:
     // Decodes one key from the front of held_; returns the bytes used, 0 when
@@ -74,12 +76,15 @@ private:
     size_t decode_utf8(bool final, std::deque<int>& out);
     void note_locks(int mods);
     void note_mouse(size_t from, size_t to, bool released);
+    void note_x10_mouse();
 
     std::string held_;
     int numlock_ = -1;
     bool locks_reported_ = false;
     LocalClick click_{};
     bool clicked_ = false;
+    bool mouse_on_ = false;
+    int pressed_ = -1;  // the button of the older report's last press
 };
 
 }  // namespace qv

@@ -77,6 +77,64 @@ TEST(LocalClickDecoder, KeysAroundAndReportsInPieces) {
     EXPECT_EQ(got.row, 3);
 }
 
+// Terminals without SGR reports (the Linux console) send ESC [ M and three
+// bytes of 32 + button, column and row; the release says no button, so it is
+// the one pressed last.  Only once the mouse was asked for: before that
+// ESC [ M is no key and the bytes after it are keys.
+TEST(LocalClickDecoder, TheOlderReport) {
+    auto x10 = [](int b, int col, int row) {
+        return std::string("\x1b[M") + static_cast<char>(32 + b) + static_cast<char>(32 + col) +
+               static_cast<char>(32 + row);
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool click;
+        LocalClick c;
+    };
+    const Case cases[] = {
+        {"left", x10(0, 38, 2) + x10(3, 38, 2), true, {1, 38, 2}},
+        {"right, let go elsewhere", x10(2, 5, 5) + x10(3, 6, 7), true, {2, 6, 7}},
+        {"middle with Ctrl", x10(1 + 16, 9, 9) + x10(3 + 16, 9, 9), true, {4, 9, 9}},
+        {"a release without a press", x10(3, 38, 2), false, {}},
+        {"only a press", x10(0, 38, 2), false, {}},
+        {"the wheel", x10(64, 38, 2) + x10(3, 38, 2), false, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        KeyDecoder d;
+        d.expect_mouse();
+        std::deque<int> keys;
+        d.feed(reinterpret_cast<const uint8_t*>(k.bytes.data()), k.bytes.size(), keys);
+        EXPECT_TRUE(keys.empty());
+        LocalClick got;
+        ASSERT_EQ(d.take_click(got), k.click);
+        if (k.click) {
+            EXPECT_EQ(got.button, k.c.button);
+            EXPECT_EQ(got.col, k.c.col);
+            EXPECT_EQ(got.row, k.c.row);
+        }
+    }
+    // In pieces.
+    KeyDecoder d;
+    d.expect_mouse();
+    std::deque<int> keys;
+    const std::string all = x10(0, 10, 3) + x10(3, 10, 3) + "k";
+    for (char c : all) d.feed(reinterpret_cast<const uint8_t*>(&c), 1, keys);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0], 'k');
+    LocalClick got;
+    ASSERT_TRUE(d.take_click(got));
+    EXPECT_EQ(got.col, 10);
+    // Not asked for: the bytes are keys as before.
+    KeyDecoder plain;
+    keys.clear();
+    const std::string bytes = x10(0, 38, 2);
+    plain.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), keys);
+    EXPECT_EQ(keys.size(), 3u);
+    EXPECT_FALSE(plain.take_click(got));
+}
+
 // ---- on a terminal ---------------------------------------------------------------
 
 constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
