@@ -4,7 +4,9 @@
 // modem commands, the "\" of directories, the "." of an archive extension).
 #pragma once
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -36,6 +38,15 @@ std::string with_cr(std::string text);
 std::string with_backslash(std::string text);
 // An archive extension as stored: a non-empty one begins with ".".
 std::string with_dot(std::string text);
+
+// Stores `text` in a char[N] slot that it may fill to its last byte, without
+// a NUL then (a modem command of nine characters and its "|" fills its ten
+// bytes; readers take such slots with a bound).
+template <size_t N>
+void set_full_slot(char (&slot)[N], std::string_view text) {
+    std::memset(slot, 0, N);
+    std::memcpy(slot, text.data(), std::min(text.size(), N));
+}
 
 // `text` in capitals (ASCII letters).
 std::string upper(std::string text);

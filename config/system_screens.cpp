@@ -266,12 +266,12 @@ void store_comm(const FormTexts& t, SystemConfig& c) {
     c.init_baud = field_value<int16_t>(stored_baud(text_number(t[cf_baud])));
     c.max_init_tries = field_value<int16_t>(text_number(t[cf_tries]));
     c.carrier_wait_secs = field_value<int16_t>(text_number(t[cf_carrier]));
-    set_slot(c.answer_cmd, with_cr(t[cf_answer]));
-    set_slot(c.reset_cmd, with_cr(t[cf_reset]));
-    set_slot(c.offhook_cmd, with_cr(t[cf_offhook]));
-    set_slot(c.onhook_cmd, with_cr(t[cf_onhook]));
+    set_full_slot(c.answer_cmd, with_cr(t[cf_answer]));
+    set_full_slot(c.reset_cmd, with_cr(t[cf_reset]));
+    set_full_slot(c.offhook_cmd, with_cr(t[cf_offhook]));
+    set_full_slot(c.onhook_cmd, with_cr(t[cf_onhook]));
     c.response_delay_ms = field_value<int16_t>(text_number(t[cf_delay]));
-    set_slot(c.init_cmd, with_cr(t[cf_init]));
+    set_full_slot(c.init_cmd, with_cr(t[cf_init]));
     set_slot(c.dial_cmd, t[cf_dial]);
     for (size_t i = 0; i < std::size(kResultRows); ++i)
         c.result_codes[kResultRows[i]] = field_value<int16_t>(text_number(t[cf_ok + i]));
