@@ -27,6 +27,7 @@ namespace qv::test {
 struct OutOfKeys {};
 
 inline constexpr int kEsc = 27;
+inline constexpr int kKeyBackspace = 8;
 inline const std::string kFill(1, static_cast<char>(kFieldFill));
 
 template <class T>
@@ -54,6 +55,18 @@ std::vector<T> records_of(const std::string& bytes) {
     if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * sizeof(T));
     return out;
 }
+
+// A test clock that lets a test look at the screen inside the editor's
+// pauses (a message shown for some seconds).
+class HookClock : public TestClock {
+public:
+    using TestClock::TestClock;
+    void sleep_ms(int64_t ms) override {
+        TestClock::sleep_ms(ms);
+        if (on_sleep) on_sleep(ms);
+    }
+    std::function<void(int64_t)> on_sleep;
+};
 
 class ConfigFixture : public ::testing::Test {
 protected:
@@ -138,8 +151,17 @@ protected:
     }
     SystemConfig sysconfig() const { return record_of<SystemConfig>(file("SYSTEM.CFG")); }
 
+    // Row `r` of the screen as it stood during each pause of the editor.
+    std::vector<std::string> rows_in_pauses(int r) {
+        std::vector<std::string> seen;
+        clock.on_sleep = [this, r, &seen](int64_t) { seen.push_back(row(r)); };
+        (void)run();
+        clock.on_sleep = nullptr;
+        return seen;
+    }
+
     TempDir dir;
-    TestClock clock{kTestStartMs};
+    HookClock clock{kTestStartMs};
     plat::HostConfig host;
     FormConsole f;
     Quorcon q;
