@@ -2,13 +2,16 @@
 // of the sub-board list (add, delete, clear, insert, scroll).  The Main
 // board's settings are written back into SYSTEM.CFG when the menu is left;
 // a sub-board's SUBSYS.CFG when another sub-board is chosen, one is added or
-// inserted, or the menu is left; SUBS.DAT when the menu is left.
+// inserted, or the menu is left (and with it the nodes' own copies of it);
+// SUBS.DAT when the menu is left.
+#include <cstring>
 #include <iterator>
 
 #include "config/board.h"
 #include "config/convert.h"
 #include "config/data_files.h"
 #include "config/form.h"
+#include "formats/record_io.h"
 
 namespace qv {
 
@@ -40,6 +43,8 @@ constexpr int64_t kNoPathPauseMs = 2000;
 constexpr int64_t kLimitPauseMs = 2000;
 constexpr int64_t kSubsErrorPauseMs = 3000;
 constexpr int64_t kSysCfgErrorPauseMs = 2000;
+constexpr int kMaxNodeCopies = 255;       // NODE1 ... NODE255 below a sub-board
+constexpr int64_t kCopyWindowMs = 10000;  // as long as a node may hold its copy
 
 struct BoardScreen {
     int key;
@@ -71,6 +76,29 @@ void subsys_error(BoardEdit& b, const std::string& path) {
     put_text(f, 1, 3, "Check that sub startup path is correct or redefine in config.");
     put_text(f, 1, 4, "Any key to continue......");
     wait_any_key(f);
+}
+
+// Each node keeps its own copy of SUBSYS.CFG in NODE<n> below the sub-board's
+// directory and reads only that one.  The copies that exist get the board's
+// name and settings as saved, and keep their own counters; each is written
+// under the lock of its bytes that the nodes take when they write it.
+void refresh_node_copies(BoardEdit& b, const std::string& dir, const BoardConfig& cfg) {
+    for (int node = 1; node <= kMaxNodeCopies; ++node) {
+        const std::string path = in_dir(b.q, dir, "NODE" + std::to_string(node) + "\\" + kSubsysCfgName);
+        if (!plat::file_exists(path)) continue;
+        plat::File f;
+        if (plat::open_file_retry(f, path, plat::Access::read_write, plat::Share::deny_none, plat::Create::no,
+                                  kCopyWindowMs) != plat::IoErr::ok)
+            continue;
+        const bool locked = plat::lock_region_retry(f, 0, sizeof cfg, kCopyWindowMs) == plat::IoErr::ok;
+        BoardConfig copy{};
+        if (f.read_zero_fill(&copy, sizeof copy) >= 0) {
+            std::memcpy(copy.title, cfg.title, sizeof copy.title);
+            copy.settings = cfg.settings;
+            (void)write_record_at(f, 0, copy);
+        }
+        if (locked) (void)f.unlock_region(0, sizeof cfg);
+    }
 }
 
 void forget_config(BoardEdit& b) {
@@ -206,6 +234,7 @@ int save_board_config(BoardEdit& b) {
         subsys_error(b, dir);
         return -1;
     }
+    refresh_node_copies(b, dir, b.cfg);
     b.cfg = BoardConfig{};
     return 1;
 }

@@ -92,6 +92,30 @@ TEST_F(SubBoards, TheListKeysMoveBetweenSubBoardsSavingEach) {
     EXPECT_EQ(slot_text(subsys("SUB2").title), "Chat");
 }
 
+TEST_F(SubBoards, TheNodesCopiesGetTheSettingsAndKeepTheirCounters) {
+    BoardConfig node1 = sub_config("Old Title", "C:\\SUB1\\");
+    node1.calls = 5;
+    node1.users = 3;
+    set_slot(node1.last_user, "NODE ONE CALLER");
+    BoardConfig node2 = node1;
+    node2.calls = 9;
+    dir.write("SUB1/NODE1/SUBSYS.CFG", bytes_of(node1));
+    dir.write("SUB1/node2/SUBSYS.CFG", bytes_of(node2));  // any case, as DOS
+    show({'8', '1', kKeyDown, kKeyDown, kKeyDown, 'Z', kEsc, kEsc});
+    const BoardConfig saved = subsys("SUB1");
+    EXPECT_EQ(slot_text(saved.settings.sysop_name), "Zub SysOp");
+    for (auto [d, calls] : {std::pair{"SUB1/NODE1", 5u}, {"SUB1/node2", 9u}}) {
+        SCOPED_TRACE(d);
+        const BoardConfig copy = subsys(d);
+        EXPECT_EQ(slot_text(copy.title), "Games Conference");
+        EXPECT_EQ(bytes_of(copy.settings), bytes_of(saved.settings));
+        EXPECT_EQ(uint32_t{copy.calls}, calls);
+        EXPECT_EQ(int{copy.users}, 3);
+        EXPECT_EQ(slot_text(copy.last_user), "NODE ONE CALLER");
+    }
+    EXPECT_FALSE(dir.exists("SUB1/NODE3/SUBSYS.CFG"));  // none is made
+}
+
 TEST_F(SubBoards, ANewSubBoardWithoutAPathCannotBeSaved) {
     show({'8', key_f(1)});
     EXPECT_EQ(cells(17, 1, 2), "3 ");
