@@ -1,7 +1,5 @@
 // The command tables of the main, message and files menus.  Each command is
-// one small handler; it returns true when it leaves its menu.  Commands of the
-// parts that are still to come (messages) do nothing yet and the menu is
-// shown again.
+// one small handler; it returns true when it leaves its menu.
 #include <array>
 #include <string>
 
@@ -19,6 +17,9 @@
 #include "node/files/listing.h"
 #include "node/files/search.h"
 #include "node/files/transfer.h"
+#include "node/msgs/entering.h"
+#include "node/msgs/newscan.h"
+#include "node/msgs/reading.h"
 #include "node/users/chat.h"
 #include "node/users/user_config.h"
 #include "node/users/userfile.h"
@@ -35,9 +36,6 @@ constexpr int kFilesHelp = 2;
 constexpr int kMainFilesCommand = 5;    // pending command: the files menu
 constexpr int kMainMessageCommand = 8;  // pending command: the message menu
 constexpr const char* kSysopProgram = "SYSOP.EXE";
-
-// A command whose part is still to come: nothing happens, the menu shows again.
-bool not_yet(Node&) { return false; }
 
 // A host path as one word of a shell command line.
 std::string shell_word(const std::string& s) {
@@ -58,10 +56,11 @@ bool bulletins(Node& n) {
     return false;
 }
 
-// The comment itself comes with message entry; the base is opened and closed
-// around it as it will be then.
-bool main_comment(Node& n) {
-    if (open_message_base(n)) close_message_base(n);
+// The message base is opened and closed around the comment.
+bool comment_outside(Node& n) {
+    if (!open_message_base(n)) return false;
+    comment_to_sysop(n);
+    close_message_base(n);
     return false;
 }
 
@@ -136,7 +135,7 @@ bool configure(Node& n) {
 constexpr std::array<MenuCommand, kMainMenuKeys> kMainCommands = {{
     {0, main_help},
     {1, bulletins},
-    {2, main_comment},
+    {2, comment_outside},
     {3, script_menu},
     {4, list_users},
     {5, enter_files_menu},
@@ -170,6 +169,46 @@ bool message_return(Node& n) {
     return true;
 }
 
+bool change_area(Node& n) {
+    choose_area(n);
+    return false;
+}
+
+bool message_comment(Node& n) {
+    comment_to_sysop(n);
+    return false;
+}
+
+bool delete_messages(Node& n) {
+    delete_message(n, false);
+    return false;
+}
+
+bool enter_a_message(Node& n) {
+    new_message(n);
+    return false;
+}
+
+bool message_new_scan(Node& n) {
+    new_scan(n);
+    return false;
+}
+
+bool read_area(Node& n) {
+    read_messages(n);
+    return false;
+}
+
+bool scan_area(Node& n) {
+    scan_messages(n);
+    return false;
+}
+
+bool configure_new_scan(Node& n) {
+    new_scan_config(n);
+    return false;
+}
+
 // The files menu is entered from the main menu, so the way there passes
 // through it.
 bool message_to_files(Node& n) {
@@ -179,19 +218,19 @@ bool message_to_files(Node& n) {
 
 constexpr std::array<MenuCommand, kMessageMenuKeys> kMessageCommands = {{
     {0, message_help},
-    {1, not_yet},              // change the message area
-    {2, not_yet},              // comment to the SysOp
-    {3, not_yet},              // delete messages
-    {4, not_yet},              // enter a message
+    {1, change_area},
+    {2, message_comment},
+    {3, delete_messages},
+    {4, enter_a_message},
     {5, message_goodbye},
-    {6, not_yet},              // new scan
+    {6, message_new_scan},
     {7, page_the_sysop},
     {8, message_return},
-    {9, not_yet},              // read messages
+    {9, read_area},
     {10, prompt_levels},
     {11, configure},
-    {12, not_yet},             // scan messages
-    {13, not_yet},             // new-scan configuration
+    {12, scan_area},
+    {13, configure_new_scan},
     {14, message_to_files},
 }};
 
@@ -199,11 +238,6 @@ constexpr std::array<MenuCommand, kMessageMenuKeys> kMessageCommands = {{
 
 bool files_help(Node& n) {
     show_help(n, kFilesHelp);
-    return false;
-}
-
-bool files_comment(Node& n) {
-    if (open_message_base(n)) close_message_base(n);
     return false;
 }
 
@@ -268,7 +302,7 @@ bool files_view(Node& n) {
 
 constexpr std::array<MenuCommand, kFilesMenuKeys> kFilesCommands = {{
     {0, files_help},
-    {1, files_comment},
+    {1, comment_outside},
     {2, files_download},
     {3, files_goodbye},
     {4, files_list},

@@ -47,9 +47,8 @@ std::span<const MenuCommand> main_commands();
 std::span<const MenuCommand> message_commands();
 std::span<const MenuCommand> files_commands();
 
-// The message base and the file areas, open exactly while their menus run.
-// Until the message base and the file areas have their own code these open
-// nothing and succeed, so that the menus can be walked.
+// The message base (node/msgs/message_base.h) and the file areas, open
+// exactly while their menus run.
 bool open_message_base(Node& n);
 void close_message_base(Node& n);
 bool open_file_areas(Node& n);

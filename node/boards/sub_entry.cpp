@@ -1,6 +1,7 @@
 // The caller's way into a sub-board once it is current, and the record the
 // sub-board keeps of him: SUBUSER.DAT in its directory, found by name through
 // SUBUSER.IDX like the Main board's user file, created at the first visit.
+#include <cstring>
 #include <string>
 
 #include "formats/record_io.h"
@@ -44,6 +45,7 @@ bool read_sub_user(Node& n, long offset) {
         read_bytes_at(f, offset, &rec, sizeof rec) != static_cast<long>(sizeof rec))
         return false;
     n.call.sub_user = rec;
+    std::memcpy(n.call.sub_mail_seen, rec.msg_state.mail_bits, sizeof n.call.sub_mail_seen);
     return true;
 }
 
@@ -53,6 +55,7 @@ bool read_sub_user(Node& n, long offset) {
 bool create_sub_user(Node& n) {
     SubUserRecord& s = n.call.sub_user;
     s = SubUserRecord{};
+    std::memset(n.call.sub_mail_seen, 0, sizeof n.call.sub_mail_seen);
     out_color_str(n, kColorBright, "\r\nCreating User Record");
     set_slot(s.name, slot_text(n.call.user.name));
     set_slot(s.city_state, slot_text(n.call.user.city_state));

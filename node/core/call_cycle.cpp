@@ -192,6 +192,9 @@ void one_call(Node& n) {
         if (!caller_present(n)) return caller_lost(n);
         if (!identify(n)) return;
     }
+    // What other nodes set in the caller's mail bits from now on is kept
+    // when his record is written back.
+    std::memcpy(c.mail_seen, c.user.msg_state.mail_bits, sizeof c.mail_seen);
     caller_settings(n);
     call_time(n);
     if (!caller_present(n)) return caller_lost(n);

@@ -72,6 +72,8 @@ struct CallState {
     int16_t  pages_this_call = 0;    // SysOp pages during this call
     int16_t  in_chat = 0;            // a chat is running; a second chat request is refused
     CallTime time{};                 // the time state of the call
+    uint8_t  mail_seen[25] = {};     // user's new-mail bits as read at logon
+    uint8_t  sub_mail_seen[25] = {}; // sub_user's new-mail bits as read on entering
 };
 
 }  // namespace qv

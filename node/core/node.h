@@ -20,6 +20,7 @@
 #include "node/core/events.h"
 #include "node/files/file_state.h"
 #include "node/files/protocols.h"
+#include "node/msgs/message_state.h"
 #include "platform/file.h"
 #include "platform/paths.h"
 #include "script/node_api.h"
@@ -49,6 +50,7 @@ struct Node {
     SubBoards    subs;           // SUBS.DAT and the saved Main board settings
     Protocols    protocols;      // XFERS.DAT
     FileAreas    files;          // the board's file areas while the files menu runs
+    MessageBase  msgs;           // the current board's message base while it is open
     std::string  shell;          // the command interpreter (HOST.CFG shell); empty = /bin/sh
     int16_t      node_log_failed = 0;  // NODE.LOG could not be created (the node is going down)
     // The scripts' way into the node (a NodeScriptHost, node/core/script_host.h),

@@ -31,6 +31,29 @@ bool write_locked(plat::File& f, int64_t offset, const void* rec, int64_t size) 
     return ok;
 }
 
+// Other nodes may have set new-mail bits in the record on disk during the
+// call (a message saved to this caller): those set since the record was read
+// are kept beside the caller's own, and those the caller was told of and
+// cleared stay cleared.
+void merge_mail_bits(MessageState& mine, const MessageState& disk, const uint8_t (&seen)[25]) {
+    for (size_t i = 0; i < sizeof mine.mail_bits; ++i)
+        mine.mail_bits[i] = static_cast<uint8_t>(mine.mail_bits[i] | (disk.mail_bits[i] & ~seen[i]));
+}
+
+// Writes the caller's record under its lock, merged with what other nodes
+// wrote into its new-mail bits meanwhile.
+template <class Rec>
+bool write_merged(plat::File& f, int64_t offset, Rec& rec, const uint8_t (&seen)[25]) {
+    const int locked = lock_region(f, offset, sizeof rec);
+    Rec disk{};
+    if (read_bytes_at(f, offset, &disk, sizeof disk) == static_cast<long>(sizeof disk) &&
+        same_name(slot_text(disk.name), slot_text(rec.name)))
+        merge_mail_bits(rec.msg_state, disk.msg_state, seen);
+    const bool ok = write_bytes_at(f, offset, &rec, sizeof rec) == plat::IoErr::ok;
+    if (locked) unlock_region(f, offset, sizeof rec);
+    return ok;
+}
+
 // The day's time grows by this call's, less the upload credit it earned.
 uint16_t time_today_after_call(const Node& n, time32 now) {
     const CallTime& t = n.call.time;
@@ -98,13 +121,13 @@ void save_user(Node& n) {
     if (plat::open_file_retry(f, uf.data_path, plat::Access::read_write, plat::Share::deny_none,
                               plat::Create::no, kOpenWindowMs) != plat::IoErr::ok)
         return;
-    if (!write_locked(f, offset, &u, sizeof u)) errlog(n, 5, uf.data_name);
+    if (!write_merged(f, offset, u, n.call.mail_seen)) errlog(n, 5, uf.data_name);
 }
 
 // As save_user: the caller may be gone already, which must not cost his
 // record.
 int save_sub_user(Node& n) {
-    const SubUserRecord& s = n.call.sub_user;
+    SubUserRecord& s = n.call.sub_user;
     const UserFiles uf = current_user_files(n);
     if (!wait_user_files(n, false)) return 0;
     const long offset = lookup_user(n, uf, slot_text(s.name), nullptr, false);
@@ -113,7 +136,7 @@ int save_sub_user(Node& n) {
     if (plat::open_file_retry(f, uf.data_path, plat::Access::read_write, plat::Share::deny_none,
                               plat::Create::no, kOpenWindowMs) != plat::IoErr::ok)
         return 0;
-    if (!write_locked(f, offset, &s, sizeof s)) {
+    if (!write_merged(f, offset, s, n.call.sub_mail_seen)) {
         errlog(n, 5, uf.data_name);
         return 0;
     }

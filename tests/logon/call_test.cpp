@@ -226,7 +226,7 @@ TEST(WholeCallMenus, AMissingEmptyOrCutMenusDat) {
         s.t.type_at(s.t0 + 6 * kMinuteMs, "\r");
         EXPECT_EQ(s.run_call(), 0);
         const std::string out = s.after_search();
-        EXPECT_NE(out.find("Messages () Command? "), std::string::npos) << visible(out);
+        EXPECT_NE(out.find("Messages (General Discussion) Command? "), std::string::npos) << visible(out);
         EXPECT_NE(out.find("Log off system (Enter)=yes? "), std::string::npos) << visible(out);
         EXPECT_EQ(s.read("node1/MENUS.DAT"), menus);
         EXPECT_EQ(+s.stored_member().calls, 4);

@@ -1,8 +1,7 @@
 // The menu loops: walking the main, message and files menus (the way between
 // the message and files menus passes through the main menu), commands above
-// the caller's level, the commands that do nothing yet, logging off from each
-// menu, the remote-mouse menus and SYSOP.EXE.  What the caller receives is
-// compared byte for byte.
+// the caller's level, logging off from each menu, the remote-mouse menus and
+// SYSOP.EXE.  What the caller receives is compared byte for byte.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -170,34 +169,6 @@ TEST_F(MenuTest, UserList) {
     EXPECT_NE(got.find("Any key to continue...." + main_prompt("") + kLogoff), std::string::npos);
 }
 
-// Commands whose parts are still to come: nothing happens and the menu
-// shows again.
-TEST(MenuLoop, CommandsStillToComeShowTheMenuAgain) {
-    struct Case {
-        void (*menu)(Node&);
-        std::string (*prompt)(const char*);
-        const char* keys;
-    };
-    const Case cases[] = {
-        {main_menu, main_prompt, "C"},
-        {message_menu, msgs_prompt, "ACKENRSZ"},
-        {files_menu, file_prompt, "C"},
-    };
-    for (const Case& c : cases) {
-        for (const char* k = c.keys; *k; ++k) {
-            SCOPED_TRACE(*k);
-            TestNode t;
-            install_menus(t);
-            install_screens(t);
-            const std::string typed = std::string(1, static_cast<char>(*k + 'a' - 'A')) + "\r";
-            type_each(t, {typed, "g\r", "y\r"});
-            c.menu(t.n);
-            const char echo[] = {*k, '\r', '\0'};
-            t.expect_output(c.prompt(echo) + c.prompt("") + kLogoff);
-        }
-    }
-}
-
 // Without mainmenu.osl the script menu has nothing to run.
 TEST_F(MenuTest, ScriptMenuReturnsToTheMenu) {
     type_each(t, {"s\r", "g\r", "y\r"});
@@ -265,9 +236,9 @@ TEST_F(MenuTest, RemoteMouseMenusReadAKeyAfterTheMouseScreen) {
     t.n.call.mouse_mode = 1;
     t.dir.write("BBS/MENUS/M_MAINM.ASC", "mouse main");
     t.dir.write("BBS/MENUS/M_MSGM.ASC", "mouse msgs");
-    type_each(t, {"m", "e", "q", "g", "y"});
+    type_each(t, {"m", "x", "q", "g", "y"});
     main_menu(t.n);
-    // "E" (enter a message) does nothing yet; the mouse menus echo nothing
+    // "X" is no command of the message menu; the mouse menus echo nothing
     // and draw no prompt.
     t.expect_output("\fmouse main\fmouse msgs\fmouse msgs\fmouse main"
                     "\fLog off system (Right)=yes (Left)=no?\fbye");

@@ -46,7 +46,8 @@
 //                a fresh TempDir mapped as drive C: (C:\BBS\ is the startup and
 //                current directory with SCREENS, MENUS, HELP, BULLETIN, MSGS,
 //                SCRIPTS, TEMP, UTILS, PROTOCOL and TRASH below it; C:\COMMON\ is
-//                the common directory);
+//                the common directory); MSGS holds a MSGCTRL.DAT of one area,
+//                "General", open to every level (sysop_security 100);
 //              - a caller "TEST CALLER", level 10, 24 lines, plain ASCII;
 //              - n.exit_fn throws NodeExited{level}; exit_level(fn) runs fn and
 //                returns the ERRORLEVEL it ended with (-1 when it returned).

@@ -4,6 +4,7 @@
 
 #include "node/comm/console.h"
 #include "node/comm/serial.h"
+#include "formats/message.h"
 #include "tests/support/support.h"
 
 namespace qv::test {
@@ -85,6 +86,15 @@ void system_defaults(SystemConfig& c) {
     set_slot(b.scripts_path, "C:\\BBS\\SCRIPTS\\");
 }
 
+// One message area that every caller may use, so that the message menu opens.
+std::string default_message_areas() {
+    MessageArea a{};
+    set_slot(a.title, "General");
+    a.sysop_security = 100;
+    a.area_flags = area_standard | area_unrestricted;
+    return std::string(reinterpret_cast<const char*>(&a), sizeof a);
+}
+
 void caller_defaults(UserRecord& u) {
     set_slot(u.name, "TEST CALLER");
     set_slot(u.city_state, "Testville, TS");
@@ -116,6 +126,7 @@ TestNode::~TestNode() { plat::set_clock(nullptr); }
 
 void TestNode::set_defaults(const TestNodeOptions& opt) {
     for (const char* d : kDirs) dir.make_dir(d);
+    dir.write("BBS/MSGS/MSGCTRL.DAT", default_message_areas());
     n.paths.map_drive('C', dir.root());
     n.paths.set_default_drive('C');
     n.paths.set_current_dir(dir.path("BBS"));

@@ -1,6 +1,8 @@
 // Writing user records: the end-of-call save, enrolment, and several nodes
 // enrolling and saving at once.
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +55,26 @@ TEST_F(RecordTest, SaveUserWritesTheCallersRecordWithTheCallsTime) {
     const std::string now = t.dir.read("COMMON/USERINFO.DAT");
     EXPECT_EQ(now.substr(0, 639), before.substr(0, 639));
     EXPECT_EQ(now.substr(2 * 639), before.substr(2 * 639));
+}
+
+// New mail that another node announced in the caller's record during his call
+// survives the end of the call; mail the caller was told of stays cleared.
+TEST_F(RecordTest, SaveUserKeepsNewMailBitsOtherNodesSetDuringTheCall) {
+    UserRecord on_disk = make_user("Joe Smith");
+    on_disk.msg_state.mail_bits[0] = 0x01;  // area 0 had mail at logon
+    write_users({on_disk});
+    UserRecord& u = t.n.call.user;
+    u = on_disk;
+    std::memcpy(t.n.call.mail_seen, u.msg_state.mail_bits, sizeof t.n.call.mail_seen);
+    u.msg_state.mail_bits[0] = 0x00;        // the caller read it
+    on_disk.msg_state.mail_bits[0] = 0x03;  // meanwhile another node saved mail in area 1
+    on_disk.msg_state.mail_bits[3] = 0x80;  // and in area 31
+    write_users({on_disk});
+    save_user(t.n);
+    const std::vector<UserRecord> after = users();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(int{after[0].msg_state.mail_bits[0]}, 0x02);
+    EXPECT_EQ(int{after[0].msg_state.mail_bits[3]}, 0x80);
 }
 
 TEST_F(RecordTest, UploadCreditLargerThanTheCallLeavesNoTimeUsed) {

@@ -1,0 +1,13 @@
+// The refusals and the board's colors of the message dialogues.
+#include "node/msgs/msg_text.h"
+
+#include "node/comm/terminal.h"
+#include "node/core/node.h"
+
+namespace qv {
+
+void error_text(Node& n, std::string_view text) { out_color_str(n, kColorError, text); }
+
+int board_color(const Node& n, BoardColor c) { return n.board().colors[c]; }
+
+}  // namespace qv

@@ -1,0 +1,191 @@
+// Saving a message: its text is appended to MSGTEXT.DAT, then, with the
+// area's index held deny-write, a reply is linked at the end of its thread
+// and the new entry appended at the index's record boundary; the addressee's
+// new-mail bit is set in his record.
+#include <cstdio>
+#include <string>
+
+#include "formats/record_io.h"
+#include "formats/user.h"
+#include "node/comm/terminal.h"
+#include "node/core/log.h"
+#include "node/core/node.h"
+#include "node/msgs/message_base.h"
+#include "node/msgs/message_files.h"
+#include "node/msgs/msg_access.h"
+#include "node/users/userfile.h"
+#include "platform/clock.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int kErrFree = 3;
+constexpr int kErrWrite = 5;
+constexpr int kEventEntered = 14;  // " Message entered : "
+
+// The lines to store: trailing lines that begin with CR (empty lines of the
+// editors) are dropped; the first line always stays.
+int lines_to_store(const Draft& d) {
+    int count = d.line_count;
+    while (count > 1 && d.lines[count - 1].text[0] == '\r') --count;
+    return count;
+}
+
+std::string text_bytes(const Draft& d, int count) {
+    std::string s;
+    for (int i = 0; i < count; ++i) s += slot_text(d.lines[i].text);
+    return s;
+}
+
+// Appends the text at the end of MSGTEXT.DAT; its offset, or -1.
+int64_t append_text(Node& n, const std::string& bytes) {
+    plat::File f;
+    if (open_for_update(n, f, text_dos_path(n), true) != plat::IoErr::ok) return -1;
+    const int64_t end = f.seek_end();
+    // Offsets are stored in 32 bits.
+    if (end < 0 || end + static_cast<int64_t>(bytes.size()) > INT32_MAX) {
+        errlog(n, kErrWrite, " MSGTEXT.DAT");
+        return -1;
+    }
+    if (!write_locked(f, end, bytes.data(), bytes.size())) return -1;
+    return end;
+}
+
+bool write_entry(plat::File& f, int64_t k, const MessageIndexEntry& e) {
+    return write_locked(f, k * kEntrySize, &e, sizeof e);
+}
+
+// Links a reply at the end of the thread of message `answered` in the open
+// index whose next message will be `new_num`; the new message's thread_prev,
+// or -1 when the link could not be written.  Links that lead outside the
+// file or round in a circle give up.
+int link_thread(plat::File& f, int answered, int new_num) {
+    if (answered < 0 || answered >= new_num) return -1;
+    MessageIndexEntry e{};
+    if (!read_entry_at(f, answered, e)) return -1;
+    int last = answered;
+    if (e.thread_next != 0) {
+        int steps = 0;
+        do {
+            const int next = e.thread_next;
+            if (next >= new_num || ++steps > new_num || !read_entry_at(f, next, e)) return -1;
+            last = next;
+        } while (e.thread_next != 0 && last != new_num - 1);
+    }
+    e.thread_next = static_cast<uint16_t>(new_num);
+    return write_entry(f, last, e) ? last : -1;
+}
+
+// Appends the new entry to the current area's index; the thread link of a
+// reply is made under the same deny-write, so no other node's message comes
+// between the number counted and the entry written.  The new message's
+// number, or -1.
+int append_entry(Node& n, MessageIndexEntry& e, int answered) {
+    const std::string dos = index_dos_path(n, n.msgs.cur_area);
+    plat::File f;
+    if (open_for_update(n, f, dos, true) != plat::IoErr::ok) return -1;
+    const int64_t whole = record_count(f, sizeof(MessageIndexEntry));
+    if (whole < 0 || whole >= kMaxMessages) return -1;
+    const int new_num = static_cast<int>(whole);
+    if (answered >= 0) {
+        const int prev = link_thread(f, answered, new_num);
+        if (prev < 0)
+            errlog(n, kErrFree, "Saving thread pointers.");
+        else
+            e.thread_prev = static_cast<uint16_t>(prev);
+    }
+    if (!write_entry(f, new_num, e)) {
+        errlog(n, kErrWrite, dos);
+        return -1;
+    }
+    return new_num;
+}
+
+// The area and the text file are opened again and the caller is where he was.
+void reopen(Node& n, int msg) {
+    select_area(n, n.msgs.cur_area);
+    open_text(n);
+    n.msgs.cur_msg = msg;
+}
+
+void count_post(Node& n) {
+    if (!n.call.on_main_board) n.call.sub_user.posts = add_sat16(n.call.sub_user.posts, 1);
+    n.call.user.posts = add_sat16(n.call.user.posts, 1);
+}
+
+}  // namespace
+
+bool save_message(Node& n) {
+    MessageBase& mb = n.msgs;
+    Draft& d = mb.draft;
+    const int saved_msg = mb.cur_msg;
+    count_post(n);
+    MessageIndexEntry e{};
+    cls(n);
+    char text[64];
+    std::snprintf(text, sizeof text, "\r\nSaving message #%u. Please wait.\r\n",
+                  static_cast<unsigned>(mb.msg_count + 1));
+    out_color_str(n, n.call.prompt_color, text);
+    drain_output(n);
+    mb.index.close();
+    mb.text.close();
+
+    const int count = lines_to_store(d);
+    const int64_t offset = append_text(n, text_bytes(d, count));
+    if (offset < 0) {
+        errlog(n, kErrFree, "Saving message text.");
+        reopen(n, saved_msg);
+        return false;
+    }
+    set_slot(e.to, slot_text(d.to));
+    set_slot(e.from, slot_text(n.call.user.name));
+    set_slot(e.subject, slot_text(d.subject));
+    const bool threaded = d.reply && !d.forward;
+    if (d.reply) e.reply_to = static_cast<uint16_t>(saved_msg);
+    e.msg_flags = d.is_private ? msg_private : 0;
+    e.written = plat::clock().now();
+    e.text_offset = static_cast<int32_t>(offset);
+    e.line_count = static_cast<uint16_t>(count);
+    const int new_num = append_entry(n, e, threaded ? saved_msg : -1);
+    reopen(n, saved_msg);
+    if (new_num < 0) return false;
+
+    if (!names_equal(slot_text(e.to), "ALL")) set_new_mail(n, slot_text(e.to), mb.cur_area);
+    d.reply = false;
+    std::snprintf(text, sizeof text, "#%u in ", static_cast<unsigned>(new_num + 1));
+    syslog(n, kEventEntered, std::string(text) + std::string(area_title(current_area(n))));
+    return true;
+}
+
+// The bit is set under the record's lock in the record as it is on disk at
+// that moment, so that nothing else another node wrote into it is lost.
+void set_new_mail(Node& n, std::string_view name, int area) {
+    if (area < 0 || area >= kStateAreas) return;
+    const long offset = find_user(n, name);
+    if (offset < 0) return;
+    const bool main = n.call.on_main_board != 0;
+    const std::string dos = main ? n.common_dir() + "USERINFO.DAT"
+                                 : std::string(slot_text(n.board().startup_path)) + "SUBUSER.DAT";
+    const int64_t rec_size = main ? sizeof(UserRecord) : sizeof(SubUserRecord);
+    const int64_t bits_at = (main ? offsetof(UserRecord, msg_state) : offsetof(SubUserRecord, msg_state)) +
+                            offsetof(MessageState, mail_bits) + area / 8;
+    const int64_t name_at = main ? offsetof(UserRecord, name) : offsetof(SubUserRecord, name);
+    plat::File f;
+    if (plat::open_file_retry(f, n.paths.resolve(dos), plat::Access::read_write, plat::Share::deny_none) !=
+        plat::IoErr::ok)
+        return;
+    const int locked = lock_region(f, offset, rec_size);
+    char rec_name[sizeof(UserRecord::name)] = {};
+    uint8_t bits = 0;
+    if (read_bytes_at(f, offset + name_at, rec_name, sizeof rec_name) == static_cast<long>(sizeof rec_name) &&
+        names_equal(slot_text(rec_name), name) && read_bytes_at(f, offset + bits_at, &bits, 1) == 1) {
+        bits = static_cast<uint8_t>(bits | (1u << (area % 8)));
+        if (write_bytes_at(f, offset + bits_at, &bits, 1) != plat::IoErr::ok) errlog(n, kErrWrite, dos);
+    }
+    if (locked) unlock_region(f, offset, rec_size);
+    // The caller's own record is written from memory at the end of the call.
+    if (names_equal(name, slot_text(n.call.user.name))) set_area_bit(n.msgs.state.mail_bits, area, true);
+}
+
+}  // namespace qv
