@@ -166,25 +166,21 @@ constexpr FormField kPathFields[] = {
 };
 
 // The five directories in the order of the screen.
-char (&system_dir(SystemConfig& c, int i))[80] {
-    switch (i) {
-    case 0: return c.startup_dir;
-    case 1: return c.utils_dir;
-    case 2: return c.temp_dir;
-    case 3: return c.protocols_dir;
-    default: return c.trashcan_dir;
-    }
-}
+using DirSlot = char (SystemConfig::*)[80];
+constexpr DirSlot kDirSlots[] = {
+    &SystemConfig::startup_dir, &SystemConfig::utils_dir, &SystemConfig::temp_dir,
+    &SystemConfig::protocols_dir, &SystemConfig::trashcan_dir,
+};
+static_assert(std::size(kDirSlots) == std::size(kPathFields));
 
 FormTexts path_texts(const SystemConfig& c) {
-    SystemConfig copy = c;
     FormTexts t;
-    for (size_t i = 0; i < std::size(kPathFields); ++i) t.emplace_back(slot_text(system_dir(copy, static_cast<int>(i))));
+    for (DirSlot d : kDirSlots) t.emplace_back(slot_text(c.*d));
     return t;
 }
 
 void store_paths(const FormTexts& t, SystemConfig& c) {
-    for (size_t i = 0; i < std::size(kPathFields); ++i) set_slot(system_dir(c, static_cast<int>(i)), with_backslash(t[i]));
+    for (size_t i = 0; i < std::size(kDirSlots); ++i) set_slot(c.*kDirSlots[i], with_backslash(t[i]));
 }
 
 // --- Communications Configuration ---
