@@ -6,6 +6,7 @@
 #include "node/files/archives.h"
 #include "node/files/file_areas.h"
 #include "tests/files/files_fixtures.h"
+#include "tests/mouse/mouse_fixture.h"
 
 namespace qv {
 namespace {
@@ -269,6 +270,20 @@ TEST_F(ArchiveContents, MousePromptsHaveButtons) {
     EXPECT_NE(out.find("FILE11.TXT\r\n\033[1;33;40m" + buttons + "[ Relist ]\r\033[0;37;40m\r"), std::string::npos)
         << test::visible(out);
     EXPECT_FALSE(t.dir.exists("BBS/TEMP/templist.tmp"));
+}
+
+TEST_F(ArchiveContents, MouseClicksStandForTheKeys) {
+    t.n.call.mouse_mode = 1;
+    // [ Relist ] starts again from the top, [ Quit ] ends.
+    keys({test::left(65, 24), test::left(50, 24)});
+    view_archive(t.n, "PACK.ZIP");
+    const std::string out = t.output();
+    const size_t first = out.find("Contents of PACK.ZIP");
+    ASSERT_NE(first, std::string::npos) << test::visible(out);
+    const size_t again = out.find("Contents of PACK.ZIP", first + 1);
+    ASSERT_NE(again, std::string::npos) << test::visible(out);
+    EXPECT_EQ(out.find("Contents of PACK.ZIP", again + 1), std::string::npos) << test::visible(out);
+    EXPECT_EQ(out.substr(out.size() - 5), "\r\033[2J");
 }
 
 // The LHARC and PAK lines of an extraction name the work directory with its
