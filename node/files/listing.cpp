@@ -538,7 +538,8 @@ bool all_digits(std::string_view s) {
 }  // namespace
 
 void choose_file_area(Node& n) {
-    if (prompt_level(n.call.user) == PromptLevel::regular || n.call.mouse_mode) show_area_screen(n);
+    // With the mouse the screen comes with every question.
+    if (prompt_level(n.call.user) == PromptLevel::regular && !n.call.mouse_mode) show_area_screen(n);
     while (test_cd(n)) {
         if (n.call.mouse_mode) {
             show_area_screen(n);

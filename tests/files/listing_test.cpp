@@ -7,6 +7,7 @@
 #include "node/files/file_areas.h"
 #include "node/files/listing.h"
 #include "tests/files/files_fixtures.h"
+#include "tests/mouse/mouse_fixture.h"
 
 namespace qv {
 namespace {
@@ -274,6 +275,23 @@ TEST(ChooseFileArea, AnswersOfTheAreaPrompt) {
                     "2\r\r\n\r\nNo files listed in this directory." + prompt + "\r\r\n");
     EXPECT_EQ(t.n.files.current, 1);
     EXPECT_EQ(t.n.term.cur_file_area_name, "Games");
+}
+
+// The mouse caller gets the area screen once a question, and a click on an
+// area lists it; [ Quit ] (or Q) leaves.
+TEST(ChooseFileArea, MouseCallerClicksAnArea) {
+    TestNode t;
+    install_areas(t);
+    test::mouse_caller(t);
+    test::install_mousecfg(t);
+    t.dir.write("BBS/SCREENS/M_FILES.ANC", "[AREAS]");
+    t.dir.write("FILES/A2/files.bbs", "");
+    int64_t at = t.clock.now_ms();
+    for (const std::string& k : {test::left(3, 2), std::string("q")}) t.type_at(at += 3000, k);
+    choose_file_area(t.n);
+    const std::string out = t.output();
+    EXPECT_EQ(out, "\033[2J[AREAS]\r\nNo files listed in this directory.\033[2J[AREAS]") << test::visible(out);
+    EXPECT_EQ(t.n.files.current, 1);
 }
 
 // ---- the marked list --------------------------------------------------------------
