@@ -9,8 +9,6 @@
 #include "node/core/events.h"
 #include "node/core/log.h"
 #include "node/core/node.h"
-#include "node/msgs/editors.h"
-#include "node/msgs/maint_locks.h"
 #include "node/users/callback.h"
 #include "node/users/sysop_keys.h"
 #include "platform/clock.h"
@@ -41,14 +39,5 @@ int list_click(Node& n, ClickList) {
 // The remote and local mouse land later: no mouse is found.
 int local_mouse_init(Node&) { return 0; }
 void mouse_setup(Node&) {}
-
-// The message maintenance locks land later: no maintenance program is ever
-// running and no lock file is made.
-bool maintenance_active(Node&, bool) { return false; }
-bool lock_message_base(Node&) { return true; }
-void unlock_message_base(Node&) {}
-
-// The full-screen editor lands later: its callers write in the line editor.
-int fs_editor(Node& n) { return line_editor(n); }
 
 }  // namespace qv
