@@ -48,12 +48,14 @@ bool make_next_line(Editor& e) {
 }
 
 // A character typed at the end of a full line: the last word goes to the
-// next line with the character after it.
+// next line with the character after it.  A line with no space to break at
+// (none after its first character) stays whole, and the character starts the
+// next line: moved with it, the line would pass the width, and wrap again
+// with every character typed.
 void wrap_word(Editor& e, int c) {
     const std::string_view t = e.text(e.cur);
-    size_t space = t.find_last_of(' ');
-    // A line whose only space is its first character moves whole.
-    const size_t start = space == std::string_view::npos || space == 0 ? 0 : space + 1;
+    const size_t space = t.find_last_of(' ');
+    const size_t start = space == std::string_view::npos || space == 0 ? t.size() : space + 1;
     const std::string word(t.substr(start));
     for (size_t i = 0; i < word.size(); ++i) out_str(e.n, "\b \b");
     set_text(e.line(e.cur), t.substr(0, start));

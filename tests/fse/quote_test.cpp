@@ -1,0 +1,1 @@
+#include "tests/fse/fse_fixture.h"
