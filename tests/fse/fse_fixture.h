@@ -60,6 +60,12 @@ inline void expect_tail(const std::string& out, const std::string& want,
     EXPECT_EQ(visible(got), visible(want)) << "at line " << where.line() << " of all: " << visible(out);
 }
 
+inline std::string repeat(const std::string& key, int k) {
+    std::string s;
+    for (int i = 0; i < k; ++i) s += key;
+    return s;
+}
+
 // Cursor keys as the caller's terminal sends them.
 inline const std::string kUp = "\033[A", kDown = "\033[B", kRight = "\033[C", kLeft = "\033[D";
 inline const std::string kEnd = "\033[K", kPgUp = "\033[M", kHome = "\033[H";
