@@ -41,6 +41,7 @@ constexpr std::array<std::string_view, 3> kGraphicsLines = {
     "1: ANSI with Color\r\n", "2: ANSI no Color\r\n", "3: MONO\r\n",
 };
 constexpr size_t kChoicePrefix = 3;
+constexpr int kFirstChoiceRow = 3;  // below the title and its underline
 
 constexpr uint16_t kAnsiBits = uf_ansi_color | uf_ansi_mono;
 constexpr uint16_t kLevelBits = uf_level_lo | uf_level_hi;
@@ -65,11 +66,10 @@ void choose_mono(Node& n) {
 int graphics_key(Node& n) {
     const int k = get_key(n);
     if (k == kKeyMouse) {
-        // A click on rows 3-5 chooses once the click position is read with
-        // remote mouse support; until then a click chooses nothing.
-        n.term.mouse_clicked = 0;
-        read_mouse_report(n);
-        return 0;
+        // The three choices stand on rows 3-5.
+        if (read_mouse_report(n) == 0) return 0;
+        const int row = n.mouse.click_row;
+        return row >= kFirstChoiceRow && row < kFirstChoiceRow + 3 ? '1' + row - kFirstChoiceRow : 0;
     }
     if (k == kEnter || k <= 0 || k > 0xFF) return 0;
     if (n.call.user.flags & uf_hotkeys) out_char(n, k);

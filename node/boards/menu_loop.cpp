@@ -34,6 +34,11 @@ const MenuSpec kMessageMenu{menu_message, "MSGM", "M_MSGM", message_commands, pu
 const MenuSpec kFilesMenu{menu_files, "FILEM", "M_FILEM", files_commands, publish_view_security,
                           false};
 
+// The menu's click regions in MOUSECFG.DAT.
+constexpr int click_menu_of(MenuIndex m) {
+    return m == menu_main ? click_main : m == menu_message ? click_message : click_files;
+}
+
 // The remote-mouse form of the menu: its screen and one key or click.
 int mouse_menu_choice(Node& n, const MenuRecord& rec, const MenuSpec& m) {
     const int forced = reload_choice(n);
@@ -42,11 +47,8 @@ int mouse_menu_choice(Node& n, const MenuRecord& rec, const MenuSpec& m) {
     show_menu_screen(n, m.mouse_screen);
     const int k = get_key(n);
     if (k == kKeyMouse) {
-        // The click regions of the board come with remote mouse support;
-        // until then a click selects nothing.
-        n.term.mouse_clicked = 0;
-        read_mouse_report(n);
-        return -1;
+        if (read_mouse_report(n) == 0) return -1;
+        return menu_click(n, click_menu_of(m.record));
     }
     return match_key(n, k, kMenuSlots);
 }

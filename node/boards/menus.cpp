@@ -8,6 +8,7 @@
 
 #include "formats/record_io.h"
 #include "node/boards/menu_internal.h"
+#include "node/comm/mouse.h"
 #include "node/core/call_state.h"
 #include "node/core/log.h"
 #include "node/core/node.h"
@@ -58,7 +59,7 @@ bool load_menus(Node& n) {
     std::memcpy(n.menus.records, recs, sizeof recs);
     n.menus.loaded = true;
     n.menus.bulletin_security = recs[menu_main].key_security[kBulletinsCommand];
-    // The board's remote-mouse click regions come with remote mouse support.
+    (void)read_mousecfg(n);  // a board without one has no mouse
     return true;
 }
 

@@ -130,6 +130,20 @@ bool numlock_on(Node& n) {
     return !h || h->numlock() != 0;
 }
 
+// --- the local mouse ---
+
+bool console_mouse_on(Node& n) {
+    ConsoleHost* h = open_host(n);
+    return h && h->enable_mouse();
+}
+
+bool console_click(Node& n, LocalClick& c) {
+    ConsoleHost* h = open_host(n);
+    if (!h) return false;
+    h->read_keys(n.screen.keys);
+    return h->take_click(c);
+}
+
 // --- writing to the local screen ---
 
 void local_putc(Node& n, int c) {

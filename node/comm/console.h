@@ -95,6 +95,14 @@ void push_local_key(Node& n, int code);
 // while it is on).
 bool numlock_on(Node& n);
 
+// --- the local mouse ---
+
+// Asks the console's terminal to report the mouse; false headless.
+bool console_mouse_on(Node& n);
+// The last click of the SysOp's mouse since the last look (reads what the
+// terminal sent without blocking).
+bool console_click(Node& n, LocalClick& c);
+
 // --- writing to the local screen ---
 
 // The local side of out_char: control characters, ANSI sequences, text.

@@ -10,6 +10,9 @@ namespace qv {
 namespace {
 constexpr size_t kReadBlock = 256;
 constexpr int kMaxEscWaits = 4;  // a sequence arriving in pieces gets a few waits
+// Button presses and releases, reported as ESC [ < b ; x ; y M / m.  The
+// renderer's stop sequence switches them off again.
+constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
 }  // namespace
 
 bool ConsoleHost::open(bool truecolor, const std::deque<int>& keys, int in_fd, int out_fd) {
@@ -34,8 +37,16 @@ void ConsoleHost::suspend(const Screen& s, CursorShape shape) {
 void ConsoleHost::resume() {
     tty_.resume();
     tty_.write(Renderer::start_sequence());
+    if (mouse_) tty_.write(kMouseOn);
     renderer_.invalidate();
     last_size_ms_ = -1;
+}
+
+bool ConsoleHost::enable_mouse() {
+    if (!tty_.is_open() || !tty_.write(kMouseOn)) return false;
+    mouse_ = true;
+    decoder_.expect_mouse();
+    return true;
 }
 
 // The size is asked now and then (not every terminal signals a resize); a

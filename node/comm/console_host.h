@@ -39,6 +39,11 @@ public:
     void read_keys(std::deque<int>& keys);
     plat::Waitable* waitable() { return &wait_; }
     int numlock() const { return decoder_.numlock(); }
+    // Asks the terminal to report the mouse's buttons (again after a suspend);
+    // false when the terminal is gone.
+    bool enable_mouse();
+    // The last click decoded by read_keys, once.
+    bool take_click(LocalClick& c) { return decoder_.take_click(c); }
 
 private:
     // Ready when the terminal has input or decoded keys wait in the queue;
@@ -68,6 +73,7 @@ private:
     int64_t last_frame_ms_ = -1;
     int64_t last_size_ms_ = -1;
     bool resized_ = false;  // the size is asked at the next tick
+    bool mouse_ = false;    // the terminal was asked to report the mouse
 };
 
 }  // namespace qv

@@ -34,7 +34,7 @@ std::string_view Renderer::start_sequence() {
 }
 
 std::string_view Renderer::stop_sequence() {
-    return "\x1b[<u\x1b[0m\x1b[0 q\x1b[?7h\x1b[?25h";
+    return "\x1b[<u\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[0 q\x1b[?7h\x1b[?25h";
 }
 
 void Renderer::set_size(int cols, int rows) {

@@ -15,7 +15,8 @@ class Renderer {
 public:
     // Terminal set-up on opening and its undoing on closing: no auto-wrap,
     // keys reported without ambiguity (terminals that know the kitty keyboard
-    // protocol), cursor hidden until placed.  As on the PC, the last screen
+    // protocol), cursor hidden until placed; closing also ends the mouse
+    // reports the node may have asked for.  As on the PC, the last screen
     // stays when the program ends, so an ERRORLEVEL restart does not flash.
     static std::string_view start_sequence();
     static std::string_view stop_sequence();

@@ -13,6 +13,13 @@ constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kDel = 0x7F;
 constexpr int kMaxParams = 8;
 constexpr int kLockCaps = 64, kLockNum = 128;  // lock bits of a reported modifier
+// Bits of the button field of an SGR mouse report.
+constexpr int kMouseModBits = 4 | 8 | 16;  // Shift, Alt, Ctrl held; motion and the wheel add 32 and 64
+// The PC driver's numbers of the terminal's buttons 0 (left), 1 (middle), 2 (right).
+constexpr int kMouseButtons[3] = {1, 4, 2};
+constexpr size_t kX10ReportLen = 6;  // ESC [ M b x y
+constexpr int kX10Offset = 32;
+constexpr int kX10Release = 3;
 
 // Scan codes of Alt with the letters A-Z and with the digits 0-9.
 constexpr uint8_t kAltLetter[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
@@ -195,6 +202,13 @@ size_t KeyDecoder::decode_escape(bool final, std::deque<int>& out) {
 }
 
 size_t KeyDecoder::decode_csi(bool final, std::deque<int>& out) {
+    // The older mouse report of terminals without SGR reports (the Linux
+    // console): ESC [ M and three bytes, 32 + button, column and row.
+    if (mouse_on_ && held_.size() >= 3 && held_[2] == 'M') {
+        if (held_.size() < kX10ReportLen) return final ? held_.size() : 0;
+        note_x10_mouse();
+        return kX10ReportLen;
+    }
     // The Linux console's F1-F5: ESC [ [ A ... E.
     if (held_.size() >= 3 && held_[2] == '[') {
         if (held_.size() < 4) {
@@ -218,6 +232,10 @@ size_t KeyDecoder::decode_csi(bool final, std::deque<int>& out) {
     uint8_t f = static_cast<uint8_t>(held_[i]);
     if (!is_final(f)) return i;  // broken off: drop what came so far
     size_t used = i + 1;
+    if (held_[2] == '<' && (f == 'M' || f == 'm')) {  // a mouse report: ESC [ < b ; x ; y M
+        note_mouse(3, i, f == 'm');
+        return used;
+    }
     if (held_.size() > 2 && std::strchr("<=>?", held_[2])) return used;  // reports, not keys
 
     int p[kMaxParams];
@@ -282,6 +300,40 @@ size_t KeyDecoder::decode_utf8(bool final, std::deque<int>& out) {
     }
     push(out, unicode_to_cp437(u));
     return len;
+}
+
+// A button let go is a click (the driver's press and release); presses,
+// motion and the wheel are not.
+void KeyDecoder::note_mouse(size_t from, size_t to, bool released) {
+    int p[kMaxParams];
+    if (!released || parse_numbers(held_, from, to, p) < 3) return;
+    const int b = p[0] & ~kMouseModBits;
+    if (b > 2 || p[1] < 1 || p[2] < 1) return;
+    click_ = LocalClick{kMouseButtons[b], p[1], p[2]};
+    clicked_ = true;
+}
+
+// The older report says only that a button was let go: it is the one last
+// pressed.
+void KeyDecoder::note_x10_mouse() {
+    const int b = (static_cast<uint8_t>(held_[3]) - kX10Offset) & ~kMouseModBits;
+    const int col = static_cast<uint8_t>(held_[4]) - kX10Offset;
+    const int row = static_cast<uint8_t>(held_[5]) - kX10Offset;
+    if (b >= 0 && b <= 2) {
+        pressed_ = b;
+        return;
+    }
+    if (b != kX10Release || pressed_ < 0 || col < 1 || row < 1) return;
+    click_ = LocalClick{kMouseButtons[pressed_], col, row};
+    clicked_ = true;
+    pressed_ = -1;
+}
+
+bool KeyDecoder::take_click(LocalClick& c) {
+    if (!clicked_) return false;
+    c = click_;
+    clicked_ = false;
+    return true;
 }
 
 // A terminal that ever reports a lock bit reports both states; one that never

@@ -37,6 +37,14 @@ int key_alt(int ch);
 // Modifiers of a decoded key as the terminal reports them.
 enum KeyMod : uint8_t { km_shift = 1, km_alt = 2, km_ctrl = 4 };
 
+// A click of the local terminal's mouse: the button (1 left, 2 right, 4
+// middle, as the PC mouse driver numbers them) and the cell, 1-based.
+struct LocalClick {
+    int button = 0;
+    int col = 0;
+    int row = 0;
+};
+
 class KeyDecoder {
 public:
     static constexpr size_t kMaxHeld = 64;  // a sequence longer than this is noise
@@ -51,6 +59,12 @@ public:
     void timeout(std::deque<int>& out);
     // NumLock as the terminal reported it: 1 on, 0 off, -1 never reported.
     int numlock() const { return numlock_; }
+    // The last button released since the last look, when the terminal reports
+    // the mouse (xterm SGR reports); as with the PC mouse driver only the last
+    // click is kept.
+    bool take_click(LocalClick& c);
+    // The terminal was asked to report the mouse: ESC [ M leads a report.
+    void expect_mouse() { mouse_on_ = true; }
 
 private:
     // Decodes one key from the front of held_; returns the bytes used, 0 when
@@ -61,10 +75,16 @@ private:
     size_t decode_ss3(bool final, std::deque<int>& out);
     size_t decode_utf8(bool final, std::deque<int>& out);
     void note_locks(int mods);
+    void note_mouse(size_t from, size_t to, bool released);
+    void note_x10_mouse();
 
     std::string held_;
     int numlock_ = -1;
     bool locks_reported_ = false;
+    LocalClick click_{};
+    bool clicked_ = false;
+    bool mouse_on_ = false;
+    int pressed_ = -1;  // the button of the older report's last press
 };
 
 }  // namespace qv

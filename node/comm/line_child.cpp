@@ -74,6 +74,7 @@ private:
     void to_line();
     void block();
     void last_output();
+    void hang_up();
     bool line_up() const { return dev_ && !lost_; }
 
     Node& n_;
@@ -152,6 +153,15 @@ void Relay::block() {
     plat::clock().wait(std::span<plat::Waitable* const>(src, k), look_ms(n_, dev_));
 }
 
+// Carrier is gone and no watch ends the program: its terminal hangs up, as a
+// modem line's does, so that a program waiting for the caller learns he left
+// (its reads end, and its session has the hang-up signal) and can end itself.
+void Relay::hang_up() {
+    pty_.close();
+    pty_closed_ = true;
+    to_pty_.clear();
+}
+
 // The program has ended: what it wrote last still goes to the caller, for a
 // while (a program it left behind on the terminal may write on).
 void Relay::last_output() {
@@ -187,6 +197,7 @@ LineChildEnd Relay::run() {
                 end.ended_by_watch = true;
                 break;
             }
+            hang_up();
         }
         if (ended_) {
             last_output();

@@ -20,11 +20,13 @@ struct LineChildEnd {
 
 // Runs `spec` on the caller's line and waits for it.  With `watch_carrier`
 // (a remote call only) the program and everything it started are ended as
-// soon as carrier drops; without, the program runs on to its own end and
-// what it still writes goes nowhere.  What it writes is also shown on the
-// local screen (while the screen shows the call), and what the SysOp types
-// on the local keyboard reaches it as the caller's typing does.  The serial
-// driver's rings are left alone: what the caller typed before stays there.
+// soon as carrier drops; without, its terminal hangs up as a modem line's
+// does (a pseudo-terminal; a serial tty is the line's own), and the program
+// runs on to its own end while what it still writes goes nowhere.  What it
+// writes is also shown on the local screen (while the screen shows the
+// call), and what the SysOp types on the local keyboard reaches it as the
+// caller's typing does.  The serial driver's rings are left alone: what the
+// caller typed before stays there.
 LineChildEnd run_on_line(Node& n, plat::SpawnSpec spec, bool watch_carrier);
 
 }  // namespace qv

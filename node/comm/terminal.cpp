@@ -149,7 +149,7 @@ LineEnd read_line(Node& n, char* buf, int max) {
             return LineEnd::lost;
         }
         int c = read_char(n);
-        if (c == kCtrlK) {
+        if (c == kCtrlK && mouse_lead_in(n)) {
             buf[0] = '\0';
             return LineEnd::mouse_report;
         }
@@ -170,13 +170,14 @@ LineEnd read_line(Node& n, char* buf, int max) {
 }
 
 // get_key with hot keys: the next key, the rest of the receive ring discarded
-// unless the key leads a mouse report.
+// unless the key leads a mouse report.  Outside mouse mode a caller's 11 is a
+// key like any other.
 int hot_key(Node& n) {
     wait_input(n);
     if (!n.call.connected) return kKeyLost;
     if (n.term.mouse_clicked) return kKeyMouse;
     int c = read_char(n);
-    if (c == kCtrlK) return kKeyMouse;
+    if (c == kCtrlK && mouse_lead_in(n)) return kKeyMouse;
     if (c >= 0) {
         dumpRbuf(n);
         n.call.last_key = static_cast<uint8_t>(c);
@@ -205,7 +206,7 @@ int line_key(Node& n) {
     }
     int c = static_cast<uint8_t>(buf[0]);
     if (c == 0) c = kEnter;
-    if (c != kCtrlK) dumpRbuf(n);
+    dumpRbuf(n);
     return c;
 }
 
@@ -348,7 +349,7 @@ int get_key(Node& n) { return hot_keys(n) ? hot_key(n) : line_key(n); }
 int poll_key(Node& n) {
     if (rx_count(n) == 0) serial_poll_input(n);
     int c = read_char(n);
-    if (c == kCtrlK) {
+    if (c == kCtrlK && mouse_lead_in(n)) {
         switch (read_mouse_report(n)) {
         case 1: return 'S';
         case 2: return 'P';

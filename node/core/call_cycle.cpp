@@ -65,7 +65,8 @@ void caller_lost(Node& n) {
 void prepare_call(Node& n) {
     CallState& c = n.call;
     c.logged_on = 0;
-    set_slot(c.key_label, "Enter");
+    // Only a reloaded call comes here with the mouse on.
+    set_slot(c.key_label, c.mouse_mode ? "Click" : "Enter");
     c.prompt_color = n.board().colors[color_output];
     c.input_color = n.board().colors[color_input];
     if (c.local_video) {

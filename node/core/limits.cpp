@@ -13,6 +13,7 @@
 #include "node/comm/console.h"
 #include "node/comm/display.h"
 #include "node/comm/modem.h"
+#include "node/comm/mouse.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
 #include "node/core/log.h"
@@ -293,7 +294,8 @@ void auto_logoff(Node& n) {
         for (int64_t rest = tick_end - sw.ms(); rest > 0; rest = tick_end - sw.ms()) {
             if (!test_cd(n)) return;
             const int key = countdown_key(n);
-            if (key == kKeyEnter || key == kKeyMouseReport) {
+            // A click is the mouse's Enter; without the mouse 11 is any other key.
+            if (key == kKeyEnter || (key == kKeyMouseReport && mouse_lead_in(n))) {
                 logoff(n);
                 return;
             }

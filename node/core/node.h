@@ -14,6 +14,7 @@
 #include "node/boards/subs.h"
 #include "node/comm/console.h"
 #include "node/comm/modem.h"
+#include "node/comm/mouse.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
 #include "node/core/call_state.h"
@@ -47,6 +48,7 @@ struct Node {
     time32       next_event_time = 0;  // when the next maintenance event is due; 0 = none
     MaintSchedule events;        // the enabled maintenance events
     MenuState    menus;          // MENUS.DAT of the current board and the active menu
+    MouseState   mouse;          // MOUSECFG.DAT of the current board and the last click
     SubBoards    subs;           // SUBS.DAT and the saved Main board settings
     Protocols    protocols;      // XFERS.DAT
     FileAreas    files;          // the board's file areas while the files menu runs

@@ -232,7 +232,6 @@ int marked_batch_choice(Node& n) {
         int k = get_key(n);
         if (k == kKeyLost) return 0;
         if (k == kKeyMouse) {
-            n.term.mouse_clicked = 0;
             k = read_mouse_report(n) ? choice_click(n, kClicks, "ARD") : 0;
             if (k == 0) {
                 out_color_str(n, kColorError, "\r\nInvalid mouse input!");

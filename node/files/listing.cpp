@@ -541,9 +541,9 @@ void choose_file_area(Node& n) {
     while (test_cd(n)) {
         if (n.call.mouse_mode) {
             show_area_screen(n);
-            const int k = get_key(n);
-            if (k == kKeyLost) return;
-            if (k == kKeyMouse) read_mouse_report(n);  // no click selects an area yet
+            const int item = list_click(n, ClickList::file_areas);
+            if (item == kClickQuit) return;
+            if (item >= 0 && item < area_count(n)) select_area(n, item);
             continue;
         }
         const std::string prompt =
@@ -653,7 +653,6 @@ void review_marked(Node& n) {
         if (k == kKeyLost) return;
         if (k == 0) k = kEnter;
         if (k == kKeyMouse) {
-            n.term.mouse_clicked = 0;
             static constexpr std::array<ClickColumns, 3> kClicks = {{{1, 8}, {13, 32}, {37, 44}}};
             k = read_mouse_report(n) ? choice_click(n, kClicks, "VDQ") : 0;
             if (k == 0) {

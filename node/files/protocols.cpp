@@ -22,6 +22,11 @@ constexpr int kColorKey = 14;
 constexpr int kColorError = 12;
 constexpr int kEnter = 13;
 constexpr int kRightButton = 2;
+// The mouse form of the menu: the protocols stand from row 3 on, the prompt's
+// [ Quit ] in these columns.
+constexpr int kFirstProtocolRow = 3;
+constexpr ClickColumns kQuitButton[] = {{43, 50}};
+constexpr int kClickedQuit = -2;
 
 int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
@@ -76,6 +81,18 @@ void make_default(Node& n, int index) {
     set_slot(n.call.user.protocol_name, slot_text(r.name));
 }
 
+// The protocol a click chooses: the right button takes the default, [ Quit ]
+// gives kClickedQuit, a click on a protocol's row takes it; -1 for anything
+// else (an unreadable report too).
+int clicked_protocol(Node& n, int dflt) {
+    const int button = read_mouse_report(n);
+    if (button == 0) return -1;
+    if (button == kRightButton && dflt >= 0) return dflt;
+    if (choice_click(n, kQuitButton, "Q") == 'Q') return kClickedQuit;
+    const int index = n.mouse.click_row - kFirstProtocolRow;
+    return index >= 0 && index < static_cast<int>(n.protocols.table.size()) ? index : -1;
+}
+
 }  // namespace
 
 bool load_protocols(Node& n) {
@@ -111,11 +128,11 @@ int choose_protocol(Node& n) {
             return 1;
         }
         if (k == kKeyMouse && n.call.mouse_mode) {
-            n.term.mouse_clicked = 0;
-            // The click's row and column are read with remote mouse support;
-            // until then only the right button (the default) is understood.
-            if (read_mouse_report(n) == kRightButton && dflt >= 0) {
-                p.current = dflt;
+            const int chosen = clicked_protocol(n, dflt);
+            if (chosen == kClickedQuit) return 0;
+            if (chosen >= 0) {
+                make_default(n, chosen);
+                p.current = chosen;
                 return 1;
             }
             out_color_str(n, kColorError, "\r\nInvalid mouse input!");

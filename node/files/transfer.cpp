@@ -155,7 +155,6 @@ int confirm_transfer(Node& n, bool download) {
         k = get_key(n);
         if (k == kKeyLost) return 0;
         if (k != kKeyMouse) break;
-        n.term.mouse_clicked = 0;
         k = read_mouse_report(n) ? choice_click(n, kClicks, "AG\r") : 0;
         if (k != 0) break;
         out_color_str(n, kColorError, "\r\nInvalid mouse input!");

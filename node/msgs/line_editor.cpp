@@ -97,7 +97,7 @@ enum class Command { type, save, abandon };
 
 Command command_prompt(Node& n) {
     out_color_str(n, kColorInfo, "\r\nEditor Commands: (A)bort (C)ont. (D)elete (E)dit (L)ist (H)elp (S)ave ? ");
-    const int k = prompt_key(n);
+    const int k = echoed_key(n);
     if (k == kKeyLost) return Command::abandon;
     out_str(n, "\r\n");
     switch (k) {
@@ -156,12 +156,14 @@ void wrap(Node& n, LineInput& in, bool typed) {
     int start = in.count;
     while (start > 0 && in.buf[start - 1] != ' ') --start;
     const int moved = in.count - start;
-    if (moved == 0 || (start == 0 && !typed)) return;
-    std::memcpy(d.carry, in.buf + start, static_cast<size_t>(moved));
-    d.carry[moved] = '\0';
-    d.carry_waiting = true;
-    for (int i = 0; i < moved; ++i) out_str(n, "\b \b");
-    in.count = start;
+    if (moved > 0 && (start > 0 || typed)) {
+        std::memcpy(d.carry, in.buf + start, static_cast<size_t>(moved));
+        d.carry[moved] = '\0';
+        d.carry_waiting = true;
+        for (int i = 0; i < moved; ++i) out_str(n, "\b \b");
+        in.count = start;
+    }
+    // The full line ends as Enter would end it.
     out_str(n, "\r\n");
 }
 

@@ -3,6 +3,7 @@
 
 #include <climits>
 
+#include "formats/user.h"
 #include "node/comm/terminal.h"
 #include "node/core/node.h"
 
@@ -10,16 +11,36 @@ namespace qv {
 
 int upper_key(int k) { return k >= 'a' && k <= 'z' ? k - 'a' + 'A' : k; }
 
-int prompt_key(Node& n, std::span<const ClickColumns> columns, std::string_view letters) {
-    const int k = get_key(n);
-    if (k == kKeyLost || !n.call.connected) return kKeyLost;
-    if (k != kKeyMouse) return upper_key(k);
+namespace {
+
+// The key a click stands for, after the click's lead-in was read.
+int click_key(Node& n, std::span<const ClickColumns> columns, std::string_view letters) {
     if (!n.call.mouse_mode) {
         n.term.mouse_clicked = 0;
         return 0;
     }
     read_mouse_report(n);
     return columns.empty() ? 0 : choice_click(n, columns, letters);
+}
+
+}  // namespace
+
+int prompt_key(Node& n, std::span<const ClickColumns> columns, std::string_view letters) {
+    const int k = get_key(n);
+    if (k == kKeyLost || !n.call.connected) return kKeyLost;
+    if (k != kKeyMouse) return upper_key(k);
+    return click_key(n, columns, letters);
+}
+
+int echoed_key(Node& n, std::span<const ClickColumns> columns, std::string_view letters) {
+    const int k = get_key(n);
+    if (k == kKeyLost || !n.call.connected) return kKeyLost;
+    if (k != kKeyMouse) {
+        const int u = upper_key(k);
+        if ((n.call.user.flags & uf_hotkeys) && u > 0 && u <= 0xFF) out_char(n, u);
+        return u;
+    }
+    return click_key(n, columns, letters);
 }
 
 long leading_number(std::string_view text) {

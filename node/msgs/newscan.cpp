@@ -123,16 +123,21 @@ void list_areas(Node& n) {
     }
 }
 
-// Up to ten numbers separated by spaces, up to the first 0 or gap.
+bool is_digit(std::string_view s, size_t at) { return at < s.size() && s[at] >= '0' && s[at] <= '9'; }
+
+// Up to ten numbers separated by spaces, up to the first 0 or gap; a signed
+// number is a number too (one below 1 toggles nothing).
 void toggle_areas(Node& n, std::string_view typed) {
     MessageBase& mb = n.msgs;
     const int count = static_cast<int>(mb.areas.size());
     size_t at = 0;
     for (int i = 0; i < kMaxToggles; ++i) {
         while (at < typed.size() && typed[at] == ' ') ++at;
-        if (at >= typed.size() || typed[at] < '0' || typed[at] > '9') return;
+        size_t digits = at;
+        if (digits < typed.size() && (typed[digits] == '-' || typed[digits] == '+')) ++digits;
+        if (!is_digit(typed, digits)) return;
         const long k = leading_number(typed.substr(at));
-        while (at < typed.size() && typed[at] >= '0' && typed[at] <= '9') ++at;
+        for (at = digits; is_digit(typed, at);) ++at;
         if (k == 0) return;
         if (k >= 1 && k <= count && may_enter(n, static_cast<int>(k - 1))) {
             const int area = static_cast<int>(k - 1);

@@ -169,7 +169,7 @@ void read_messages(Node& n) {
                           ? "\r\nRead: [ New ] [ Forward ] [ Reverse ] [ Specific ] [ Marked ] [ Help ] [ Quit ]"
                           : "\r\nRead: (F)orward (R)everse (S)pecific (M)arked (H)elp (N)ew (Enter)=quit? ");
         dumpRbuf(n);
-        switch (prompt_key(n, kReadButtons, kReadLetters)) {
+        switch (echoed_key(n, kReadButtons, kReadLetters)) {
         case kKeyLost:
         case kEnter:
         case 'Q': return;
@@ -256,19 +256,23 @@ int start_question(Node& n, int direction, const char* word) {
                                               key, count));
     char buf[kStartDigits + 1] = {};
     set_color(n, n.call.input_color);
+    // The number is read with upper-case echo, which ends it without a CR LF.
+    const uint8_t upper_was = n.term.line_upper;
+    n.term.line_upper = 1;
     if (n.call.mouse_mode) {
         // A click takes the default; a key begins the number.
         const int k = get_key(n);
         if (k == kKeyMouse) {
             read_mouse_report(n);
         } else if (k > 0 && k <= 0xFF && k != kEnter) {
-            out_char(n, k);
+            out_char(n, upper_key(k));
             buf[0] = static_cast<char>(k);
             get_line(n, buf + 1, kStartDigits - 1);
         }
     } else {
         get_line(n, buf, kStartDigits);
     }
+    n.term.line_upper = upper_was;
     set_color(n, 7);
     if (!n.call.connected) return -1;
     if (buf[0] == '\0') return direction == kForward ? 0 : mb.msg_count - 1;

@@ -94,7 +94,7 @@ void specific_search(Node& n) {
     out_color_str(n, n.call.prompt_color,
                   n.call.mouse_mode ? "\r\nSpecific: [ To ]  [ From ]  [ Subject ]  [ Quit ]"
                                     : "\r\nSpecific: (T)o,  (F)rom,  (S)ubject, (Enter)=none? ");
-    const int k = prompt_key(n, kSpecificButtons, kSpecificLetters);
+    const int k = echoed_key(n, kSpecificButtons, kSpecificLetters);
     if (k == kKeyLost || k == kEnter || k == 'Q' || (k == 0 && n.call.mouse_mode)) return;
     Field field = Field::none;
     char want[kSubjectLen + 1] = {};

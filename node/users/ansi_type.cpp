@@ -21,12 +21,9 @@ constexpr int kEnhancedPauseMs = 500;
 constexpr std::array<ClickColumns, 3> kTypeButtons = {{{29, 33}, {36, 40}, {43, 47}}};
 
 // The type chosen by a click; 0 when the click is on no button or unreadable.
+// Without mouse mode (a click of the SysOp's mouse) the buttons are not shown.
 int clicked_type(Node& n) {
-    if (n.term.mouse_clicked) {
-        n.term.mouse_clicked = 0;
-    } else if (read_mouse_report(n) == 0) {
-        return 0;
-    }
+    if (read_mouse_report(n) == 0) return 0;
     return n.call.mouse_mode ? choice_click(n, kTypeButtons, "123") : 0;
 }
 

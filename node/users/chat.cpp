@@ -91,13 +91,18 @@ void echo(Node& n, int c) {
 }
 
 // The chat of an ASCII caller, until the SysOp presses ESC.  False when the
-// caller was lost.
+// caller was lost.  It is a running chat like the split screen, so that F4
+// inside it starts no second chat (whose time would be given back twice).
 bool line_chat(Node& n) {
     out_str(n, "\r\nHello ");
     out_str(n, first_name(n.call.user));
     out_str(n, ", this is the Sysop.\r\n");
+    n.call.in_chat = 1;
     for (;;) {
-        if (!test_cd(n)) return false;
+        if (!test_cd(n)) {
+            n.call.in_chat = 0;
+            return false;
+        }
         bool typed = false;
         if (local_key_waiting(n)) {
             typed = true;
@@ -111,6 +116,7 @@ bool line_chat(Node& n) {
         }
         if (!typed) chat_idle(n, kIdleLookMs);
     }
+    n.call.in_chat = 0;
     cls(n);
     return true;
 }

@@ -107,12 +107,12 @@ void send_item(Node& n, std::string_view line) {
         out_str(n, "  (" + key + ")" + std::string(rest));
 }
 
-// With the remote mouse the lines are clicked, so they go out as they are.
+// With the remote mouse the lines are clicked, so they go out as they are,
+// in the color of what went before them.
 void draw_menu(Node& n) {
     const bool mouse = n.call.mouse_mode;
     for (size_t i = 0; i < kMenuLines.size(); ++i) {
         if (i < kFirstItem || mouse) {
-            if (i >= kFirstItem) set_color(n, kColorBright);
             out_str(n, kMenuLines[i]);
         } else {
             send_item(n, kMenuLines[i]);
@@ -125,19 +125,23 @@ void draw_menu(Node& n) {
     }
 }
 
-// The caller's choice, upper-cased; kRedraw for a click (the lines are
-// mapped to clicks with the remote mouse's click positions) or a SysOp key;
-// 0 or Enter for none.
+// The key of the line a click is on: the menu starts on the first row of the
+// cleared screen.  kRedraw for a click beside the items.
+int clicked_item(Node& n) {
+    if (read_mouse_report(n) == 0) return kRedraw;
+    const int line = n.mouse.click_row - 1;
+    if (line < static_cast<int>(kFirstItem) || line >= static_cast<int>(kMenuLines.size())) return kRedraw;
+    return kMenuLines[static_cast<size_t>(line)][kKeyAt];
+}
+
+// The caller's choice, upper-cased; kRedraw for a click beside the items or a
+// SysOp key; 0 or Enter for none.
 int menu_choice(Node& n) {
     out_color_str(n, kColorBright,
                   n.call.mouse_mode ? "\r\n  Move cursor to selection and click a button."
                                     : "\r\n  Config item to change, (Enter)=none? ");
     const int k = get_key(n);
-    if (k == kKeyMouse) {
-        n.term.mouse_clicked = 0;
-        read_mouse_report(n);
-        return kRedraw;
-    }
+    if (k == kKeyMouse) return clicked_item(n);
     if (k == kKeyLost) return 0;
     if (k < 0 || k > 0xFF) return kRedraw;
     return std::toupper(static_cast<unsigned char>(k));

@@ -90,6 +90,25 @@ TEST_F(ChatTest, AnAsciiCallerGetsALineChat) {
     EXPECT_EQ(visible(received()), visible("\r\nHello TEST, this is the Sysop.\r\nHi\r\nYo\r\n\f"));
 }
 
+// F4 during a line chat starts no second chat inside it: the time of the one
+// chat is given back once.
+TEST_F(ChatTest, F4DuringALineChatDoesNothing) {
+    key_at(start + 1000, key_f(4));
+    key_at(start + 2000, 'x');
+    key_at(start + 120000, kEsc);
+    key_at(start + 121000, kEsc);  // would end a second chat
+    bool looked = false;
+    look_at(start + 1500, [&] {
+        looked = true;
+        EXPECT_EQ(n.call.in_chat, 1);
+    });
+    chat(n, 1);
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(n.call.in_chat, 0);
+    EXPECT_EQ(visible(received()), visible("\r\nHello TEST, this is the Sysop.\r\nx\f"));
+    EXPECT_EQ(n.call.time.time_allowed, kAllowedSecs + 120);
+}
+
 TEST_F(ChatTest, AWordThatPassesTheRowGoesToTheNextRow) {
     ansi_color();
     const std::string first(70, 'a');

@@ -148,8 +148,8 @@ TEST(DoorRun, CarrierLossUnderTheWatchEndsTheDoorsProcessGroup) {
                                        kDroppedInDoor}));
 }
 
-// Without it the door runs to its end; what it writes after the caller
-// left goes nowhere, and the loss is logged when it returns.
+// Without it the node does not end the door; what it writes after the
+// caller left goes nowhere, and the loss is logged when it returns.
 TEST(DoorRun, CarrierLossWithoutTheWatchLetsTheDoorEnd) {
     TestNode t;
     door_program(t, "BBS/DOORS/SLOW.SH", "printf 'ready\\r\\n'\nsleep 1\nprintf 'after\\r\\n'\n");
@@ -165,6 +165,29 @@ TEST(DoorRun, CarrierLossWithoutTheWatchLetsTheDoorEnd) {
     const std::string log = node_log(t);
     EXPECT_EQ(log.find("System rebooted"), std::string::npos);
     EXPECT_TRUE(in_order(log, {"Door opened: Slow.", "Door closed.", kDroppedInDoor}));
+}
+
+// A door without the watch learns of the loss as a program on a modem line
+// does, from its terminal hanging up: one that waits for the caller's key
+// ends then, and the node is not left waiting for a caller who is gone.
+TEST(DoorRunHangup, ADoorWaitingForTheLostCallersKeyIsToldTheLineHungUp) {
+    TestNode t;
+    door_program(t, "BBS/DOORS/WAIT.SH",
+                 "printf 'ready\\r\\n'\nk=$(timeout 8 dd bs=1 count=1 2>/dev/null)\n"
+                 "printf 'went on\\r\\n' > went_on.txt\n");
+    install_doors(t, {door("Waiter", "C:\\BBS\\DOORS\\", "wait.sh")});
+    const auto start = std::chrono::steady_clock::now();
+    {
+        RealTime real(t);
+        t.line.hang_up_at(real.now_ms() + 500);
+        open_door(t.n, 1);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_NE(t.line.output().find("ready\r\n"), std::string::npos) << visible(t.line.output());
+    EXPECT_FALSE(t.dir.exists("BBS/DOORS/went_on.txt")) << "the door went on as if nothing happened";
+    const std::string log = node_log(t);
+    EXPECT_EQ(log.find("System rebooted"), std::string::npos);
+    EXPECT_TRUE(in_order(log, {"Door opened: Waiter.", "Door closed.", kDroppedInDoor}));
 }
 
 // A call at the local keyboard: the door is on the local screen, and the

@@ -66,8 +66,30 @@ TEST_F(LineEditor, AWordAsLongAsTheLine) {
     b.answers({word, "c\r", "\r", "s\r"});
     EXPECT_EQ(run(), 1);
     b.t.expect_output(head(100) + "01: " + word + rub(72) + "\r\n" + kCommands + "C\r\r\n\r\n" + "01: " + word +
-                      "02: \r\n" + kCommands + "S\r\r\n" + "\f\r\nSaving message #1. Please wait.\r\n");
+                      "\r\n02: \r\n" + kCommands + "S\r\r\n" + "\f\r\nSaving message #1. Please wait.\r\n");
     EXPECT_EQ(saved_text(), word + "\r\n");
+}
+
+// A full line that ends in a space carries nothing over; it ends as if
+// Enter had been typed, and the next number starts a line of its own.
+TEST_F(LineEditor, AFullLineEndingInASpace) {
+    b.open();
+    const std::string line = std::string(71, 'y') + " ";
+    b.answers({line, "next\r", "\r", "s\r"});
+    EXPECT_EQ(run(), 1);
+    b.t.expect_output(head(100) + "01: " + line + "\r\n" + "02: next\r\n" + "03: \r\n" + kCommands +
+                      "S\r\r\n" + "\f\r\nSaving message #1. Please wait.\r\n");
+    EXPECT_EQ(saved_text(), line + "\r\nnext\r\n");
+}
+
+// With hot keys the command key is echoed, upper-cased, before the CR LF.
+TEST_F(LineEditor, TheCommandKeyIsEchoedWithHotKeys) {
+    n.call.user.flags |= uf_hotkeys;
+    b.open();
+    b.answers({"only\r", "\r", "l", "\r", "s"});
+    EXPECT_EQ(run(), 1);
+    b.t.expect_output(head(100) + "01: only\r\n02: \r\n" + kCommands + "L\r\n" + "\f01: only\r\n" +
+                      "02: \r\n" + kCommands + "S\r\n" + "\f\r\nSaving message #1. Please wait.\r\n");
 }
 
 // A board without a line limit gives 66 lines; after the last the editor

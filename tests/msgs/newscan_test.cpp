@@ -128,12 +128,16 @@ TEST_F(NewScan, TogglingOnlyWhatTheCallerMayEnter) {
         bool one, two, three;
     };
     // Input that starts with 0 flips nothing; numbers end at the first 0 or
-    // at what is not a number; an area above the caller's level stays.
+    // at what is not a number; an area above the caller's level stays; the
+    // cases go on from each other's selection.
     const Case cases[] = {
         {"0 1 3\r", false, false, false},
         {"1 2 3\r", true, false, true},
         {"3 0 1\r", true, false, false},
         {"1 x 3\r", false, false, false},
+        // A number below 1 is a number all the same: ignored, not the end.
+        {"-1 3\r", false, false, true},
+        {"+1 9 3\r", true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -45,7 +45,7 @@ TEST_F(Reading, ForwardFromTheFirstMessageToTheLast) {
     b.answers({"f\r", "\r", "n\r", "\r", "\r"});
     read_messages(n);
     b.t.expect_output("\r\n\n2 messages. Highest message read #1." + kReadQ + "F\r" +
-                      "\r\nStart forward read at msg# 1-2 (Enter)=1? \r\r\n" + shown(1, 2, m1) + prompt() +
+                      "\r\nStart forward read at msg# 1-2 (Enter)=1? \r" + shown(1, 2, m1) + prompt() +
                       "N\r" + shown(2, 2, m2) + kLast + prompt() + "\r" + kReadQ + "\r");
     EXPECT_EQ(+n.msgs.state.high_read[0], 1);
 }
@@ -71,7 +71,7 @@ TEST(ReadingHidden, ReverseSkipsHiddenMessages) {
         b.answers({"r\r", "\r", "n\r", "q\r", "q\r"});
         read_messages(b.t.n);
         b.t.expect_output("\r\n\n3 messages. Highest message read #1." + kReadQ + "R\r" +
-                          "\r\nStart reverse read at msg# 1-3 (Enter)=3? \r\r\n" + shown(2, 3, m2) + prompt() +
+                          "\r\nStart reverse read at msg# 1-3 (Enter)=3? \r" + shown(2, 3, m2) + prompt() +
                           "N\r" + shown(1, 3, m1) + kLast + prompt() + "Q\r" + kReadQ + "Q\r");
         // Every message looked at counts as read, the hidden one too.
         EXPECT_EQ(+b.t.n.msgs.state.high_read[0], 2);
@@ -119,7 +119,7 @@ TEST_F(Reading, DeletedMessagesForTheAreasSysopOnly) {
     const std::string high = b.t.output();
     const std::string header = "\f\r\nMessage #1 of 2  \"General\"  **DELETED**\r\n";
     EXPECT_NE(high.find("\r\nDisplay deleted messages (Enter)=yes? Y\r" +
-                        std::string("\r\nStart forward read at msg# 1-2 (Enter)=1? \r\r\n") + header),
+                        std::string("\r\nStart forward read at msg# 1-2 (Enter)=1? \r") + header),
               std::string::npos)
         << test::visible(high);
     // The area's SysOp may delete (undelete) and forward it.
@@ -184,6 +184,21 @@ TEST_F(Reading, SpecificSubjectMatchesExactlyApartFromCase) {
                       "\r" + shown(3, 3, same) + prompt() + "Q\r" + kReadQ + "\r");
 }
 
+// With hot keys the keys of the Read and Specific questions are echoed,
+// upper-cased; the per-message prompt echoes nothing.
+TEST_F(Reading, HotKeysEchoTheReadAndSpecificKeys) {
+    n.call.user.flags |= uf_hotkeys;
+    const Msg mine{.to = test::kCallerName, .subject = "Mine"};
+    b.post(0, mine);
+    b.open();
+    b.answers({"s", "t", "\r", "q", "\r"});
+    read_messages(n);
+    b.t.expect_output("\r\n\n1 messages. Highest message read #1." + kReadQ + "S" +
+                      "\r\nSpecific: (T)o,  (F)rom,  (S)ubject, (Enter)=none? T" +
+                      "\r\nRead messages To: (Enter)=TEST CALLER? \r\r\n" +
+                      shown(1, 1, mine) + prompt({}, true) + kReadQ + "\r");
+}
+
 TEST_F(Reading, SpecificToDefaultsToTheCaller) {
     const Msg mine{.to = test::kCallerName, .subject = "Mine"};
     b.post(0, Msg{.subject = "Not mine"});
@@ -229,7 +244,7 @@ TEST_F(Reading, PlusAtTheLastMessageOfAThreadWalksBackwards) {
     const std::string thread_start =
         "(A)gain (H)elp (R)eply (+)Reverse (Q)uit thread, First message in this thread.\r\n(Enter)=quit? ";
     b.t.expect_output("\r\n\n4 messages. Highest message read #1." + kReadQ + "R\r" +
-                      "\r\nStart reverse read at msg# 1-4 (Enter)=4? \r\r\n" +
+                      "\r\nStart reverse read at msg# 1-4 (Enter)=4? \r" +
                       shown(4, 4, m4, "#3 <- thread\r\n") + prompt("(-)Thread ") + "+\r" +
                       shown(3, 4, m3, "thread -> #4\r\n") + thread_start + "\r" +
                       // The walk ends; message 4 is shown again at the reading's prompt.
@@ -250,7 +265,7 @@ TEST_F(Reading, AThreadWalkForwardToItsEnd) {
     b.answers({"f\r", "\r", "+\r", "\r", "\r", "q\r", "\r"});
     read_messages(n);
     b.t.expect_output("\r\n\n4 messages. Highest message read #1." + kReadQ + "F\r" +
-                      "\r\nStart forward read at msg# 1-4 (Enter)=1? \r\r\n" +
+                      "\r\nStart forward read at msg# 1-4 (Enter)=1? \r" +
                       shown(1, 4, m1, "thread -> #3\r\n") + prompt("(+)Thread ") + "+\r" +
                       shown(3, 4, m3, "thread -> #4\r\n") + "(A)gain (H)elp (R)eply (Q)uit thread, (Enter)=next? " +
                       "\r" + shown(4, 4, m4, "#3 <- thread\r\n") +
@@ -265,13 +280,18 @@ TEST_F(Reading, TheStartQuestionRefusesNumbersOutsideTheArea) {
     b.post(0, Msg{});
     b.post(0, Msg{});
     b.open();
-    for (const char* typed : {"3\r", "0\r", "x\r"}) {
-        SCOPED_TRACE(typed);
-        b.answers({"f\r", typed, "\r"});
+    // The number is read with upper-case echo, which sends no CR LF.
+    const struct {
+        const char* typed;
+        const char* echo;
+    } cases[] = {{"3\r", "3\r"}, {"0\r", "0\r"}, {"x\r", "X\r"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        b.answers({"f\r", c.typed, "\r"});
         read_messages(n);
         const std::string out = b.t.output();
         // An invalid number ends the reading silently: the Read question again.
-        EXPECT_NE(out.find("(Enter)=1? " + std::string(typed) + "\r\n" + kReadQ), std::string::npos)
+        EXPECT_NE(out.find("(Enter)=1? " + std::string(c.echo) + kReadQ), std::string::npos)
             << test::visible(out);
     }
     b.answers({"f\r", "2\r", "q\r", "\r"});
@@ -375,7 +395,7 @@ TEST(ReadingMouse, TheStartQuestion) {
     n.call.user.flags |= uf_hotkeys;  // the mouse works with hot keys
     b.answers({"2", "\r"});
     EXPECT_EQ(start_question(n, kReverse, "read"), 1);
-    b.t.expect_output("\r\nStart reverse read at msg# 1-2 (Right)=2? 2\r\r\n");
+    b.t.expect_output("\r\nStart reverse read at msg# 1-2 (Right)=2? 2\r");
     // Enter, like a click, takes the default.
     b.answers({"\r"});
     EXPECT_EQ(start_question(n, kForward, "read"), 0);

@@ -36,7 +36,7 @@ TEST_F(Scanning, MarkedHeadersAreReadAfterwards) {
     b.open();
     b.answers({"f\r", "\r", "y\r", "\r", "m\r"});
     scan_messages(n);
-    b.t.expect_output(kScanQ + "F\r" + "\r\nStart forward scan at msg# 1-3 (Enter)=1? \r\r\n" + "\f" +
+    b.t.expect_output(kScanQ + "F\r" + "\r\nStart forward scan at msg# 1-3 (Enter)=1? \r" + "\f" +
                       ascii_header(1, 3, "General", m1) + kMarkQ + "Y\rY\r\n\n" +
                       ascii_header(2, 3, "General", m2) + kMarkQ + "\rN\r\n\n" +
                       ascii_header(3, 3, "General", m3) + kMarkQ + "M\rM\r\n\n");
@@ -116,7 +116,7 @@ TEST_F(Scanning, NewAndInvalidStarts) {
     b.answers({"n\r", "r\r", "7\r", "x\r", "q\r"});
     scan_messages(n);
     b.t.expect_output(kScanQ + "N\r" + "\r\nNo new messages in General." + kScanQ + "R\r" +
-                      "\r\nStart reverse scan at msg# 1-3 (Enter)=3? 7\r\r\n" + " Invalid message number\r\n" +
+                      "\r\nStart reverse scan at msg# 1-3 (Enter)=3? 7\r" + " Invalid message number\r\n" +
                       kScanQ + "X\r" + kScanQ + "Q\r");
     EXPECT_TRUE(n.msgs.marked.empty());
 }
@@ -125,7 +125,7 @@ TEST_F(Scanning, QuitAtTheMarkQuestion) {
     b.open();
     b.answers({"r\r", "\r", "q\r"});
     scan_messages(n);
-    b.t.expect_output(kScanQ + "R\r" + "\r\nStart reverse scan at msg# 1-3 (Enter)=3? \r\r\n" + "\f" +
+    b.t.expect_output(kScanQ + "R\r" + "\r\nStart reverse scan at msg# 1-3 (Enter)=3? \r" + "\f" +
                       ascii_header(3, 3, "General", m3) + kMarkQ + "Q\r");
 }
 

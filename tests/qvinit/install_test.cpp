@@ -315,6 +315,11 @@ TEST(SampleScreens, FitTheScreenAndAsciiFormsArePlain) {
             const std::string bytes = tmp.read(std::string("bbs/") + dir + "/" + name);
             const bool ascii = e.path().extension() == ".ASC";
             int col = 0, rows = 0;
+            // A row drawn between a frame's side borders is as wide as the
+            // frame's top row.
+            unsigned first = 0, last = 0;
+            int frame_width = -1;
+            bool coded = false;  // a display code's width is its data's: the row is not measured
             for (size_t i = 0; i < bytes.size(); ++i) {
                 const auto b = static_cast<unsigned char>(bytes[i]);
                 if (ascii) {
@@ -326,12 +331,23 @@ TEST(SampleScreens, FitTheScreenAndAsciiFormsArePlain) {
                     continue;
                 }
                 if (b == '\n') {
+                    if (first == 0xC9) frame_width = col;  // a frame's top
+                    if (first == 0xBA && last == 0xBA && frame_width >= 0 && !coded) {
+                        EXPECT_EQ(col, frame_width) << "row " << rows + 1 << " within a frame";
+                    }
                     col = 0;
+                    first = last = 0;
+                    coded = false;
                     ++rows;
                 } else if (b == 6 || b == 11) {
                     ++i;  // a display code and its letter
+                    coded = true;
                 } else if (b != '\r') {
                     ++col;
+                    if (b != ' ') {
+                        if (first == 0) first = b;
+                        last = b;
+                    }
                 }
                 EXPECT_LT(col, 80) << "row " << rows + 1;
             }

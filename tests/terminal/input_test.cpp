@@ -248,6 +248,7 @@ TEST(GetKey, HotKeyTakesOneKeyAndDiscardsTheRest) {
 TEST(GetKey, HotKeyMouseLeadInKeepsTheReport) {
     TestNode t;
     hot(t.n);
+    t.n.call.mouse_mode = 1;  // outside mouse mode 11 is an ordinary key
     t.type("\x0b[\x01\x05\x02");
     EXPECT_EQ(get_key(t.n), kKeyMouse);
     EXPECT_EQ(rx_count(t.n), 4);

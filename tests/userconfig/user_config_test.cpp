@@ -122,6 +122,31 @@ TEST_F(UserConfig, WithTheMouseTheLinesGoOutAsTheyAre) {
     EXPECT_EQ(got.find('('), std::string::npos);
 }
 
+// As they are: no color of their own, so a color caller sees them in the
+// color of what went before (the yellow of the value above, from line 5 on).
+TEST_F(UserConfig, WithTheMouseAColorCallerGetsTheLinesInTheColorBeforeThem) {
+    n.call.user.flags = uf_ansi_color | uf_hotkeys | uf_more | uf_mouse;
+    n.call.mouse_mode = 1;
+    set_slot(n.call.key_label, "Click");
+    typing({"q"});
+    const std::string got = run();
+    const std::string want =
+        "\x1b[2J\x1b[1;37;40m \r\n  Configuration Menu\r\n  ------------------\r\n \r\n"
+        "  Change Password   \x1b[33;40m******\r\n"
+        "  Default Protocol  \x1b[33;40m\r\n"
+        "  Editor            \x1b[33;40mLine Editor       \r\n"
+        "  Graphics Mode     \x1b[33;40mANSI Color   \r\n"
+        "  HotKeys           \x1b[33;40mON \r\n"
+        "  Mouse Support     \x1b[33;40mON \r\n"
+        "  Page Prompts      \x1b[33;40mON \r\n"
+        "  Screen Length     \x1b[33;40m24\r\n"
+        "  View Statistics   \x1b[33;40m\r\n"
+        "  ?Help             \r\n"
+        "  Quit              \r\n"
+        "\x1b[37;40m\r\n  Move cursor to selection and click a button.\x1b[0;37;40m";
+    EXPECT_EQ(visible(got), visible(want));
+}
+
 TEST_F(UserConfig, APasswordChangeIsVerifiedBeforeItIsStored) {
     typing({"c\r", "newpw\r", "NEWPW\r", "q\r"});
     const std::string got = run();
