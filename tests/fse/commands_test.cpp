@@ -15,6 +15,7 @@ using test::FullScreen;
 using test::kCls;
 using test::kCyan;
 using test::kWhite;
+using test::MsgBoard;
 
 const std::string kErase = "\033[K";
 const std::string kPrompt =
@@ -55,6 +56,22 @@ TEST_F(FullScreen, AnyOtherKeyAtThePromptRedraws) {
               "one" + at(4, 1) + kErase + at(4, 1) + "two" + kPrompt + redrawn({"one", "two"}, 4, 4))
         << test::visible(out);
     EXPECT_EQ(saved_text(), "one\r\ntwo\r\n");
+}
+
+// A text longer than the window is drawn from the line that keeps the
+// current line on the cursor's row.
+TEST_F(FullScreen, ARedrawKeepsTheCursorsRow) {
+    std::string keys;
+    for (int i = 1; i <= 30; ++i) keys += "L" + std::to_string(i) + (i < 30 ? "\r" : "");
+    b.answers({keys + test::repeat(test::kUp, 5) + ctrl('K'), "x"});
+    b.t.line.hang_up_at(b.t.clock.now_ms() + 3 * MsgBoard::kStepMs);
+    EXPECT_EQ(run(), 0);
+    std::vector<std::string> shown;
+    for (int i = 11; i <= 30; ++i) shown.push_back("L" + std::to_string(i));
+    expect_tail(b.t.output(), kPrompt + redrawn(shown, 17, 4));
+    EXPECT_EQ(row(3), "L11");
+    EXPECT_EQ(row(17), "L25");
+    EXPECT_EQ(row(22), "L30");
 }
 
 TEST_F(FullScreen, AbortAsksFirst) {

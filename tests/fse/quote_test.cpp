@@ -171,6 +171,22 @@ TEST_F(FullScreen, ClosingRedrawsInTheQuoteColor) {
     EXPECT_FALSE(quoted(2));
 }
 
+// Closing moves the cursor row down by the quote lines put between lines of
+// the text, so the window shows the lines above them.
+TEST_F(FullScreen, ClosingAfterQuotingInTheMiddleOfALongText) {
+    std::string keys;
+    for (int i = 1; i <= 30; ++i) keys += "L" + std::to_string(i) + (i < 30 ? "\r" : "");
+    draft(quote_lines(4));
+    edit(keys + test::repeat(kUp, 10) + ctrl('W') + "\r\r" + ctrl('W'));
+    EXPECT_EQ(text(20), " > Quote line 1.");
+    EXPECT_EQ(text(21), " > Quote line 2.");
+    EXPECT_EQ(row(3), "L9");
+    EXPECT_EQ(row(15), " > Quote line 1.");
+    EXPECT_EQ(row(16), " > Quote line 2.");
+    EXPECT_EQ(row(22), "L26");
+    expect_tail(after_start(), at(22, 1) + "L26" + at(16, 1));
+}
+
 // Every line used: quoting rings the bell.
 TEST_F(FullScreen, QuotingIntoAFullText) {
     n.msgs.max_lines = 2;
