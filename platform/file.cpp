@@ -543,6 +543,36 @@ bool lock_file_held(const std::string& host_path) {
     return rc == 0 && fl.l_type != F_UNLCK;
 }
 
+IoErr remove_stale_lock_file(const std::string& host_path) {
+    if (host_path.empty()) return IoErr::not_found;
+    int fd = open_eintr(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return from_errno(errno);
+    // A shared lock on the sentinel byte is refused while a maker holds its
+    // exclusive one, and makes LockFile::create see the file as held.
+    struct flock fl{};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kShareSentinelOffset;
+    fl.l_len = 1;
+    int rc;
+    do {
+        rc = fcntl(fd, F_OFD_GETLK, &fl);
+    } while (rc < 0 && errno == EINTR);
+    IoErr result = IoErr::locked;
+    if (rc == 0 && fl.l_type == F_UNLCK && ofd_lock(fd, F_RDLCK, kShareSentinelOffset, 1) == 0) {
+        // Only the file examined is removed, not one renamed into its place.
+        struct stat held{}, named{};
+        if (fstat(fd, &held) != 0 || ::stat(host_path.c_str(), &named) != 0)
+            result = IoErr::not_found;
+        else if (held.st_dev != named.st_dev || held.st_ino != named.st_ino)
+            result = IoErr::locked;
+        else
+            result = ::unlink(host_path.c_str()) == 0 ? IoErr::ok : from_errno(errno);
+    }
+    ::close(fd);
+    return result;
+}
+
 IoErr LockFile::create(const std::string& host_path) {
     remove();
     if (host_path.empty()) return IoErr::not_found;

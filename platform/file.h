@@ -162,6 +162,13 @@ private:
 // alive); false when the file is missing or nobody holds it (stale).
 bool lock_file_held(const std::string& host_path);
 
+// Removes a lock file that nobody holds (one left by a program that died).
+// While it decides, it holds a lock on the file itself, so that a maker that
+// takes the name over meanwhile is refused instead of losing its new file.
+// IoErr::ok when it removed the file, IoErr::locked when a live holder has it,
+// IoErr::not_found when it is gone, another error when it cannot be removed.
+IoErr remove_stale_lock_file(const std::string& host_path);
+
 // A lock file (USERN<n>.LOK and the like) that stays locked by its maker while
 // it exists, so that another node can tell a live one from a stale one with
 // lock_file_held().  Made locked under a temporary name and then renamed into

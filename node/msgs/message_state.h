@@ -76,6 +76,9 @@ struct MessageBase {
     bool track_high = true;           // off during marked reading and thread walks
     bool marked_reading = false;      // the per-message prompt offers no thread keys
     Draft draft;
+    // This node's OM<nnn><bbb>.LOK, held while the base is open, so that a
+    // maintenance program can tell it from one left by a node that died.
+    plat::LockFile om_lock;
 };
 
 }  // namespace qv

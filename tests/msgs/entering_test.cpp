@@ -419,7 +419,7 @@ namespace qv {
 namespace {
 
 // Callers who chose the full-screen editor are asked about quoting when they
-// reply, and write in the line editor until that editor is there.
+// reply; one without ANSI writes in the line editor.
 TEST(EnteringFullScreen, AReplyAsksAboutQuotingAndWritesInTheLineEditor) {
     MsgBoard b;
     Node& n = b.t.n;

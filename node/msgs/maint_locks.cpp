@@ -1,0 +1,79 @@
+// The node's side of message maintenance: a maintenance program announces
+// itself with MM<bbb>.LOK in the common directory and keeps the node out of
+// that board's message base; the node announces with OM<nnn><bbb>.LOK that it
+// has the base open.  Both stay locked by their maker while they exist, so a
+// file that nobody holds was left by a program that died: the node removes a
+// stale MM file (and logs it) instead of keeping callers out for good.
+#include "node/msgs/maint_locks.h"
+
+#include <cstdio>
+#include <string>
+
+#include "node/comm/terminal.h"
+#include "node/core/log.h"
+#include "node/core/node.h"
+#include "node/msgs/msg_text.h"
+#include "platform/file.h"
+
+namespace qv {
+
+namespace {
+
+// The Main board's number in the lock names.  Sub-boards count from 000 (at
+// most 250 of them), so the Main board gets a number of its own instead of
+// sharing 000 with the first sub-board.
+constexpr int kMainBoardNumber = 999;
+constexpr int kErrFree = 3;  // ERROR.LOG: the text says it all
+
+int board_number(const Node& n) {
+    return n.call.on_main_board ? kMainBoardNumber : n.call.cur_subboard;
+}
+
+std::string mm_name(const Node& n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "MM%.3d.LOK", board_number(n));
+    return name;
+}
+
+std::string om_name(const Node& n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "OM%.3d%.3d.LOK", n.call.node_num, board_number(n));
+    return name;
+}
+
+std::string common_path(Node& n, const std::string& name) {
+    return n.paths.resolve(n.common_dir() + name);
+}
+
+}  // namespace
+
+bool maintenance_active(Node& n, bool show) {
+    const std::string name = mm_name(n);
+    const std::string path = common_path(n, name);
+    if (!plat::file_exists(path)) return false;
+    switch (plat::remove_stale_lock_file(path)) {
+    case plat::IoErr::ok:
+        errlog(n, kErrFree, "Removed stale lock file " + name);
+        return false;
+    case plat::IoErr::not_found:  // maintenance ended just now
+        return false;
+    default:  // held, or a file that cannot be removed: it is obeyed
+        break;
+    }
+    if (show) {
+        error_text(n, "\r\nMessage maintenance active. Try again later.\r\n");
+        any_key(n);
+    }
+    return true;
+}
+
+bool lock_message_base(Node& n) {
+    if (maintenance_active(n, true)) return false;
+    return n.msgs.om_lock.create(common_path(n, om_name(n))) == plat::IoErr::ok;
+}
+
+// The lock file keeps its own path, so the file removed is the one made for
+// the base now closing, whatever board the node has moved to since.
+void unlock_message_base(Node& n) { n.msgs.om_lock.remove(); }
+
+}  // namespace qv
