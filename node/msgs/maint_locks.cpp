@@ -1,9 +1,11 @@
 // The node's side of message maintenance: a maintenance program announces
 // itself with MM<bbb>.LOK in the common directory and keeps the node out of
 // that board's message base; the node announces with OM<nnn><bbb>.LOK that it
-// has the base open.  Both stay locked by their maker while they exist, so a
-// file that nobody holds was left by a program that died: the node removes a
-// stale MM file (and logs it) instead of keeping callers out for good.
+// has the base open.  The node's OM file stays locked by it while it exists,
+// so a maintenance program can tell a live node from one that died.  An MM
+// file is obeyed whenever it is there: maintenance programs from outside the
+// system make it without holding any lock, and a base they are rewriting must
+// never be written by callers.
 #include "node/msgs/maint_locks.h"
 
 #include <cstdio>
@@ -23,7 +25,6 @@ namespace {
 // most 250 of them), so the Main board gets a number of its own instead of
 // sharing 000 with the first sub-board.
 constexpr int kMainBoardNumber = 999;
-constexpr int kErrFree = 3;  // ERROR.LOG: the text says it all
 
 int board_number(const Node& n) {
     return n.call.on_main_board ? kMainBoardNumber : n.call.cur_subboard;
@@ -51,15 +52,6 @@ bool maintenance_active(Node& n, bool show) {
     const std::string name = mm_name(n);
     const std::string path = common_path(n, name);
     if (!plat::file_exists(path)) return false;
-    switch (plat::remove_stale_lock_file(path)) {
-    case plat::IoErr::ok:
-        errlog(n, kErrFree, "Removed stale lock file " + name);
-        return false;
-    case plat::IoErr::not_found:  // maintenance ended just now
-        return false;
-    default:  // held, or a file that cannot be removed: it is obeyed
-        break;
-    }
     if (show) {
         error_text(n, "\r\nMessage maintenance active. Try again later.\r\n");
         any_key(n);

@@ -69,17 +69,22 @@ bool caller_lost(Node& n, bool watch_caller) { return watch_caller && !test_cd(n
 
 // Removes a USERN<n>.LOK whose maker is gone.  True when it was stale.
 bool remove_if_stale(Node& n, const FoundLock& lock) {
-    // Looked at twice: a node that ends its rebuild and starts the next one
-    // just as we look shows us its old file, already unlocked, under the name
-    // that its new, live one then has.
-    for (int look = 0; look < 2; ++look)
-        if (plat::lock_file_held(lock.path) || !plat::file_exists(lock.path)) return false;
-    if (plat::remove_file(lock.path) == plat::IoErr::ok) {
+    // The removal holds a lock on the file it looked at, so a node that takes
+    // the name over just then keeps its new, live file.
+    switch (plat::remove_stale_lock_file(lock.path)) {
+    case plat::IoErr::ok: {
         char text[64];
         std::snprintf(text, sizeof text, "Removed stale lock file USERN%d.LOK", lock.node);
         errlog(n, 3, text);
+        return true;
     }
-    return true;
+    case plat::IoErr::not_found:  // gone meanwhile: the wait is over too
+        return true;
+    case plat::IoErr::locked:     // its node is alive
+        return false;
+    default:                      // cannot be removed: waited for as if alive
+        return false;
+    }
 }
 
 // Waits until a maintenance program's lock file is gone.

@@ -157,15 +157,17 @@ TEST_F(MsgLocks, OnlyTheBoardUnderMaintenanceIsClosed) {
 
 // A maintenance lock that nobody holds was left by a program that died: it
 // is removed, the error log says so, and the base opens.
-TEST_F(MsgLocks, AStaleMaintenanceLockIsRemovedAndLogged) {
+// Maintenance programs from outside the system make MM files without holding
+// a lock: such a file is obeyed as it is, never removed as stale.
+TEST_F(MsgLocks, AnUnheldMaintenanceFileIsObeyedAndLeftAlone) {
     b.t.dir.write("COMMON/MM999.LOK", "");
     EXPECT_FALSE(plat::lock_file_held(common("MM999.LOK")));
-    EXPECT_TRUE(open_message_base(n));
-    EXPECT_FALSE(exists("MM999.LOK"));
-    EXPECT_NE(b.errors().find(" NODE# 1 Error Removed stale lock file MM999.LOK\r\n"), std::string::npos)
-        << test::visible(b.errors());
-    b.t.expect_output("");
-    close_message_base(n);
+    b.answers({"\r"});
+    EXPECT_FALSE(open_message_base(n));
+    b.t.expect_output(kRefusal + kAnyKey);
+    EXPECT_TRUE(exists("MM999.LOK"));
+    EXPECT_FALSE(exists("OM001999.LOK"));
+    EXPECT_EQ(b.errors(), "");
 }
 
 TEST_F(MsgLocks, TheNodesLockExistsExactlyWhileTheBaseIsOpen) {
@@ -229,15 +231,19 @@ TEST_F(MsgLocks, AMaintenanceProgramInAnotherProcess) {
 }
 
 // A maintenance program that died in its work leaves its lock unheld.
+// A maintenance program that died leaves its file: the base stays closed to
+// callers until the SysOp (or the program, run again) removes it.
 TEST_F(MsgLocks, AMaintenanceProgramThatDied) {
     const std::string mm = common("MM999.LOK");
     OtherProcess maint([&] { if ((new plat::LockFile())->create(mm) != plat::IoErr::ok) _exit(1); }, [] {}, true);
     EXPECT_EQ(maint.finish(), 0);
     ASSERT_TRUE(exists("MM999.LOK"));
     EXPECT_FALSE(plat::lock_file_held(mm));
+    b.answers({"\r"});
+    EXPECT_FALSE(open_message_base(n));
+    EXPECT_TRUE(exists("MM999.LOK"));
+    ASSERT_EQ(plat::remove_file(mm), plat::IoErr::ok);
     EXPECT_TRUE(open_message_base(n));
-    EXPECT_FALSE(exists("MM999.LOK"));
-    EXPECT_NE(b.errors().find("Removed stale lock file MM999.LOK"), std::string::npos);
     close_message_base(n);
 }
 
