@@ -1,12 +1,14 @@
 // Looking inside an archive: the list tool's output shown page by page, and
 // the Extract and Read commands on one member.
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
 #include "node/boards/menus.h"
 #include "node/comm/console.h"
 #include "node/comm/display.h"
+#include "node/comm/mouse.h"
 #include "node/comm/terminal.h"
 #include "node/core/node.h"
 #include "node/files/archives.h"
@@ -78,14 +80,18 @@ int extract_member(Node& n, const Archive& a, const std::string& member) {
     if (member.empty() || !plain_dos_name(member)) return 0;
     const std::string work = temp_dir(n);
     if (!find_in_dir(n, work, member).empty()) return 0;
+    // The work directory with its trailing separator; the ZIP tool's line
+    // names it without.
     std::string host_work = n.paths.resolve(work);
-    if (host_work.size() > 1 && host_work.back() == '/') host_work.pop_back();
+    if (host_work.empty() || host_work.back() != '/') host_work += '/';
+    std::string bare = host_work;
+    if (bare.size() > 1 && bare.back() == '/') bare.pop_back();
     const std::string archive = n.paths.resolve(a.dos_path);
     std::string args;
     switch (a.tools.format) {
-    case 1: args = archive + " " + host_work + " " + member; break;
+    case 1: args = archive + " " + bare + " " + member; break;
     case 2: args = std::string(a.tools.extract_switch) + archive + " " + host_work + " " + member; break;
-    default: args = std::string(a.tools.extract_switch) + archive + " " + host_work + "/" + member; break;
+    default: args = std::string(a.tools.extract_switch) + archive + " " + host_work + member; break;
     }
     out_color_str(n, kColorBright, "\r\nExtracting " + member + " ");
     return run_tool(n, a.tools.extract_tool, args, false, work);
@@ -116,10 +122,12 @@ void read_command(Node& n, const Archive& a) {
     (void)plat::remove_file(n.paths.resolve(found));
 }
 
+// Lines go out with the CR LF they were read with (a tool that ends its lines
+// with LF alone gets CR LF all the same).
 void top_of_contents(Node& n, const Archive& a) {
     cls(n);
-    out_color_str(n, kColorBright, "\rContents of " + a.name + "\r\n" + a.header);
-    if (!a.lines.empty()) out_color_str(n, kColorRuler, "\r\n" + a.lines.front());
+    out_color_str(n, kColorBright, "\rContents of " + a.name + "\r\n" + a.header + "\r\n");
+    if (!a.lines.empty()) out_color_str(n, kColorRuler, a.lines.front() + "\r\n");
     set_color(n, kColorAsk);
 }
 
@@ -138,10 +146,21 @@ bool act(Node& n, const Archive& a, int k) {
     return false;
 }
 
-int prompt_key(Node& n, const char* tail) {
-    out_color_str(n, kColorPrompt, std::string(" (E)xtract, (R)ead, (H)elp, (Q)uit, ") + tail);
+// The prompt's buttons for the mouse, by column.
+constexpr std::array<ClickColumns, 5> kPromptClicks = {{{6, 16}, {22, 29}, {35, 42}, {48, 55}, {61, 70}}};
+
+// The prompt after a page (`last` false) or after the last line; its key,
+// upper case (a click gives the key of its button, or 0).
+int prompt_key(Node& n, bool last) {
+    const bool mouse = n.call.mouse_mode;
+    const std::string text =
+        mouse ? std::string("     [ Extract ]     [ Read ]     [ Help ]     [ Quit ]     ") +
+                    (last ? "[ Relist ]\r" : "[ More ]\r")
+              : std::string(" (E)xtract, (R)ead, (H)elp, (Q)uit, ") + (last ? "(A)gain, (Enter)=quit? " : "(Enter)=more? ");
+    out_color_str(n, kColorPrompt, text);
     int k = get_key(n);
     if (k == kKeyLost) return kKeyLost;
+    if (k == kKeyMouse) k = read_mouse_report(n) ? choice_click(n, kPromptClicks, "ERHQA") : 0;
     if (k == 0) k = kEnter;
     out_char(n, '\r');
     return upper(k);
@@ -154,18 +173,16 @@ void show_contents(Node& n, const Archive& a) {
     int on_page = 0;
     while (test_cd(n)) {
         if (i < a.lines.size()) {
-            out_str(n, "\r\n" + a.lines[i++]);
+            out_str(n, a.lines[i++] + "\r\n");
             if ((n.call.user.flags & uf_more) && ++on_page >= page) {
                 drain_output(n);
-                out_str(n, "\r\n");
-                const int k = prompt_key(n, "(Enter)=more? ");
+                const int k = prompt_key(n, false);
                 on_page = 0;
                 if (k == kKeyLost || act(n, a, k)) return;
             }
             continue;
         }
-        out_str(n, "\r\n");
-        const int k = prompt_key(n, "(A)gain, (Enter)=quit? ");
+        const int k = prompt_key(n, true);
         if (k == kKeyLost || k == kEnter || k == 'Q') return;
         if (k == 'A') {
             i = 1;

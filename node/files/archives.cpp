@@ -89,10 +89,11 @@ bool excepted(Node& n, std::string_view name) {
 // Unpacks an upload of area 1 into the work directory.
 bool unpack_upload(Node& n, const std::string& name, const ToolSet& t) {
     const std::string work = temp_dir(n);
-    const std::string host_work = without_slash(host_of(n, work));
+    std::string host_work = host_of(n, work);  // with its trailing separator
+    if (host_work.empty() || host_work.back() != '/') host_work += '/';
     bool ok = false;
     if (t.format == 1) {
-        ok = run_tool(n, t.unpack_tool, name + " " + host_work, false, area1(n));
+        ok = run_tool(n, t.unpack_tool, name + " " + without_slash(host_work), false, area1(n));
     } else if (t.format == 2) {
         const std::string from = host_of(n, area1(n) + name), to = host_of(n, work + name);
         if (dos_upper(from) != dos_upper(to) && plat::move_file(from, to) == plat::IoErr::ok) {
@@ -200,7 +201,10 @@ int convert_archive(Node& n, const std::string& name) {
     FileAreas& fa = n.files;
     out_color_str(n, kColorBright, "\r\nCompressing " + fa.converted_name + ". Please wait.");
     const ToolSet t = tool_set_for(dflt);
-    const int ok = t.format != 0 &&
+    // The add tool would pack the upload into another caller's archive of
+    // that name.
+    const bool taken = !find_in_dir(n, area1(n), fa.converted_name).empty();
+    const int ok = t.format != 0 && !taken &&
                    run_tool(n, t.add_tool, std::string(t.add_switch) + host_of(n, area1(n)) + stem_of(name) + dflt,
                             false, temp_dir(n));
     clear_work_dir(n);

@@ -2,6 +2,8 @@
 // the wildcard match of batch downloads and the append of an upload's entry.
 #include "node/files/file_areas.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -82,7 +84,8 @@ bool look_in(Node& n, const std::string& dos_dir, std::string_view name) {
         return false;
     }
     n.files.found_path = dos_found;
-    n.files.found_size = static_cast<int32_t>(size);
+    // DOS sizes are 32 bits: a larger file is held to the largest one.
+    n.files.found_size = static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX));
     return true;
 }
 
@@ -312,10 +315,13 @@ void add_listing_entry(Node& n, std::string_view file_name, std::string_view des
     const std::string stored = dos_found.substr(dir.size());
     const std::string dos = dir + (is_private ? "private.bbs" : "files.bbs");
     const std::string host = n.paths.resolve(dos);
+    // A node that writes the listing back whole holds it deny-write for a
+    // moment: the open waits for it as a lock is waited for.
     plat::File f;
-    plat::IoErr e = plat::open_file(f, host, plat::Access::read_write, plat::Share::deny_none);
+    plat::IoErr e = plat::open_file_retry(f, host, plat::Access::read_write, plat::Share::deny_none);
     if (e == plat::IoErr::not_found) {
-        e = plat::open_file(f, host, plat::Access::read_write, plat::Share::deny_none, plat::Create::if_missing);
+        e = plat::open_file_retry(f, host, plat::Access::read_write, plat::Share::deny_none,
+                                  plat::Create::if_missing);
         if (e != plat::IoErr::ok) {
             errlog(n, kErrOpen, dos);
             return;

@@ -29,6 +29,7 @@ namespace {
 constexpr int kErrOpen = 4;
 constexpr int kColorError = 12;
 constexpr int kColorBright = 15;
+constexpr int kColorNormal = 7;
 constexpr int kEnter = 13;
 constexpr int kEsc = 27;
 constexpr int kSpace = 32;
@@ -203,8 +204,8 @@ private:
     Step page_full();
     Step at_end();
     void draw(int index) { draw_list_line(n_, v_.lines[static_cast<size_t>(index)].text, v_.lines[static_cast<size_t>(index)].marked); }
-    void draw_next_more_off();
-    void draw_next();
+    bool draw_next_more_off();
+    bool draw_next();
     int key();
     int click_key();
     int key_down();
@@ -216,7 +217,6 @@ private:
 
     Node& n_;
     ListView& v_;
-    bool at_top_prompt_ = false;  // "More" prompts off, backward at line 0: waiting for a key
 };
 
 void Viewer::run() {
@@ -228,7 +228,6 @@ void Viewer::run() {
     for (;;) {
         if (!test_cd(n_)) return;
         if (key_waiting(n_)) {
-            at_top_prompt_ = false;
             const int r = key();
             if (r == kKeyLost) return;
             if (r == kEnter) out_char(n_, '\r');
@@ -249,12 +248,10 @@ void Viewer::run() {
             if (at_end() == Step::end) return;
             continue;
         }
-        if (more_on(n_)) {
-            draw_next();
-        } else {
-            draw_next_more_off();
-        }
-        if (at_top_prompt_) wait_input(n_);  // nothing more to draw until a key comes
+        // Backward at the first line (at the top prompt, or sent there by a
+        // key) there is nothing to draw until the caller types.
+        const bool drew = more_on(n_) ? draw_next() : draw_next_more_off();
+        if (!drew) wait_input(n_);
     }
 }
 
@@ -308,15 +305,15 @@ Viewer::Step Viewer::at_end() {
     return Step::go;
 }
 
-void Viewer::draw_next() {
+// True when a line was drawn.
+bool Viewer::draw_next() {
     if (!v_.backward) {
-        if (v_.cursor < v_.count && v_.shown < v_.page_len) {
-            draw(v_.cursor++);
-            ++v_.shown;
-        }
-        return;
+        if (v_.cursor >= v_.count || v_.shown >= v_.page_len) return false;
+        draw(v_.cursor++);
+        ++v_.shown;
+        return true;
     }
-    if (v_.cursor <= 0 || v_.shown >= v_.page_len) return;
+    if (v_.cursor <= 0 || v_.shown >= v_.page_len) return false;
     if (v_.shown > 0) out_str(n_, kInsertTop);
     draw(v_.cursor--);
     ++v_.shown;
@@ -325,17 +322,19 @@ void Viewer::draw_next() {
         draw(0);
         v_.shown = v_.page_len;
     }
+    return true;
 }
 
-void Viewer::draw_next_more_off() {
+// True when a line was drawn; reaching the first line backward ends with the
+// top prompt.
+bool Viewer::draw_next_more_off() {
     if (!v_.backward) {
-        if (v_.cursor < v_.count) {
-            draw(v_.cursor++);
-            ++v_.shown;
-        }
-        return;
+        if (v_.cursor >= v_.count) return false;
+        draw(v_.cursor++);
+        ++v_.shown;
+        return true;
     }
-    if (v_.cursor <= 0) return;
+    if (v_.cursor <= 0) return false;
     out_str(n_, kInsertTop);
     draw(v_.cursor--);
     if (v_.cursor == 0) {
@@ -343,8 +342,8 @@ void Viewer::draw_next_more_off() {
         draw(0);
         out_str(n_, kInsertTop);
         prompt_text(n_, kTopPrompt, kMouseTopPrompt);
-        at_top_prompt_ = true;
     }
+    return true;
 }
 
 // ---- keys -------------------------------------------------------------------------
@@ -511,7 +510,9 @@ void Viewer::mark_mode() {
     clear_line(n_);
     if (v_.backward && !more_on(n_) && v_.cursor == 0) {
         clear_line(n_);
+        out_str(n_, dos_color_escape(kColorError));
         out_str(n_, "Top of File List. (^D)own, (^E)nd, (M)ark, (Q)uit?\r");
+        out_str(n_, dos_color_escape(kColorNormal));
     }
 }
 
@@ -537,7 +538,8 @@ bool all_digits(std::string_view s) {
 }  // namespace
 
 void choose_file_area(Node& n) {
-    if (prompt_level(n.call.user) == PromptLevel::regular || n.call.mouse_mode) show_area_screen(n);
+    // With the mouse the screen comes with every question.
+    if (prompt_level(n.call.user) == PromptLevel::regular && !n.call.mouse_mode) show_area_screen(n);
     while (test_cd(n)) {
         if (n.call.mouse_mode) {
             show_area_screen(n);

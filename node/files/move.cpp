@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kErrFree = 3;
 constexpr int kErrOpen = 4;
+constexpr int kErrWrite = 5;
 constexpr int kColorError = 12;
 constexpr int kColorBright = 15;
 constexpr int kEnter = 13;
@@ -67,9 +68,8 @@ bool drop_missing_entry(Node& n, const std::string& name) {
 
 // Moves one entry's file; true when it now lies in the target area.
 bool move_one(Node& n, const std::string& name, int target) {
-    const std::string from_dir = area_path(n, n.files.current);
-    std::string dos_from;
-    const std::string host_from = find_in_dir(n, from_dir, name, &dos_from);
+    const std::string dos_from = area_path(n, n.files.current) + name;
+    const std::string host_from = find_in_dir(n, area_path(n, n.files.current), name);
     const std::string dos_to = area_path(n, target) + name;
     out_color_str(n, kColorBright, "\r\nMoving " + dos_from + " to " + dos_to);
     const std::string host_to = n.paths.resolve(dos_to);
@@ -103,22 +103,36 @@ void append_to_target(Node& n, int target, const std::vector<std::string>& lines
     count = add_sat16(count, static_cast<long>(lines.size()));
 }
 
-// The listing in view written back without the moved and dropped lines.
+bool gone_line(std::string_view line, const std::vector<std::string>& gone) {
+    for (const std::string& g : gone)
+        if (same_entry(line, g)) return true;
+    return false;
+}
+
+// The listing written back without the moved and dropped lines (nor any
+// earlier "** MOVE" line).  It is read again under the deny-write open, so
+// that what other nodes appended since the view read it stays; the view shows
+// "** MOVED **" where the entries were.
 void rewrite_listing(Node& n, ListView& view, const std::vector<std::string>& gone) {
     for (ListLine& l : view.lines)
-        for (const std::string& g : gone)
-            if (same_entry(l.text, g)) l.text = std::string(kMovedLine);
-    std::string text;
-    for (const ListLine& l : view.lines)
-        if (dos_upper(std::string_view(l.text).substr(0, kMoveMark.size())) != kMoveMark) text += l.text;
+        if (gone_line(l.text, gone)) l.text = std::string(kMovedLine);
     const std::string dos = area_path(n, n.files.current) + "files.bbs";
     plat::File f;
     if (plat::open_file_retry(f, n.paths.resolve(dos), plat::Access::read_write, plat::Share::deny_write) !=
         plat::IoErr::ok)
         return;
+    const int64_t size = f.size();
+    std::string now(static_cast<size_t>(std::max<int64_t>(size, 0)), '\0');
+    if (size < 0 || f.seek(0) != plat::IoErr::ok || f.read(now.data(), now.size()) != static_cast<long>(now.size())) {
+        errlog(n, kErrOpen, dos);
+        return;
+    }
+    std::string text;
+    for (const std::string& l : split_text_lines(now, kListingLineMax))
+        if (!gone_line(l, gone) && dos_upper(std::string_view(l).substr(0, kMoveMark.size())) != kMoveMark) text += l;
     if (f.truncate(0) != plat::IoErr::ok || f.seek(0) != plat::IoErr::ok ||
         f.write(text.data(), text.size()) != plat::IoErr::ok)
-        errlog(n, 5, dos);
+        errlog(n, kErrWrite, dos);
 }
 
 }  // namespace

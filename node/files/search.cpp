@@ -33,6 +33,7 @@ constexpr int kDateMax = 10;
 constexpr int kAreasMax = 80;
 constexpr int kMaxSelected = 10;
 constexpr int kReadMax = 13;
+constexpr int kMinScreenLines = 10;
 constexpr int kNameField = 12;  // a file name term is looked for in these columns
 
 int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
@@ -109,7 +110,8 @@ bool ask_areas(Node& n, std::vector<int>& areas) {
 
 // The More question after a screenful; false when the caller says no.
 bool more_check(Node& n, Search& s) {
-    if (s.count < n.call.user.screen_lines - 1) return true;
+    // A screen length below 10 is taken as 10 in page arithmetic.
+    if (s.count < std::max<int>(n.call.user.screen_lines, kMinScreenLines) - 1) return true;
     out_color_str(n, n.board().colors[color_output], "More ");
     if (ask_yes(n, n.board().colors[color_output]) == 'N') return false;
     out_str(n, "\r");

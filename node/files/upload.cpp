@@ -59,6 +59,9 @@ std::string area1(const Node& n) { return area_path(n, 0); }
 std::string protocol_name(const Node& n) { return std::string(slot_text(current_protocol(n).name)); }
 int64_t free_bytes(const Node& n) { return plat::disk_free_bytes(n.paths.resolve(area1(n))); }
 
+// Whether `name` lies in area 1.
+bool arrived(const Node& n, const std::string& name) { return !find_in_dir(n, area1(n), name).empty(); }
+
 enum class NameCheck { ok, again, end };
 
 // A name typed for an upload: a plain DOS name that exists nowhere yet.
@@ -79,7 +82,9 @@ NameCheck check_name(Node& n, const std::string& name, bool batch) {
         out_color_str(n, kColorError, batch ? "Invalid file name!\r\n" : "\r\nInvalid file name!");
         return NameCheck::again;
     }
-    if (find_file(n, name, 1)) {
+    // Area 1 receives the upload: a file there (its private listing, or one
+    // in an area the caller may not see) would be written over.
+    if (find_file(n, name, 1) || arrived(n, name)) {
         out_color_str(n, kColorError, "  That file exists already!\n\r");
         syslog(n, kFreeText, "Upload denied. File " + dos_upper(name) + " exists already.");
         return batch ? NameCheck::again : NameCheck::end;
@@ -97,9 +102,7 @@ std::string ask_description(Node& n) {
     set_color(n, kColorNormal);
     char buf[kDescriptionMax + 1] = {};
     get_line_color(n, kColorAnswer, buf, kDescriptionMax);
-    const std::string d(buf);
-    if (static_cast<int>(d.size()) == kDescriptionMax) out_str(n, "\r\n");
-    return d;
+    return std::string(buf);
 }
 
 // The uploaded file in area 1 is listed and credited.
@@ -116,7 +119,7 @@ int credit_upload(Node& n, const std::string& name, std::string description) {
     u.up_k = add_sat16(u.up_k, static_cast<long>(size / 1000));
     const bool is_private = !description.empty() && description.front() == '/';
     char text[96];
-    std::snprintf(text, sizeof text, "%s%s, %.lu bytes", is_private ? "(private) " : "", stored.c_str(),
+    std::snprintf(text, sizeof text, "%s%s, %.lu bytes", is_private ? "(private) " : "", dos_upper(stored).c_str(),
                   static_cast<unsigned long>(size));
     syslog(n, kUploaded, text);
     n.cfg.total_uploads += 1;
@@ -136,8 +139,6 @@ int accept_upload(Node& n, std::string name, const std::string& description) {
     if (r == 2) name = n.files.converted_name;
     return credit_upload(n, name, description);
 }
-
-bool arrived(const Node& n, const std::string& name) { return !find_in_dir(n, area1(n), name).empty(); }
 
 void report_logged(Node& n, const TransferLogEntry& e) {
     out_color_str(n, kColorBright, "\r\n" + std::string(slot_text(e.file_name)) + "  " + std::to_string(e.bytes) +
@@ -298,6 +299,8 @@ void upload_batch(Node& n) {
             out_str(n, "\r\n");
         }
         entries.push_back({dos_upper(name), ask_description(n)});
+        // A description that filled its field ended without the caller's Enter.
+        if (static_cast<int>(entries.back().description.size()) == kDescriptionMax) out_str(n, "\r\n");
     }
     if (entries.empty() || !test_cd(n)) return;
     if (!confirm_transfer(n, false)) return;

@@ -6,6 +6,7 @@
 #include "node/files/archives.h"
 #include "node/files/file_areas.h"
 #include "tests/files/files_fixtures.h"
+#include "tests/mouse/mouse_fixture.h"
 
 namespace qv {
 namespace {
@@ -123,6 +124,42 @@ TEST_F(UploadTest, ConvertedToTheDefaultFormat) {
     EXPECT_TRUE(t.dir.exists("BBS/TRASH/BAR.LZH"));
 }
 
+// The default format's archive of the same name already in area 1 is not
+// packed into: the conversion fails and the upload is bad.
+TEST_F(UploadTest, ConversionNeverPacksIntoAnExistingArchive) {
+    set_slot(t.n.cfg.default_archive, ".ZIP");
+    install_tool(t, "LHARC.EXE", "set -- $1\ncp \"$2\" INSIDE.TXT\n");
+    install_tool(t, "PKZIP.EXE", "set -- $1\ncat INSIDE.TXT >> \"$2\"\n");
+    t.dir.write("FILES/A1/FOO.ZIP", "someone else's");
+    t.dir.write("FILES/A1/FOO.LZH", "lzh contents");
+    EXPECT_EQ(test_upload(t.n, "FOO.LZH"), 0);
+    EXPECT_EQ(t.dir.read("FILES/A1/FOO.ZIP"), "someone else's");
+    EXPECT_TRUE(t.dir.exists("BBS/TRASH/FOO.LZH"));
+    EXPECT_FALSE(t.dir.exists("BBS/TEMP/INSIDE.TXT"));
+    EXPECT_NE(t.dir.read("COMMON/ERROR.LOG").find("compressing FOO.LZH"), std::string::npos);
+    EXPECT_NE(t.output().find("\r\nCompressing FOO.ZIP. Please wait."), std::string::npos);
+}
+
+// The work directory keeps its trailing separator where the command line
+// gives it whole (unpacking a .PAK upload), and loses it only where the
+// ZIP tool's line says so.
+TEST_F(UploadTest, WorkDirectoryOnTheToolsCommandLines) {
+    t.n.cfg.upload_flags = 2;
+    const std::string args = t.dir.path("args.txt");
+    install_tool(t, "PAK.EXE", "printf '%s\\n' \"$1\" >> " + args + "\n");
+    install_tool(t, "PKUNZIP.EXE", "printf '%s\\n' \"$1\" >> " + args + "\n");
+    install_tool(t, "SCAN.EXE", "exit 0\n");
+    t.n.scanner_cmd = "SCAN.EXE *.*";
+    t.dir.write("FILES/A1/FOO.PAK", "pak");
+    t.dir.write("FILES/A1/FOO.ZIP", "zip");
+    EXPECT_EQ(test_upload(t.n, "FOO.PAK"), 1);
+    EXPECT_EQ(test_upload(t.n, "FOO.ZIP"), 1);
+    const std::string work = t.n.paths.resolve("C:\\BBS\\TEMP\\");
+    ASSERT_EQ(work.back(), '/');
+    EXPECT_EQ(t.dir.read("args.txt"),
+              " e FOO.PAK " + work + "\n" + "FOO.ZIP " + work.substr(0, work.size() - 1) + "\n");
+}
+
 // ---- the caller's archive of extracted files --------------------------------------
 
 TEST_F(UploadTest, ExtractedArchiveHasOneMarkedEntryUpdatedInPlace) {
@@ -183,6 +220,94 @@ TEST_F(UploadTest, ViewExtractAndRead) {
     EXPECT_FALSE(t.dir.exists("BBS/TEMP/templist.tmp"));
     ASSERT_EQ(t.n.files.marked.size(), 1u);
     EXPECT_EQ(t.n.files.marked[0].area, kExtractArea);
+}
+
+// The contents as an ANSI color caller gets them: the header line in color
+// 15, the ruler under it in 13, the members in 11; the mouse caller's prompt
+// has buttons, whose clicks stand for the keys.
+class ArchiveContents : public UploadTest {
+protected:
+    void SetUp() override {
+        UploadTest::SetUp();
+        set_slot(t.n.call.user.name, "JOHN DOE");
+        load_file_areas(t.n, 1);
+        t.n.call.user.flags = uf_ansi_color | uf_hotkeys | uf_more;
+        t.n.call.graphics = gfx_ansi_color;
+        t.dir.write("FILES/A2/PACK.ZIP", "pack");
+        install_tool(t, "PKZIP.EXE",
+                     "printf 'PKZIP listing\\n Length  Name\\n ------  ----\\n    120  README.TXT\\n'\n");
+    }
+    void keys(std::initializer_list<std::string_view> each) {
+        int64_t at = t.clock.now_ms();
+        for (std::string_view k : each) t.type_at(at += 1000, k);
+    }
+};
+
+TEST_F(ArchiveContents, ColorsOfTheHeaderRulerAndMembers) {
+    keys({"\r"});
+    view_archive(t.n, "PACK.ZIP");
+    const std::string out = t.output();
+    EXPECT_NE(out.find("\033[1;37;40m\rContents of PACK.ZIP\r\n Length  Name\r\n\033[0;37;40m"
+                       "\033[1;35;40m ------  ----\r\n\033[0;37;40m\033[1;36;40m    120  README.TXT\r\n"
+                       "\033[33;40m (E)xtract, (R)ead, (H)elp, (Q)uit, (A)gain, (Enter)=quit? \033[0;37;40m"),
+              std::string::npos)
+        << test::visible(out);
+}
+
+TEST_F(ArchiveContents, MousePromptsHaveButtons) {
+    t.n.call.mouse_mode = 1;
+    t.n.call.user.screen_lines = 10;  // nine members a page
+    std::string members;
+    for (int i = 0; i < 12; ++i) members += "printf '    120  FILE" + std::to_string(i) + ".TXT\\n'\n";
+    install_tool(t, "PKZIP.EXE", "printf ' Length  Name\\n ------  ----\\n'\n" + members);
+    keys({" ", "q"});
+    view_archive(t.n, "PACK.ZIP");
+    const std::string out = t.output();
+    const std::string buttons = "     [ Extract ]     [ Read ]     [ Help ]     [ Quit ]     ";
+    EXPECT_NE(out.find("FILE8.TXT\r\n\033[33;40m" + buttons + "[ More ]\r\033[0;37;40m\r    120  FILE9.TXT"),
+              std::string::npos)
+        << test::visible(out);
+    EXPECT_NE(out.find("FILE11.TXT\r\n\033[1;33;40m" + buttons + "[ Relist ]\r\033[0;37;40m\r"), std::string::npos)
+        << test::visible(out);
+    EXPECT_FALSE(t.dir.exists("BBS/TEMP/templist.tmp"));
+}
+
+TEST_F(ArchiveContents, MouseClicksStandForTheKeys) {
+    t.n.call.mouse_mode = 1;
+    // [ Relist ] starts again from the top, [ Quit ] ends.
+    keys({test::left(65, 24), test::left(50, 24)});
+    view_archive(t.n, "PACK.ZIP");
+    const std::string out = t.output();
+    const size_t first = out.find("Contents of PACK.ZIP");
+    ASSERT_NE(first, std::string::npos) << test::visible(out);
+    const size_t again = out.find("Contents of PACK.ZIP", first + 1);
+    ASSERT_NE(again, std::string::npos) << test::visible(out);
+    EXPECT_EQ(out.find("Contents of PACK.ZIP", again + 1), std::string::npos) << test::visible(out);
+    EXPECT_EQ(out.substr(out.size() - 5), "\r\033[2J");
+}
+
+// The LHARC and PAK lines of an extraction name the work directory with its
+// trailing separator (PAK runs it together with the member).
+TEST_F(UploadTest, ExtractCommandLinesByFormat) {
+    set_slot(t.n.call.user.name, "JOHN DOE");
+    load_file_areas(t.n, 1);
+    t.n.call.user.flags = uf_hotkeys;
+    const std::string args = t.dir.path("args.txt");
+    const std::string work = t.n.paths.resolve("C:\\BBS\\TEMP\\");
+    for (const char* tool : {"LHARC.EXE", "PAK.EXE"}) {
+        install_tool(t, tool,
+                     "set -- $1\nif [ \"$1\" = l ]; then printf '  Name  Original\\n----\\nREADME.TXT 1\\n'; exit 0; fi\n"
+                     "set -- $*\nprintf '%s\\n' \"$*\" >> " + args + "\n");
+    }
+    t.dir.write("FILES/A2/PACK.LZH", "lzh");
+    t.dir.write("FILES/A2/PACK.PAK", "pak");
+    int64_t at = t.clock.now_ms();
+    for (const char* k : {"r", "readme.txt\r", "q"}) t.type_at(at += 1000, k);
+    view_archive(t.n, "PACK.LZH");
+    for (const char* k : {"r", "readme.txt\r", "q"}) t.type_at(at += 1000, k);
+    view_archive(t.n, "PACK.PAK");
+    EXPECT_EQ(t.dir.read("args.txt"), "e " + t.dir.path("FILES/A2/PACK.LZH") + " " + work + " README.TXT\n" +
+                                          "e " + t.dir.path("FILES/A2/PACK.PAK") + " " + work + "README.TXT\n");
 }
 
 // A member whose name is already in the work directory is not extracted, and

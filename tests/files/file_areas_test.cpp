@@ -2,6 +2,8 @@
 // work directory and CDROM.DAT, the wildcard match and the listing entries
 // of uploads (also written by several processes at once).
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,6 +144,15 @@ TEST_F(FindFile, PathsDrivesAndThePrivateListingAreNeverFound) {
         SCOPED_TRACE(name);
         EXPECT_EQ(find_file(t.n, name, 1), 0);
     }
+}
+
+// A size beyond 32 bits is held to the largest one, never wrapped into a
+// small or negative one that would pass the download limits.
+TEST_F(FindFile, HugeFileKeepsAHugeSize) {
+    t.dir.write("FILES/A2/DISC.ISO", "");
+    std::filesystem::resize_file(t.dir.path("FILES/A2/DISC.ISO"), (int64_t{1} << 32) + 5);
+    EXPECT_EQ(find_file(t.n, "DISC.ISO", 1), 1);
+    EXPECT_EQ(int32_t{t.n.files.found_size}, INT32_MAX);
 }
 
 TEST_F(FindFile, EmptyFileIsDeletedAndTheSearchGoesOn) {
@@ -301,6 +312,38 @@ TEST(AddListingEntry, AppendsToFilesOrPrivateListingOfArea1) {
     EXPECT_EQ(t.dir.read("FILES/A1/private.bbs"), "NEW.ZIP          2048  " + std::string(date) + "  Kept aside\r\n");
     add_listing_entry(t.n, "GONE.ZIP", "not there", false);  // no file, no line
     EXPECT_EQ(t.dir.read("FILES/A1/private.bbs").size(), 46u);
+}
+
+// While another node writes the listing back whole (the SysOp's move, with
+// the file held deny-write), an upload's entry waits for it instead of being
+// lost.
+TEST(AddListingEntry, WaitsForANodeThatRewritesTheListing) {
+    TestNode t;
+    install_areas(t);
+    t.dir.write("FILES/A1/NEW.ZIP", "new");
+    t.dir.write("FILES/A1/files.bbs", "OLD.ZIP 1 01-01-94 old\r\n");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        plat::File f;
+        const bool held = plat::open_file(f, t.dir.path("FILES/A1/files.bbs"), plat::Access::read_write,
+                                          plat::Share::deny_write) == plat::IoErr::ok;
+        (void)!write(ready[1], held ? "1" : "0", 1);
+        usleep(600 * 1000);
+        _exit(0);
+    }
+    char held = 0;
+    ASSERT_EQ(read(ready[0], &held, 1), 1);
+    ASSERT_EQ(held, '1');
+    plat::set_clock(nullptr);  // real retries while the other process holds it
+    add_listing_entry(t.n, "NEW.ZIP", "Arrived meanwhile", false);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    EXPECT_NE(t.dir.read("FILES/A1/files.bbs").find("  Arrived meanwhile\r\n"), std::string::npos);
+    close(ready[0]);
+    close(ready[1]);
 }
 
 // Several nodes list uploads in one files.bbs at once: every line stands

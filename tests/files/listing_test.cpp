@@ -7,6 +7,7 @@
 #include "node/files/file_areas.h"
 #include "node/files/listing.h"
 #include "tests/files/files_fixtures.h"
+#include "tests/mouse/mouse_fixture.h"
 
 namespace qv {
 namespace {
@@ -148,6 +149,43 @@ TEST_F(ListingView, EndPagesBackwardWithEnhancedAnsi) {
     EXPECT_NE(out.find(insert + kPagePrompt + "\r\033[9B"), std::string::npos) << test::visible(out);
 }
 
+// Backward at the first line with nothing left to draw (a one-line listing
+// sent to its end, or a key typed at the top prompt) the view waits for the
+// caller's next key instead of running round.
+TEST_F(ListingView, BackwardAtTheFirstLineWaitsForTheNextKey) {
+    t.n.call.user.flags |= uf_enhanced;
+    const std::vector<std::string> one = entries(1);
+    listing(one);
+    keys({"e", "q"});
+    list();
+    t.expect_output("\033[2J" + one[0] + kPagePrompt + "\r\033[2J");
+
+    t.n.call.user.flags &= static_cast<uint16_t>(~uf_more);
+    const std::vector<std::string> three = entries(3);
+    listing(three);
+    keys({"e", "x", "q"});
+    list();
+    const std::string insert = "\033[1;1f\033[1L\033[1;1f";
+    t.expect_output("\033[2J" + joined(three) + "\r\033[K" + kEndPrompt + "\r\033[2J" + insert + three[2] + insert +
+                    three[1] + insert + three[0] + insert + "Top of File List. (D)own, (E)nd, (V)iew, (H)elp, (Q)uit? " +
+                    "\r\r");
+}
+
+// Leaving mark mode at the top of a backward listing without "More" prompts
+// says where the view stands, in color 12 sent as its escape.
+TEST_F(ListingView, MarkModeAtTheTopRepeatsTheTopPromptInRed) {
+    t.n.call.user.flags = uf_ansi_mono | uf_enhanced | uf_hotkeys;
+    const std::vector<std::string> three = entries(3);
+    listing(three);
+    keys({"e", "m", "\r", "q"});
+    list();
+    const std::string out = t.output();
+    const std::string tail = "\r\033[s\033[K\x18\x19 keys to scroll, spacebar to Mark or Unmark, (Enter) when done.\r"
+                             "\033[u\033[K\033[K\033[1;31mTop of File List. (^D)own, (^E)nd, (M)ark, (Q)uit?\r\033[0;37m";
+    ASSERT_GE(out.size(), tail.size());
+    EXPECT_EQ(test::visible(out.substr(out.size() - tail.size())), test::visible(tail));
+}
+
 TEST_F(ListingView, TopStartsAgain) {
     t.n.call.user.screen_lines = 10;
     const std::vector<std::string> lines = entries(30);
@@ -239,6 +277,23 @@ TEST(ChooseFileArea, AnswersOfTheAreaPrompt) {
     EXPECT_EQ(t.n.term.cur_file_area_name, "Games");
 }
 
+// The mouse caller gets the area screen once a question, and a click on an
+// area lists it; [ Quit ] (or Q) leaves.
+TEST(ChooseFileArea, MouseCallerClicksAnArea) {
+    TestNode t;
+    install_areas(t);
+    test::mouse_caller(t);
+    test::install_mousecfg(t);
+    t.dir.write("BBS/SCREENS/M_FILES.ANC", "[AREAS]");
+    t.dir.write("FILES/A2/files.bbs", "");
+    int64_t at = t.clock.now_ms();
+    for (const std::string& k : {test::left(3, 2), std::string("q")}) t.type_at(at += 3000, k);
+    choose_file_area(t.n);
+    const std::string out = t.output();
+    EXPECT_EQ(out, "\033[2J[AREAS]\r\nNo files listed in this directory.\033[2J[AREAS]") << test::visible(out);
+    EXPECT_EQ(t.n.files.current, 1);
+}
+
 // ---- the marked list --------------------------------------------------------------
 
 void mark(TestNode& t, const std::string& line, int16_t area) {
@@ -297,7 +352,7 @@ protected:
         install_areas(t);
         t.n.call.user.flags = uf_hotkeys;
         t.n.call.user.security_level = 100;
-        t.dir.write("FILES/A1/ONE.ZIP", "one");
+        t.dir.write("FILES/A1/one.zip", "one");  // the name as the disk holds it
         t.dir.write("FILES/A2/files.bbs", "OLD.ZIP 1 01-01-94 already here\r\n");
         view.lines = {{"-Uploads\r\n", 0},
                       {"ONE.ZIP 3 01-01-94 one\r\n", 1},
@@ -305,7 +360,9 @@ protected:
                       {"** MOVED ** earlier\r\n", 0},
                       {"STAY.ZIP 3 01-01-94 stays\r\n", 0}};
         view.count = 5;
-        t.dir.write("FILES/A1/files.bbs", "");
+        std::string listing;
+        for (const ListLine& l : view.lines) listing += l.text;
+        t.dir.write("FILES/A1/files.bbs", listing);
         mark(t, view.lines[1].text, 0);
         mark(t, view.lines[2].text, 0);
         mark(t, "ELSE.ZIP 3 01-01-94 elsewhere\r\n", 2);
@@ -325,12 +382,28 @@ TEST_F(MoveMarked, MovesTheFilesAndRewritesBothListings) {
     EXPECT_NE(out.find("\r\nGONE.ZIP not found\r\nDelete this entry, (Enter)=yes? Y\r\n"), std::string::npos);
     EXPECT_NE(out.find("\r\nELSE.ZIP is not in current file area, cannot move"), std::string::npos);
     EXPECT_NE(out.find("\r\nUpdating file listings\r\n"), std::string::npos);
-    EXPECT_FALSE(t.dir.exists("FILES/A1/ONE.ZIP"));
+    EXPECT_FALSE(t.dir.exists("FILES/A1/one.zip"));
     EXPECT_EQ(t.dir.read("FILES/A2/ONE.ZIP"), "one");
     EXPECT_EQ(t.dir.read("FILES/A2/files.bbs"), "OLD.ZIP 1 01-01-94 already here\r\nONE.ZIP 3 01-01-94 one\r\n");
     EXPECT_EQ(t.dir.read("FILES/A1/files.bbs"), "-Uploads\r\nSTAY.ZIP 3 01-01-94 stays\r\n");
     EXPECT_EQ(t.n.files.line_count[1], 1);
     EXPECT_TRUE(t.n.files.marked.empty());
+}
+
+// What another node appended to the listing while the SysOp looked at it
+// stays when the listing is written back without the moved files.
+TEST_F(MoveMarked, LinesAddedMeanwhileStay) {
+    t.n.call.user.flags |= uf_level_lo;
+    t.dir.write("FILES/A1/files.bbs", t.dir.read("FILES/A1/files.bbs") + "LATE.ZIP 9 01-01-94 uploaded meanwhile\r\n");
+    int64_t at = t.clock.now_ms();
+    for (const char* k : {"2\r", "\r"}) t.type_at(at += 1000, k);
+    move_marked(t.n, view);
+    EXPECT_EQ(t.dir.read("FILES/A1/files.bbs"),
+              "-Uploads\r\nSTAY.ZIP 3 01-01-94 stays\r\nLATE.ZIP 9 01-01-94 uploaded meanwhile\r\n");
+    // The view shows where the moved and dropped entries were.
+    EXPECT_EQ(view.lines[1].text, "** MOVED **\r\n");
+    EXPECT_EQ(view.lines[2].text, "** MOVED **\r\n");
+    EXPECT_EQ(view.lines[4].text, "STAY.ZIP 3 01-01-94 stays\r\n");
 }
 
 // Moving to the area the files are in logs an error; only the dropped entry
@@ -342,7 +415,7 @@ TEST_F(MoveMarked, ToItsOwnAreaLogsAnError) {
     move_marked(t.n, view);
     EXPECT_NE(t.dir.read("COMMON/ERROR.LOG").find("moving C:\\FILES\\A1\\ONE.ZIP to C:\\FILES\\A1\\ONE.ZIP"),
               std::string::npos);
-    EXPECT_EQ(t.dir.read("FILES/A1/ONE.ZIP"), "one");
+    EXPECT_EQ(t.dir.read("FILES/A1/one.zip"), "one");
     EXPECT_EQ(t.dir.read("FILES/A1/files.bbs"), "-Uploads\r\nONE.ZIP 3 01-01-94 one\r\nSTAY.ZIP 3 01-01-94 stays\r\n");
 }
 

@@ -125,18 +125,22 @@ TEST_F(Search, NameAndTextTerms) {
     }
 }
 
+// A screen length below 10 counts as 10.
 TEST_F(Search, MoreAfterAScreenfulAndNoStops) {
-    t.n.call.user.screen_lines = 10;
     std::string many;
     for (int i = 0; i < 20; ++i) many += "F" + std::to_string(i) + ".ZIP 1 01-01-94 x\r\n";
     t.dir.write("FILES/A2/files.bbs", many);
-    keys({"zip\r", "2\r", "n"});
-    search_files(t.n, 0);
-    const std::string out = t.output();
-    // Two header lines and seven entries fill the nine lines.
-    EXPECT_NE(out.find("F6.ZIP 1 01-01-94 x\r\nMore  (Enter)=yes? "), std::string::npos) << test::visible(out);
-    EXPECT_EQ(out.find("F7.ZIP"), std::string::npos);
-    EXPECT_EQ(out.find("Any key"), std::string::npos);  // a search stopped at More ends without the pause
+    for (int16_t lines : {10, 4, 0}) {
+        SCOPED_TRACE(int{lines});
+        t.n.call.user.screen_lines = lines;
+        keys({"zip\r", "2\r", "n"});
+        search_files(t.n, 0);
+        const std::string out = t.output();
+        // Two header lines and seven entries fill the nine lines.
+        EXPECT_NE(out.find("F6.ZIP 1 01-01-94 x\r\nMore  (Enter)=yes? "), std::string::npos) << test::visible(out);
+        EXPECT_EQ(out.find("F7.ZIP"), std::string::npos);
+        EXPECT_EQ(out.find("Any key"), std::string::npos);  // a search stopped at More ends without the pause
+    }
 }
 
 TEST_F(Search, EmptyAnswerEndsAndQuitAtTheAreas) {

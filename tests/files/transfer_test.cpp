@@ -441,6 +441,26 @@ TEST_F(Upload, OneFileTestedListedAndCredited) {
     EXPECT_NE(t.dir.read("BBS/NODE.LOG").find("File uploaded :  NEW.ZIP, 10 bytes\r\n"), std::string::npos);
 }
 
+// A description that fills its 45 columns ends the line by itself; the
+// single upload goes straight on to the confirmation, a batch adds CR LF.
+TEST_F(Upload, FullDescriptionEndsTheLine) {
+    const std::string full(45, 'd');
+    keys({"\r", "new.zip\r", full, "\r"});
+    upload_files(t.n);
+    std::string out = t.output();
+    EXPECT_NE(out.find("Description (45 chars max): " + full + "\n\n\r(A)bort"), std::string::npos)
+        << test::visible(out);
+    EXPECT_EQ(int{t.n.call.user.uploads}, 1);
+
+    install_protocol(t, protocol('Z', "Zmodem", 5, "sendlist $3", "rz"));
+    install_driver(t, "printf 'PKa' > ONE.ZIP\necho \"R 3 2400 bps 240 cps 0 errors 0 1024 ONE.ZIP -1\" > \"$DSZLOG\"\n");
+    keys({"\r", "one.zip\r", full, "\r", "\r"});
+    upload_files(t.n);
+    out = t.output();
+    EXPECT_NE(out.find("Description (45 chars max): " + full + "\r\n\r\nFile 2: "), std::string::npos)
+        << test::visible(out);
+}
+
 TEST_F(Upload, PrivateUploadGoesToThePrivateListing) {
     keys({"\r", "new.zip\r", "/for the sysop\r", "\r"});
     upload_files(t.n);
@@ -512,6 +532,28 @@ TEST_F(Upload, NamesRefusedBeforeTheTransfer) {
     }
 }
 
+// A file already in area 1, the upload directory, is never received over,
+// even where the caller cannot see the area, and neither is its private
+// listing.
+TEST_F(Upload, NothingInArea1IsReceivedOver) {
+    t.n.files.table[0].min_security = 50;
+    t.dir.write("FILES/A1/HIDDEN.ZIP", "the sysop's");
+    t.dir.write("FILES/A1/private.bbs", "SECRET.ZIP 1 01-01-94 for the sysop\r\n");
+    install_driver(t, "set -- $1\nprintf 'PK-archive' > \"$2\"\n"
+                      "echo \"R 10 2400 bps 240 cps 0 errors 0 1024 $2 -1\" > \"$DSZLOG\"\n");
+    for (const char* name : {"hidden.zip\r", "PRIVATE.BBS\r"}) {
+        SCOPED_TRACE(name);
+        keys({"\r", name, "Mine now\r", "\r"});
+        upload_files(t.n);
+        const std::string out = t.output();
+        EXPECT_NE(out.find("  That file exists already!\n\r"), std::string::npos) << test::visible(out);
+        EXPECT_EQ(out.find("Description"), std::string::npos);
+    }
+    EXPECT_EQ(t.dir.read("FILES/A1/HIDDEN.ZIP"), "the sysop's");
+    EXPECT_EQ(t.dir.read("FILES/A1/private.bbs"), "SECRET.ZIP 1 01-01-94 for the sysop\r\n");
+    EXPECT_EQ(int{t.n.call.user.bad_uploads}, 0);
+}
+
 // The free space of area 1's drive decides; a drive whose space cannot be
 // told (here one that is not mapped) has none.
 TEST_F(Upload, NotEnoughDiskSpaceIsRefused) {
@@ -562,6 +604,19 @@ TEST_F(Upload, BatchWithAnOrphan) {
     EXPECT_NE(listing.find("  A long enough description\r\n"), std::string::npos);
     EXPECT_FALSE(t.dir.exists("BBS/PROTOCOL/orphan.lst"));
     EXPECT_FALSE(t.dir.exists("BBS/PROTOCOL/DSZ.LOG"));
+}
+
+// A file the driver received in lower case is logged and listed under its
+// DOS name, in upper case.
+TEST_F(Upload, ReceivedNamesAreLoggedInUpperCase) {
+    install_protocol(t, protocol('Z', "Zmodem", 5, "sendlist $3", "rz"));
+    install_driver(t, "printf 'PKa' > extra.zip\n"
+                      "echo \"R 3 2400 bps 240 cps 0 errors 0 1024 extra.zip -1\" > \"$DSZLOG\"\n");
+    keys({"\r", "one.zip\r", "The first one\r", "\r", "\r", "An extra archive\r"});
+    upload_files(t.n);
+    EXPECT_NE(t.dir.read("BBS/NODE.LOG").find("File uploaded :  EXTRA.ZIP, 3 bytes\r\n"), std::string::npos)
+        << t.dir.read("BBS/NODE.LOG");
+    EXPECT_EQ(t.dir.read("FILES/A1/files.bbs").substr(0, 13), "EXTRA.ZIP    ");
 }
 
 // A driver that names a received file with a path or ".." cannot make the
