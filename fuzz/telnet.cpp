@@ -17,7 +17,7 @@ void check(bool ok) {
     if (!ok) std::abort();
 }
 
-bool same(const ByteQueue& a, const ByteQueue& b) {
+bool same(const qv::cable::ByteQueue& a, const qv::cable::ByteQueue& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t n = size - 1;
 
     Telnet whole, cut;
-    ByteQueue opening, d1, r1, d2, r2;
+    qv::cable::ByteQueue opening, d1, r1, d2, r2;
     whole.start(opening);
     cut.start(opening);
     whole.decode(in, n, d1, r1);
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The writer's output read back.  Binary both ways: exactly the input.
     {
         Telnet writer, reader;
-        ByteQueue q, enc, dec, ans;
+        qv::cable::ByteQueue q, enc, dec, ans;
         const uint8_t do_bin[] = {tn::IAC, tn::DO, tn::BINARY}, will_bin[] = {tn::IAC, tn::WILL, tn::BINARY};
         writer.start(q);
         writer.decode(do_bin, 3, dec, ans);
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Not binary: the input less each LF that follows a CR (CR LF is the Enter).
     {
         Telnet writer, reader;
-        ByteQueue enc, dec, ans, want;
+        qv::cable::ByteQueue enc, dec, ans, want;
         writer.encode(in, n, enc);
         reader.decode(enc.data(), enc.size(), dec, ans);
         for (size_t i = 0; i < n; ++i)

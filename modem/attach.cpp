@@ -4,7 +4,7 @@
 #include <csignal>
 #include <cstdio>
 
-#include "modem/byte_queue.h"
+#include "cable/byte_queue.h"
 #include "platform/clock.h"
 #include "platform/modem_cable.h"
 #include "platform/pty.h"
@@ -33,8 +33,8 @@ private:
     plat::ModemCable& line_;
     plat::Pty& pty_;
     plat::Child& child_;
-    ByteQueue to_pty_;
-    ByteQueue to_line_;
+    cable::ByteQueue to_pty_;
+    cable::ByteQueue to_line_;
     bool pty_done_ = false;  // every program on the terminal has closed it
     bool ended_ = false;     // the program has ended
 };

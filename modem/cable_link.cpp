@@ -91,7 +91,7 @@ void CableLink::send_refused(const std::string& text) {
     cable::put_frame(out_, Frame::refused, text.data(), text.size() < 200 ? text.size() : 200);
 }
 
-size_t CableLink::send_data(ByteQueue& q) {
+size_t CableLink::send_data(cable::ByteQueue& q) {
     size_t n = q.size() < credit_ ? q.size() : static_cast<size_t>(credit_);
     if (n == 0) return 0;
     cable::put_data(out_, q.data(), n);

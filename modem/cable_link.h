@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "modem/byte_queue.h"
-#include "modem/cable.h"
+#include "cable/byte_queue.h"
+#include "cable/cable.h"
 
 namespace qv::modem {
 
@@ -38,7 +38,7 @@ public:
     void send_info(const std::string& text);
     void send_refused(const std::string& text);
     // Moves as much of `q` as the client's credit allows into data frames.
-    size_t send_data(ByteQueue& q);
+    size_t send_data(cable::ByteQueue& q);
     void add_credit(uint32_t n) { credit_ += n; }
     // Notes `n` of the client's data bytes as passed on.
     void consumed(size_t n) { owed_ += n; }
@@ -62,8 +62,8 @@ private:
     uint64_t credit_ = 0;          // data bytes we may still send the client
     uint64_t owed_ = 0;            // its data bytes passed on, not yet granted back
     int64_t allowed_ = cable::kModemWindow;  // data bytes the client may still send us
-    ByteQueue in_;
-    ByteQueue out_;
+    cable::ByteQueue in_;
+    cable::ByteQueue out_;
 };
 
 }  // namespace qv::modem

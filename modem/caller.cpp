@@ -92,7 +92,7 @@ Caller::~Caller() {
     if (fd_ >= 0) close(fd_);
 }
 
-long Caller::receive(size_t max, ByteQueue& data) {
+long Caller::receive(size_t max, cable::ByteQueue& data) {
     if (max > kCallerReadMax) max = kCallerReadMax;
     if (max == 0) return 0;
     uint8_t* into = telnet() ? buf_ : data.prepare(max);
@@ -118,7 +118,7 @@ bool Caller::flush() {
     return true;
 }
 
-int Caller::release(ByteQueue& rest) {
+int Caller::release(cable::ByteQueue& rest) {
     rest = std::move(out_);
     out_.clear();
     int fd = fd_;
@@ -128,7 +128,7 @@ int Caller::release(ByteQueue& rest) {
 
 // ---- closing connections ---------------------------------------------------
 
-void Closing::add(int fd, ByteQueue rest, int64_t deadline_ms) {
+void Closing::add(int fd, cable::ByteQueue rest, int64_t deadline_ms) {
     if (list_.size() >= kMax) {
         if (!rest.empty()) (void)::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         close(fd);

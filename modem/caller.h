@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "modem/byte_queue.h"
+#include "cable/byte_queue.h"
 #include "modem/settings.h"
 #include "modem/telnet.h"
 
@@ -37,7 +37,7 @@ public:
     // Reads up to `max` bytes the caller sent; data goes to `data`, telnet
     // answers to the output.  Returns the bytes read, 0 when nothing was
     // there, -1 when the caller has gone.
-    long receive(size_t max, ByteQueue& data);
+    long receive(size_t max, cable::ByteQueue& data);
     // The node's bytes, encoded for the caller.
     void send(const uint8_t* p, size_t n);
     // Writes what is queued; false when the connection failed.
@@ -47,14 +47,14 @@ public:
         if (tn_.naws_unanswered()) tn_.ask_naws_again(out_);
     }
     // Gives up the socket and what is still to be sent (for a closing entry).
-    int release(ByteQueue& rest);
+    int release(cable::ByteQueue& rest);
 
 private:
     int fd_;
     std::string peer_;
     LineKind kind_;
     Telnet tn_;
-    ByteQueue out_;
+    cable::ByteQueue out_;
     uint8_t buf_[kCallerReadMax];
 };
 
@@ -66,7 +66,7 @@ class Closing {
 public:
     static constexpr size_t kMax = 64;  // beyond this, connections close at once
 
-    void add(int fd, ByteQueue rest, int64_t deadline_ms);
+    void add(int fd, cable::ByteQueue rest, int64_t deadline_ms);
     // Polls wanted: (fd, wants write) pairs.
     template <class F> void each(F f) const {
         for (const Entry& e : list_) f(e.fd, !e.out.empty());
@@ -81,7 +81,7 @@ public:
 private:
     struct Entry {
         int fd;
-        ByteQueue out;
+        cable::ByteQueue out;
         int64_t deadline;
         bool shut = false;
     };

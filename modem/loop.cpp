@@ -61,7 +61,7 @@ void VirtualModem::accept_clients() {
 
 void VirtualModem::read_caller() {
     bool passing = line_ == Line::online && data_mode_;
-    ByteQueue& into = passing ? from_caller_ : dropped_;
+    cable::ByteQueue& into = passing ? from_caller_ : dropped_;
     size_t room = passing ? kToNodeMax - std::min(kToNodeMax, from_caller_.size()) : kCallerReadMax;
     long got = caller_->receive(room, into);
     if (got < 0) {

@@ -58,7 +58,7 @@ void VirtualModem::caller_arrived(int fd, std::string peer) {
 // One line saying so, then the connection closes.
 void VirtualModem::refuse(int fd, const std::string&) {
     std::string text = "\r\n" + cfg_.busy_text + "\r\n";
-    ByteQueue out;
+    cable::ByteQueue out;
     if (cfg_.kind == LineKind::telnet) {
         Telnet t;
         t.encode(reinterpret_cast<const uint8_t*>(text.data()), text.size(), out);
@@ -134,7 +134,7 @@ void VirtualModem::hang_up() {
 
 // Closes the caller's connection after what is still queued for it.
 void VirtualModem::drop_caller() {
-    ByteQueue rest;
+    cable::ByteQueue rest;
     int fd = caller_->release(rest);
     caller_.reset();
     closing_.add(fd, std::move(rest), now_ + kCloseWaitMs);

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "modem/at.h"
-#include "modem/byte_queue.h"
+#include "cable/byte_queue.h"
 #include "modem/cable_link.h"
 #include "modem/caller.h"
 #include "modem/settings.h"
@@ -111,9 +111,9 @@ private:
     std::unique_ptr<CableLink> link_;                  // the attached node or attach
     std::vector<std::unique_ptr<CableLink>> pending_;  // clients before their hello
     Closing closing_;
-    ByteQueue to_node_;              // the modem's own words to the node: echo, results
-    ByteQueue from_caller_;          // the caller's data for the node
-    ByteQueue dropped_;              // caller data while no call is up
+    cable::ByteQueue to_node_;              // the modem's own words to the node: echo, results
+    cable::ByteQueue from_caller_;          // the caller's data for the node
+    cable::ByteQueue dropped_;              // caller data while no call is up
 
     bool dtr_ = true;                // DTR and RTS as the last client left them
     bool rts_ = true;

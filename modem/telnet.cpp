@@ -32,7 +32,7 @@ const OptionRule* rule(uint8_t opt) {
 bool we_will(uint8_t opt) { const OptionRule* r = rule(opt); return r && r->we_will; }
 bool they_may(uint8_t opt) { const OptionRule* r = rule(opt); return r && r->they_may; }
 
-void put3(ByteQueue& out, uint8_t verb, uint8_t opt) {
+void put3(cable::ByteQueue& out, uint8_t verb, uint8_t opt) {
     const uint8_t b[3] = {IAC, verb, opt};
     out.append(b, 3);
 }
@@ -50,7 +50,7 @@ const uint8_t* find_special(const uint8_t* p, const uint8_t* end, bool cr_too) {
 
 }  // namespace
 
-void Telnet::start(ByteQueue& out) {
+void Telnet::start(cable::ByteQueue& out) {
     struct Offer { uint8_t verb; uint8_t opt; };
     constexpr Offer offers[] = {
         {WILL, ECHO}, {WILL, SGA}, {DO, SGA}, {WILL, BINARY}, {DO, BINARY}, {DO, NAWS}, {DO, TTYPE},
@@ -65,18 +65,18 @@ bool Telnet::naws_unanswered() const {
     return !naws_told_ && !naws_again_done_ && (him_[NAWS] == want_yes || him_[NAWS] == yes);
 }
 
-void Telnet::ask_naws_again(ByteQueue& out) {
+void Telnet::ask_naws_again(cable::ByteQueue& out) {
     naws_again_done_ = true;
     put3(out, DO, NAWS);
 }
 
 // A negotiation answer; each counts against the call's allowance.
-void Telnet::send(ByteQueue& reply, uint8_t verb, uint8_t opt) {
+void Telnet::send(cable::ByteQueue& reply, uint8_t verb, uint8_t opt) {
     ++negotiations_;
     put3(reply, verb, opt);
 }
 
-void Telnet::him_enabled(uint8_t opt, ByteQueue& reply) {
+void Telnet::him_enabled(uint8_t opt, cable::ByteQueue& reply) {
     if (opt == TTYPE) {
         const uint8_t ask[] = {IAC, SB, TTYPE, SEND, IAC, SE};
         reply.append(ask, sizeof ask);
@@ -85,7 +85,7 @@ void Telnet::him_enabled(uint8_t opt, ByteQueue& reply) {
 }
 
 // on_will .. on_dont: the six-state option rules without the queue bit.
-void Telnet::on_will(uint8_t opt, ByteQueue& reply) {
+void Telnet::on_will(uint8_t opt, cable::ByteQueue& reply) {
     switch (him_[opt]) {
     case no:
         if (they_may(opt)) {
@@ -105,7 +105,7 @@ void Telnet::on_will(uint8_t opt, ByteQueue& reply) {
     }
 }
 
-void Telnet::on_wont(uint8_t opt, ByteQueue& reply) {
+void Telnet::on_wont(uint8_t opt, cable::ByteQueue& reply) {
     switch (him_[opt]) {
     case no: break;
     case yes:
@@ -118,7 +118,7 @@ void Telnet::on_wont(uint8_t opt, ByteQueue& reply) {
     if (opt == BINARY) after_cr_ = false;
 }
 
-void Telnet::on_do(uint8_t opt, ByteQueue& reply) {
+void Telnet::on_do(uint8_t opt, cable::ByteQueue& reply) {
     switch (us_[opt]) {
     case no:
         if (we_will(opt)) {
@@ -134,7 +134,7 @@ void Telnet::on_do(uint8_t opt, ByteQueue& reply) {
     }
 }
 
-void Telnet::on_dont(uint8_t opt, ByteQueue& reply) {
+void Telnet::on_dont(uint8_t opt, cable::ByteQueue& reply) {
     switch (us_[opt]) {
     case no: break;
     case yes:
@@ -169,7 +169,7 @@ void Telnet::end_subneg() {
     }
 }
 
-void Telnet::data_byte(uint8_t c, ByteQueue& data) {
+void Telnet::data_byte(uint8_t c, cable::ByteQueue& data) {
     if (after_cr_) {
         after_cr_ = false;
         if (c == 0 || c == '\n') return;  // CR NUL and CR LF are the caller's Enter
@@ -178,7 +178,7 @@ void Telnet::data_byte(uint8_t c, ByteQueue& data) {
     if (c == '\r' && !binary_in()) after_cr_ = true;
 }
 
-void Telnet::step(uint8_t c, ByteQueue& data, ByteQueue& reply) {
+void Telnet::step(uint8_t c, cable::ByteQueue& data, cable::ByteQueue& reply) {
     switch (st_) {
     case In::data:
         if (c == IAC) st_ = In::iac;
@@ -240,7 +240,7 @@ void Telnet::step(uint8_t c, ByteQueue& data, ByteQueue& reply) {
     }
 }
 
-void Telnet::decode(const uint8_t* in, size_t n, ByteQueue& data, ByteQueue& reply) {
+void Telnet::decode(const uint8_t* in, size_t n, cable::ByteQueue& data, cable::ByteQueue& reply) {
     const uint8_t* p = in;
     const uint8_t* end = in + n;
     while (p < end) {
@@ -254,7 +254,7 @@ void Telnet::decode(const uint8_t* in, size_t n, ByteQueue& data, ByteQueue& rep
     }
 }
 
-void Telnet::encode(const uint8_t* in, size_t n, ByteQueue& out) {
+void Telnet::encode(const uint8_t* in, size_t n, cable::ByteQueue& out) {
     if (n == 0) return;
     bool nvt = !binary_out();
     const uint8_t* p = in;

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "modem/byte_queue.h"
+#include "cable/byte_queue.h"
 
 namespace qv::modem {
 
@@ -52,16 +52,16 @@ class Telnet {
 public:
     // The server's opening: WILL ECHO, WILL SGA, DO SGA, WILL BINARY, DO BINARY,
     // DO NAWS, DO TTYPE.
-    void start(ByteQueue& out);
+    void start(cable::ByteQueue& out);
     // Reads the caller's bytes: data is appended to `data`, answers to `reply`.
-    void decode(const uint8_t* in, size_t n, ByteQueue& data, ByteQueue& reply);
+    void decode(const uint8_t* in, size_t n, cable::ByteQueue& data, cable::ByteQueue& reply);
     // Writes the node's bytes for the caller into `out`.
-    void encode(const uint8_t* in, size_t n, ByteQueue& out);
+    void encode(const uint8_t* in, size_t n, cable::ByteQueue& out);
 
     // NAWS was asked for and neither a size nor a refusal came.
     bool naws_unanswered() const;
     // Asks for NAWS a second time (once per call; some clients miss the first).
-    void ask_naws_again(ByteQueue& out);
+    void ask_naws_again(cable::ByteQueue& out);
 
     const TerminalInfo& info() const { return info_; }
     // True once after the terminal info changed.
@@ -80,16 +80,16 @@ private:
     enum class In : uint8_t { data, iac, will, wont, do_, dont, sb, sb_iac };
     enum Q : uint8_t { no, yes, want_no, want_yes };
 
-    void step(uint8_t c, ByteQueue& data, ByteQueue& reply);
-    void data_byte(uint8_t c, ByteQueue& data);
+    void step(uint8_t c, cable::ByteQueue& data, cable::ByteQueue& reply);
+    void data_byte(uint8_t c, cable::ByteQueue& data);
     void command(uint8_t c);
-    void on_will(uint8_t opt, ByteQueue& reply);
-    void on_wont(uint8_t opt, ByteQueue& reply);
-    void on_do(uint8_t opt, ByteQueue& reply);
-    void on_dont(uint8_t opt, ByteQueue& reply);
+    void on_will(uint8_t opt, cable::ByteQueue& reply);
+    void on_wont(uint8_t opt, cable::ByteQueue& reply);
+    void on_do(uint8_t opt, cable::ByteQueue& reply);
+    void on_dont(uint8_t opt, cable::ByteQueue& reply);
     void end_subneg();
-    void send(ByteQueue& reply, uint8_t verb, uint8_t opt);
-    void him_enabled(uint8_t opt, ByteQueue& reply);
+    void send(cable::ByteQueue& reply, uint8_t verb, uint8_t opt);
+    void him_enabled(uint8_t opt, cable::ByteQueue& reply);
 
     In st_ = In::data;
     bool after_cr_ = false;     // the caller's last data byte was a CR (NVT)

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "modem/byte_queue.h"
-#include "modem/cable.h"
+#include "cable/byte_queue.h"
+#include "cable/cable.h"
 #include "platform/hostcfg.h"
 #include "platform/line_device.h"
 
@@ -82,9 +82,9 @@ private:
     bool full_ = false;      // the socket had no room for the last message
     bool hello_seen_ = false;
     std::string refused_;
-    modem::ByteQueue in_;    // frames as received
-    modem::ByteQueue data_;  // the line's bytes not yet read
-    modem::ByteQueue out_;   // signal and credit frames not yet sent (rare: a full socket)
+    cable::ByteQueue in_;    // frames as received
+    cable::ByteQueue data_;  // the line's bytes not yet read
+    cable::ByteQueue out_;   // signal and credit frames not yet sent (rare: a full socket)
     uint64_t credit_ = 0;    // data bytes we may still send
     uint64_t window_ = 0;    // what the modem granted at the start
     uint64_t owed_ = 0;      // bytes read, not yet granted back

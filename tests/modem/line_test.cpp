@@ -14,7 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "modem/cable.h"
+#include "cable/cable.h"
 #include "modem/telnet.h"
 #include "platform/clock.h"
 #include "platform/hostcfg.h"

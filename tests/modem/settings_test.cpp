@@ -1,7 +1,7 @@
 // The virtual modem's line address, HOST.CFG keys and the cable's frames.
 #include <gtest/gtest.h>
 
-#include "modem/cable.h"
+#include "cable/cable.h"
 #include "modem/settings.h"
 #include "platform/hostcfg.h"
 
@@ -89,7 +89,7 @@ TEST(ModemSettings, PortNames) {
 }
 
 TEST(CableFrames, RoundTrip) {
-    ByteQueue q;
+    qv::cable::ByteQueue q;
     cable::put_byte_frame(q, cable::Frame::signals, cable::kSigDtr);
     cable::put_credit(q, 0x01020304);
     std::string big(70000, 'b');
@@ -114,7 +114,7 @@ TEST(CableFrames, RoundTrip) {
     EXPECT_EQ(total, big.size());
     // A frame still arriving is not a frame yet.
     cable::put_byte_frame(q, cable::Frame::status, 1);
-    ByteQueue part;
+    qv::cable::ByteQueue part;
     part.append(q.data(), 3);
     EXPECT_FALSE(cable::peek_frame(part, f));
 }

@@ -11,7 +11,7 @@ using namespace qv::modem::tn;
 
 namespace {
 
-std::string str(const ByteQueue& q) { return std::string(reinterpret_cast<const char*>(q.data()), q.size()); }
+std::string str(const qv::cable::ByteQueue& q) { return std::string(reinterpret_cast<const char*>(q.data()), q.size()); }
 std::string bytes(std::initializer_list<int> b) {
     std::string s;
     for (int c : b) s += static_cast<char>(c);
@@ -21,7 +21,7 @@ std::string bytes(std::initializer_list<int> b) {
 // A telnet reader fed in one piece or byte by byte.
 struct Feed {
     Telnet t;
-    ByteQueue data, reply;
+    qv::cable::ByteQueue data, reply;
     void in(const std::string& s) {
         t.decode(reinterpret_cast<const uint8_t*>(s.data()), s.size(), data, reply);
     }
@@ -32,12 +32,12 @@ struct Feed {
         }
     }
     std::string out(const std::string& s) {
-        ByteQueue q;
+        qv::cable::ByteQueue q;
         t.encode(reinterpret_cast<const uint8_t*>(s.data()), s.size(), q);
         return str(q);
     }
     void started() {
-        ByteQueue q;
+        qv::cable::ByteQueue q;
         t.start(q);
     }
 };
@@ -46,7 +46,7 @@ struct Feed {
 
 TEST(Telnet, OpensWithEchoSuppressGoAheadBinaryNawsAndTtype) {
     Telnet t;
-    ByteQueue q;
+    qv::cable::ByteQueue q;
     t.start(q);
     EXPECT_EQ(str(q), bytes({IAC, WILL, ECHO, IAC, WILL, SGA, IAC, DO, SGA, IAC, WILL, BINARY, IAC, DO, BINARY,
                              IAC, DO, NAWS, IAC, DO, TTYPE}));
@@ -192,7 +192,7 @@ TEST(Telnet, NawsIsAskedForOnceMoreWhenTheClientStaysSilent) {
     Feed f;
     f.started();
     ASSERT_TRUE(f.t.naws_unanswered());
-    ByteQueue q;
+    qv::cable::ByteQueue q;
     f.t.ask_naws_again(q);
     EXPECT_EQ(str(q), bytes({IAC, DO, NAWS}));
     EXPECT_FALSE(f.t.naws_unanswered());  // once only

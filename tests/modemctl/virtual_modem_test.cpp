@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "modem/cable.h"
+#include "cable/cable.h"
 #include "node/comm/modem.h"
 #include "platform/clock.h"
 #include "platform/hostcfg.h"

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "modem/cable.h"
+#include "cable/cable.h"
 #include "tests/startup/sample_node.h"
 
 namespace qv::test {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-namespace qv::modem {
+namespace qv::cable {
 
 class ByteQueue {
 public:
@@ -76,4 +76,4 @@ private:
     size_t tail_ = 0;
 };
 
-}  // namespace qv::modem
+}  // namespace qv::cable

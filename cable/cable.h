@@ -27,7 +27,7 @@
 #include <cstdint>
 #include <string>
 
-#include "modem/byte_queue.h"
+#include "cable/byte_queue.h"
 
 namespace qv::cable {
 
@@ -69,7 +69,7 @@ inline uint32_t get_u32(const uint8_t* p) {
 }
 
 // Appends one frame (payload of at most kMaxPayload bytes).
-inline void put_frame(modem::ByteQueue& out, Frame type, const void* payload, size_t len) {
+inline void put_frame(ByteQueue& out, Frame type, const void* payload, size_t len) {
     uint8_t* h = out.prepare(kHeader + len);
     h[0] = static_cast<uint8_t>(type);
     h[1] = static_cast<uint8_t>(len);
@@ -78,7 +78,7 @@ inline void put_frame(modem::ByteQueue& out, Frame type, const void* payload, si
     out.commit(kHeader + len);
 }
 // Appends data frames for any length, split at kMaxPayload.
-inline void put_data(modem::ByteQueue& out, const uint8_t* p, size_t n) {
+inline void put_data(ByteQueue& out, const uint8_t* p, size_t n) {
     while (n > 0) {
         size_t k = n < kMaxPayload ? n : kMaxPayload;
         put_frame(out, Frame::data, p, k);
@@ -86,8 +86,8 @@ inline void put_data(modem::ByteQueue& out, const uint8_t* p, size_t n) {
         n -= k;
     }
 }
-inline void put_byte_frame(modem::ByteQueue& out, Frame type, uint8_t v) { put_frame(out, type, &v, 1); }
-inline void put_credit(modem::ByteQueue& out, uint32_t n) {
+inline void put_byte_frame(ByteQueue& out, Frame type, uint8_t v) { put_frame(out, type, &v, 1); }
+inline void put_credit(ByteQueue& out, uint32_t n) {
     uint8_t b[4];
     put_u32(b, n);
     put_frame(out, Frame::credit, b, 4);
@@ -101,7 +101,7 @@ struct FrameView {
 
 // The first whole frame at the front of `in`, or false when it is still
 // incomplete.  The caller consumes kHeader + len after handling it.
-inline bool peek_frame(const modem::ByteQueue& in, FrameView& f) {
+inline bool peek_frame(const ByteQueue& in, FrameView& f) {
     if (in.size() < kHeader) return false;
     const uint8_t* h = in.data();
     size_t len = size_t(h[1]) | size_t(h[2]) << 8;
@@ -118,7 +118,7 @@ inline constexpr size_t kBatch = 64 * 1024;
 inline constexpr size_t kMaxMessage = 128 * 1024;
 
 // The length of the whole frames at the front of `q` that make one message.
-inline size_t batch_length(const modem::ByteQueue& q) {
+inline size_t batch_length(const ByteQueue& q) {
     size_t len = 0;
     const uint8_t* d = q.data();
     while (q.size() - len >= kHeader) {
