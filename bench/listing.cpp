@@ -98,7 +98,7 @@ struct Setup {
         n->call.user.screen_lines = 25;
         n->call.user.flags = qv::uf_ansi_color | qv::uf_hotkeys;
         n->cfg.inactivity_secs = 300;
-        n->port.open_device = [this](qv::Node&, int) -> qv::plat::LineDevice* { return &line; };
+        n->port.open_device = [this](qv::Terminal&, int) -> qv::plat::LineDevice* { return &line; };
         qv::open_port(*n, 38400);
         n->call.connected = 1;
     }

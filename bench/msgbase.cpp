@@ -71,7 +71,7 @@ public:
         n->paths.set_current_dir(dir_.string());
         qv::set_slot(n->nodecfg.common_dir, "C:\\COMMON\\");
         qv::set_slot(n->cfg.main_board.messages_path, "C:\\MSGS\\");
-        n->port.open_device = [this](qv::Node&, int) -> qv::plat::LineDevice* { return &line_; };
+        n->port.open_device = [this](qv::Terminal&, int) -> qv::plat::LineDevice* { return &line_; };
         n->cfg.inactivity_secs = 300;
         qv::set_slot(n->call.user.name, "BENCH CALLER");
         n->call.user.screen_lines = 24;

@@ -79,7 +79,7 @@ struct Setup {
         qv::set_slot(n->call.user.name, "BENCH CALLER");
         n->call.user.screen_lines = 24;
         n->call.local_video = local_video ? 1 : 0;
-        n->port.open_device = [this](qv::Node&, int) -> qv::plat::LineDevice* { return &line; };
+        n->port.open_device = [this](qv::Terminal&, int) -> qv::plat::LineDevice* { return &line; };
         qv::open_port(*n, 38400);
         n->call.connected = 1;
     }

@@ -11,7 +11,7 @@
 #include "config/convert.h"
 #include "config/data_files.h"
 #include "config/form.h"
-#include "formats/record_io.h"
+#include "platform/record_io.h"
 
 namespace qv {
 

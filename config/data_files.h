@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/record_io.h"
+#include "platform/record_io.h"
 #include "platform/file.h"
 
 namespace qv {

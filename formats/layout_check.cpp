@@ -10,7 +10,6 @@
 #include "formats/mouse.h"
 #include "formats/node.h"
 #include "formats/protocol.h"
-#include "formats/record_io.h"
 #include "formats/security.h"
 #include "formats/sysexit.h"
 #include "formats/system_config.h"

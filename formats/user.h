@@ -106,4 +106,11 @@ static_assert(offsetof(SubUserRecord, reserved2) == 542);
 
 #pragma pack(pop)
 
+// Prompt levels of a caller (flags bits 4 and 5).
+enum class PromptLevel { regular, expert, semi_expert };
+constexpr PromptLevel prompt_level(const UserRecord& u) {
+    if (!(u.flags & uf_level_lo)) return PromptLevel::regular;
+    return (u.flags & uf_level_hi) ? PromptLevel::semi_expert : PromptLevel::expert;
+}
+
 }  // namespace qv

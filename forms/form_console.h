@@ -13,7 +13,6 @@
 #include <string_view>
 
 #include "node/comm/ansi_screen.h"
-#include "node/comm/console.h"
 
 namespace qv {
 

@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzLine line(std::move(typed));
     auto n = std::make_unique<qv::Node>();
     n->exit_fn = [](int) { throw 0; };
-    n->port.open_device = [&line](qv::Node&, int) -> qv::plat::LineDevice* { return &line; };
+    n->port.open_device = [&line](qv::Terminal&, int) -> qv::plat::LineDevice* { return &line; };
     n->cfg.inactivity_secs = 30;
     n->call.user.screen_lines = 24;
     n->call.user.security_level = level;

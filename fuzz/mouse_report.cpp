@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzLine line(std::string(reinterpret_cast<const char*>(data + 2), size - 2));
     auto n = std::make_unique<qv::Node>();
     n->exit_fn = [](int) { throw 0; };
-    n->port.open_device = [&line](qv::Node&, int) -> qv::plat::LineDevice* { return &line; };
+    n->port.open_device = [&line](qv::Terminal&, int) -> qv::plat::LineDevice* { return &line; };
     n->cfg.inactivity_secs = 30;
     n->call.user.screen_lines = static_cast<int16_t>(lines % 40);
     n->call.user.flags = qv::uf_ansi_mono | qv::uf_hotkeys | qv::uf_more | qv::uf_mouse;

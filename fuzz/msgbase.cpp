@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qv::set_slot(n->cfg.main_board.sysop_name, "SysOp");
     qv::set_slot(n->cfg.msgarea_term, "Area");
     n->cfg.main_board.max_msg_lines = static_cast<int16_t>(settings >> 4);
-    n->port.open_device = [&line](qv::Node&, int) -> qv::plat::LineDevice* { return &line; };
+    n->port.open_device = [&line](qv::Terminal&, int) -> qv::plat::LineDevice* { return &line; };
     n->cfg.inactivity_secs = 30;
     qv::set_slot(n->call.user.name, "FUZZ CALLER");
     n->call.user.screen_lines = 24;

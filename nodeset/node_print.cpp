@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "formats/record_io.h"
+#include "platform/record_io.h"
 #include "nodeset/nodeset.h"
 #include "platform/spawn.h"
 

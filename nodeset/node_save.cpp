@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "formats/record_io.h"
+#include "platform/record_io.h"
 #include "nodeset/node_record.h"
 #include "nodeset/nodeset.h"
 #include "platform/clock.h"

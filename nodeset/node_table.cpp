@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "formats/record_io.h"
+#include "platform/record_io.h"
 #include "nodeset/node_record.h"
 #include "nodeset/nodeset.h"
 

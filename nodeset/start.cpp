@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "formats/record_io.h"
+#include "platform/record_io.h"
 #include "nodeset/node_record.h"
 #include "nodeset/nodeset.h"
 #include "platform/paths.h"

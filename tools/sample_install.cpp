@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "formats/maint.h"
-#include "node/users/userfile.h"
+#include "formats/name_hash.h"
 #include "platform/clock.h"
 
 namespace qv::sample {

@@ -11,8 +11,8 @@
 #include "node/comm/display.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
+#include "node/comm/log.h"
+#include "node/boards/board_session.h"
 #include "platform/clock.h"
 #include "platform/dirsearch.h"
 
@@ -25,7 +25,7 @@ constexpr int kEventText = 21;
 constexpr size_t kMaxListed = 100;   // the new bulletins offered in one check
 constexpr int kLastShown = 127;      // the list keeps each number in a signed byte
 
-time32 reference_time(const Node& n) {
+time32 reference_time(const BoardSession& n) {
     return n.call.on_main_board ? n.call.user.last_call_time : n.call.sub_user.last_call_time;
 }
 
@@ -40,7 +40,7 @@ const plat::DirEntry* bulletin_file(const std::vector<plat::DirEntry>& files, in
 
 // Steps through BULLET1, BULLET2, ... showing a "." for each old one and the
 // number of each new one; the new ones, in order.
-std::vector<int> list_new(Node& n, const BulletinStamp& ref) {
+std::vector<int> list_new(BoardSession& n, const BulletinStamp& ref) {
     const std::string dir(slot_text(n.board().bulletins_path));
     const std::vector<plat::DirEntry> files = plat::find_files(n.paths, dir + "BULLET*.*");
     std::vector<int> found;
@@ -69,7 +69,7 @@ std::vector<int> list_new(Node& n, const BulletinStamp& ref) {
 }
 
 // The caller's no to one of the questions.
-bool declined(Node& n, std::string_view question) {
+bool declined(BoardSession& n, std::string_view question) {
     const int color = n.board().colors[color_output];
     out_color_str(n, color, question);
     if (ask_yes(n, color) == 'Y') return false;
@@ -77,7 +77,7 @@ bool declined(Node& n, std::string_view question) {
     return true;
 }
 
-void show_bulletin(Node& n, int number) {
+void show_bulletin(BoardSession& n, int number) {
     char name[24];
     std::snprintf(name, sizeof name, "BULLET%d", number);
     showa(n, scr_bulletins, name);
@@ -87,7 +87,7 @@ void show_bulletin(Node& n, int number) {
 }
 
 // The end of the bulletins: a key from the caller, whatever it is.
-void wait_key(Node& n) {
+void wait_key(BoardSession& n) {
     out_color_str(n, kColorError, "\r\n\nLast new bulletin, any key to continue...");
     wait_input(n);
     if (!n.call.connected) return;
@@ -108,7 +108,7 @@ bool bulletin_is_new(const BulletinStamp& file, const BulletinStamp& ref) {
     return file.year > ref.year || (file.year == ref.year && file.mmddhhmm >= ref.mmddhhmm);
 }
 
-void new_bulletins(Node& n) {
+void new_bulletins(BoardSession& n) {
     cls(n);
     if (n.call.user.security_level < n.menus.bulletin_security) return;
     const BulletinStamp ref = bulletin_stamp(plat::local_tm(reference_time(n)));

@@ -11,8 +11,8 @@
 #include "node/comm/mouse.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
+#include "node/comm/log.h"
+#include "node/boards/board_session.h"
 #include "platform/dirsearch.h"
 
 namespace qv {
@@ -26,7 +26,7 @@ constexpr int64_t kNoticeMs = 1000;
 
 // Shows BULLET<number> (nothing when there is none), with the remote mouse
 // waits for a click, and logs the reading.
-void read_bulletin(Node& n, int number, bool pause) {
+void read_bulletin(BoardSession& n, int number, bool pause) {
     char name[24];
     std::snprintf(name, sizeof name, "BULLET%d", number);
     showa(n, scr_bulletins, name);
@@ -37,7 +37,7 @@ void read_bulletin(Node& n, int number, bool pause) {
 }
 
 // The caller's answer at the bulletin prompt, echoed and taken upper-cased.
-std::string ask_bulletin(Node& n) {
+std::string ask_bulletin(BoardSession& n) {
     out_color_str(n, n.board().colors[color_output], "\r\n\nBulletins: Read#, (L)ist, (Enter)=none? ");
     char buf[kChoiceMax + 1];
     const uint8_t upper_was = n.term.line_upper;
@@ -50,7 +50,7 @@ std::string ask_bulletin(Node& n) {
     return typed;
 }
 
-void typed_menu(Node& n) {
+void typed_menu(BoardSession& n) {
     showa(n, scr_screens, "BLTS");
     while (test_cd(n)) {
         const std::string typed = ask_bulletin(n);
@@ -63,7 +63,7 @@ void typed_menu(Node& n) {
     }
 }
 
-void mouse_menu(Node& n) {
+void mouse_menu(BoardSession& n) {
     while (test_cd(n)) {
         showa(n, scr_screens, "M_BLTS");
         out_color_str(n, n.board().colors[color_output], "\r\n\nCursor to Selection and click a button");
@@ -75,7 +75,7 @@ void mouse_menu(Node& n) {
 
 }  // namespace
 
-void bulletin_menu(Node& n) {
+void bulletin_menu(BoardSession& n) {
     const std::string pattern = std::string(slot_text(n.board().bulletins_path)) + "BULLET*.*";
     if (plat::find_files(n.paths, pattern).empty()) {
         out_color_str(n, kColorError, "\r\nNo bulletins available.");

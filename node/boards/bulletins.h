@@ -7,14 +7,14 @@
 
 namespace qv {
 
-struct Node;
+struct BoardSession;
 
 // Main menu command 1.
-void bulletin_menu(Node& n);
+void bulletin_menu(BoardSession& n);
 
 // The new-bulletin check: the bulletins dated in or after the minute of the
 // caller's last visit to this board are listed and offered one by one.
-void new_bulletins(Node& n);
+void new_bulletins(BoardSession& n);
 
 // A date and time as the check compares them: the year, and the month, day,
 // hour and minute as the decimal number MMDDhhmm.

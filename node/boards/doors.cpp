@@ -14,11 +14,11 @@
 #include "node/comm/mouse.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/command_line.h"
-#include "node/core/limits.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
-#include "node/core/sysexit.h"
+#include "node/boards/command_line.h"
+#include "node/users/limits.h"
+#include "node/comm/log.h"
+#include "node/boards/board_session.h"
+#include "node/boards/sysexit.h"
 #include "platform/file.h"
 #include "platform/spawn.h"
 
@@ -53,14 +53,14 @@ std::string without_trailing_slash(std::string dir) {
 
 // The command line: the program, a blank, the parameters; a program in the
 // door's directory is found there first.
-std::string door_command(Node& n, const DoorRecord& d) {
+std::string door_command(BoardSession& n, const DoorRecord& d) {
     return command_line(n, slot_text(d.program), slot_text(d.params));
 }
 
 // The call is saved and the node ends for its start script to run the door.
 // Without a saved call the restarted node could not take the caller up again,
 // so the door is not run then.
-void exit_for_door(Node& n, const DoorRecord& d) {
+void exit_for_door(BoardSession& n, const DoorRecord& d) {
     const int level = std::atoi(std::string(slot_text(d.program)).c_str() + 1);
     if (!save_exit_state(n)) {
         errlog(n, kErrWriting, kSysExit);
@@ -76,7 +76,7 @@ void exit_for_door(Node& n, const DoorRecord& d) {
 }
 
 // The door as a child program on the caller's line.
-void run_door(Node& n, const DoorRecord& d) {
+void run_door(BoardSession& n, const DoorRecord& d) {
     const std::string saved_dir = n.paths.current_dir();
     const std::string door_dir = without_trailing_slash(n.paths.resolve(slot_text(d.door_path)));
     if (!door_dir.empty() && plat::dir_exists(door_dir)) n.paths.set_current_dir(door_dir);
@@ -100,7 +100,7 @@ void run_door(Node& n, const DoorRecord& d) {
 // The number a caller typed, as the DOS library read it: leading digits.
 int typed_number(const char* text) { return std::atoi(text); }
 
-void keyboard_menu(Node& n, int doors) {
+void keyboard_menu(BoardSession& n, int doors) {
     showa(n, scr_screens, kDoorsScreen);
     const BoardSettings& b = n.board();
     while (test_cd(n)) {
@@ -124,7 +124,7 @@ void keyboard_menu(Node& n, int doors) {
 }
 
 // The mouse form: item k of the list is door k + 1.
-void mouse_menu(Node& n, int doors) {
+void mouse_menu(BoardSession& n, int doors) {
     while (test_cd(n)) {
         showa(n, scr_screens, kMouseDoorsScreen);
         const int v = list_click(n, ClickList::doors);
@@ -137,18 +137,18 @@ void mouse_menu(Node& n, int doors) {
 
 }  // namespace
 
-std::string doorctrl_path(const Node& n) {
+std::string doorctrl_path(const BoardSession& n) {
     std::string path(slot_text(n.board().startup_path));
     if (!n.call.on_main_board) path += "NODE" + std::to_string(n.call.node_num) + "\\";
     return path + kDoorCtrl;
 }
 
-int door_count(Node& n) {
+int door_count(BoardSession& n) {
     const int64_t size = plat::file_size(n.paths.resolve(doorctrl_path(n)));
     return size <= 0 ? 0 : static_cast<int>(size / static_cast<int64_t>(sizeof(DoorRecord)));
 }
 
-int read_door(Node& n, int index, DoorRecord& rec) {
+int read_door(BoardSession& n, int index, DoorRecord& rec) {
     plat::File f;
     if (plat::open_file(f, n.paths.resolve(doorctrl_path(n)), plat::Access::read, plat::Share::deny_none) !=
         plat::IoErr::ok)
@@ -162,7 +162,7 @@ int read_door(Node& n, int index, DoorRecord& rec) {
     return 1;
 }
 
-void open_door(Node& n, int door) {
+void open_door(BoardSession& n, int door) {
     DoorRecord d{};
     if (!test_cd(n) || !read_door(n, door - 1, d)) return;
     const uint16_t needed = d.min_security;
@@ -178,7 +178,7 @@ void open_door(Node& n, int door) {
     run_door(n, d);
 }
 
-void door_menu(Node& n) {
+void door_menu(BoardSession& n) {
     if (!hours_ok(n, kDoorHours)) return;
     const int doors = door_count(n);
     if (doors == 0) {

@@ -9,27 +9,27 @@
 
 namespace qv {
 
-struct Node;
+struct BoardSession;
 
 inline constexpr const char* kDoorCtrl = "DOORCTRL.DAT";
 
 // DOORCTRL.DAT of the current board as a DOS path: in its startup path on the
 // Main board, in NODE<n>\ below it while a sub-board is active.
-std::string doorctrl_path(const Node& n);
+std::string doorctrl_path(const BoardSession& n);
 
 // The number of doors of the current board (0 when DOORCTRL.DAT is missing).
-int door_count(Node& n);
+int door_count(BoardSession& n);
 
 // Reads door record `index` (0-based) into `rec`: 1 when read, 0 when
 // DOORCTRL.DAT cannot be opened or the index is out of range (then
 // "\r\nEntry out of range!" in color 12).
-int read_door(Node& n, int index, DoorRecord& rec);
+int read_door(BoardSession& n, int index, DoorRecord& rec);
 
 // Opens door `door` (1-based): its security, the drop files, then the
 // program on the line or the ERRORLEVEL exit.
-void open_door(Node& n, int door);
+void open_door(BoardSession& n, int door);
 
 // Main menu command 10: the door list and prompt until the caller leaves it.
-void door_menu(Node& n);
+void door_menu(BoardSession& n);
 
 }  // namespace qv

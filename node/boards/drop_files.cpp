@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "formats/user.h"
-#include "node/core/node.h"
+#include "node/boards/board_session.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 
@@ -27,7 +27,7 @@ struct DoorLine {
     long connect;  // the connect rate; 0 for a local call
 };
 
-DoorLine door_line(const Node& n) {
+DoorLine door_line(const BoardSession& n) {
     if (n.call.local_call) return {0, 0, 0};
     const long connect = n.call.baud;
     return {n.port.port_index + 1, n.call.locked_baud ? long{n.call.locked_baud} : connect, connect};
@@ -49,7 +49,7 @@ bool ansi_color(const UserRecord& u) { return (u.flags & uf_ansi_color) != 0; }
 
 // The seconds left of the call, counted wide: a SysOp's day can be longer
 // than a 16-bit count of seconds holds.
-long secs_left(const Node& n) {
+long secs_left(const BoardSession& n) {
     const CallTime& t = n.call.time;
     const int64_t left = int64_t{t.logon_time} + t.time_allowed - plat::clock().now();
     return static_cast<long>(std::max<int64_t>(0, left));
@@ -72,9 +72,9 @@ bool write_whole(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
-std::string dorinfo_name(const Node& n) { return "DORINFO" + std::to_string(n.call.node_num) + ".DEF"; }
+std::string dorinfo_name(const BoardSession& n) { return "DORINFO" + std::to_string(n.call.node_num) + ".DEF"; }
 
-std::string dorinfo_text(Node& n) {
+std::string dorinfo_text(BoardSession& n) {
     const DoorLine line = door_line(n);
     const UserRecord& u = n.call.user;
     const Words sysop = split_name(slot_text(n.board().sysop_name));
@@ -98,7 +98,7 @@ std::string dorinfo_text(Node& n) {
 // Line 14 would hold the caller's password: it is left empty, so that no
 // door program (nor anyone who reads its directory) learns it; the file
 // keeps its 52 lines.
-std::string door_sys_text(Node& n) {
+std::string door_sys_text(BoardSession& n) {
     const DoorLine line = door_line(n);
     const UserRecord& u = n.call.user;
     const long secs = secs_left(n);
@@ -128,7 +128,7 @@ std::string door_sys_text(Node& n) {
     return lines_text(l);
 }
 
-int write_dropfiles(Node& n, const std::string& dos_dir) {
+int write_dropfiles(BoardSession& n, const std::string& dos_dir) {
     if (!write_whole(n.paths.resolve(dos_dir + dorinfo_name(n)), dorinfo_text(n))) return 0;
     (void)write_whole(n.paths.resolve(dos_dir + "DOOR.SYS"), door_sys_text(n));
     return 1;

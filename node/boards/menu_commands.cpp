@@ -3,16 +3,16 @@
 #include <array>
 #include <string>
 
+#include "node/comm/display.h"
 #include "node/boards/bulletins.h"
 #include "node/boards/doors.h"
-#include "node/boards/logoff.h"
+#include "node/users/logoff.h"
 #include "node/boards/menu_internal.h"
 #include "node/boards/menus.h"
 #include "node/boards/subs.h"
 #include "node/comm/console.h"
 #include "node/comm/terminal.h"
-#include "node/core/node.h"
-#include "node/core/scripts.h"
+#include "node/boards/board_session.h"
 #include "node/files/archives.h"
 #include "node/files/listing.h"
 #include "node/files/search.h"
@@ -46,56 +46,56 @@ std::string shell_word(const std::string& s) {
 
 // ---- main menu ----------------------------------------------------------------
 
-bool main_help(Node& n) {
+bool main_help(BoardSession& n) {
     show_help(n, kMainHelp);
     return false;
 }
 
-bool bulletins(Node& n) {
+bool bulletins(BoardSession& n) {
     bulletin_menu(n);
     return false;
 }
 
 // The message base is opened and closed around the comment.
-bool comment_outside(Node& n) {
+bool comment_outside(BoardSession& n) {
     if (!open_message_base(n)) return false;
     comment_to_sysop(n);
     close_message_base(n);
     return false;
 }
 
-bool script_menu(Node& n) {
+bool script_menu(BoardSession& n) {
     run_node_script(n, std::string(slot_text(n.board().scripts_path)) + "mainmenu.osl");
     return false;
 }
 
-bool list_users(Node& n) {
+bool list_users(BoardSession& n) {
     user_list(n);
     return false;
 }
 
-bool enter_files_menu(Node& n) {
+bool enter_files_menu(BoardSession& n) {
     files_menu(n);
     return false;
 }
 
-bool main_goodbye(Node& n) {
+bool main_goodbye(BoardSession& n) {
     if (!confirm_logoff(n)) return false;
     logoff(n);
     return true;
 }
 
-bool join_conference(Node& n) {
+bool join_conference(BoardSession& n) {
     join_sub_board(n);
     return false;
 }
 
-bool return_to_main_board(Node& n) {
+bool return_to_main_board(BoardSession& n) {
     leave_sub_board(n);
     return false;
 }
 
-bool enter_message_menu(Node& n) {
+bool enter_message_menu(BoardSession& n) {
     message_menu(n);
     return false;
 }
@@ -103,7 +103,7 @@ bool enter_message_menu(Node& n) {
 // SYSOP.EXE is the SysOp's own program: started from the node's working
 // directory (found there or along the search path, as the command interpreter
 // finds it) on the local console, and waited for.
-bool remote_applications(Node& n) {
+bool remote_applications(BoardSession& n) {
     const std::string found = plat::find_on_search_path(n.paths, kSysopProgram);
     const std::string command = found.empty() ? std::string(kSysopProgram) : shell_word(found);
     console_suspend(n);
@@ -112,22 +112,22 @@ bool remote_applications(Node& n) {
     return false;
 }
 
-bool prompt_levels(Node& n) {
+bool prompt_levels(BoardSession& n) {
     choose_prompt_level(n);
     return false;
 }
 
-bool doors(Node& n) {
+bool doors(BoardSession& n) {
     door_menu(n);
     return false;
 }
 
-bool page_the_sysop(Node& n) {
+bool page_the_sysop(BoardSession& n) {
     chat(n, 0);
     return false;
 }
 
-bool configure(Node& n) {
+bool configure(BoardSession& n) {
     user_config(n);
     return false;
 }
@@ -152,66 +152,66 @@ constexpr std::array<MenuCommand, kMainMenuKeys> kMainCommands = {{
 
 // ---- message menu -------------------------------------------------------------
 
-bool message_help(Node& n) {
+bool message_help(BoardSession& n) {
     show_help(n, kMessageHelp);
     return false;
 }
 
-bool message_goodbye(Node& n) {
+bool message_goodbye(BoardSession& n) {
     if (!confirm_logoff(n)) return false;
     close_message_base(n);
     logoff(n);
     return true;
 }
 
-bool message_return(Node& n) {
+bool message_return(BoardSession& n) {
     close_message_base(n);
     return true;
 }
 
-bool change_area(Node& n) {
+bool change_area(BoardSession& n) {
     choose_area(n);
     return false;
 }
 
-bool message_comment(Node& n) {
+bool message_comment(BoardSession& n) {
     comment_to_sysop(n);
     return false;
 }
 
-bool delete_messages(Node& n) {
+bool delete_messages(BoardSession& n) {
     delete_message(n, false);
     return false;
 }
 
-bool enter_a_message(Node& n) {
+bool enter_a_message(BoardSession& n) {
     new_message(n);
     return false;
 }
 
-bool message_new_scan(Node& n) {
+bool message_new_scan(BoardSession& n) {
     new_scan(n);
     return false;
 }
 
-bool read_area(Node& n) {
+bool read_area(BoardSession& n) {
     read_messages(n);
     return false;
 }
 
-bool scan_area(Node& n) {
+bool scan_area(BoardSession& n) {
     scan_messages(n);
     return false;
 }
 
-bool configure_new_scan(Node& n) {
+bool configure_new_scan(BoardSession& n) {
     new_scan_config(n);
     return false;
 }
 
 // The files menu is entered from the main menu, so the way there passes
 // through it.
-bool message_to_files(Node& n) {
+bool message_to_files(BoardSession& n) {
     n.menus.pending_command = kMainFilesCommand;
     return message_return(n);
 }
@@ -236,66 +236,66 @@ constexpr std::array<MenuCommand, kMessageMenuKeys> kMessageCommands = {{
 
 // ---- files menu ---------------------------------------------------------------
 
-bool files_help(Node& n) {
+bool files_help(BoardSession& n) {
     show_help(n, kFilesHelp);
     return false;
 }
 
-bool files_goodbye(Node& n) {
+bool files_goodbye(BoardSession& n) {
     if (!confirm_logoff(n)) return false;
     if (!check_marked_files(n, 1)) return false;
     logoff(n);
     return true;
 }
 
-bool files_to_messages(Node& n) {
+bool files_to_messages(BoardSession& n) {
     if (!check_marked_files(n, 0)) return false;
     n.menus.pending_command = kMainMessageCommand;
     return true;
 }
 
-bool files_return(Node& n) { return check_marked_files(n, 0); }
+bool files_return(BoardSession& n) { return check_marked_files(n, 0); }
 
-bool files_download(Node& n) {
+bool files_download(BoardSession& n) {
     download_files(n);
     return false;
 }
 
-bool files_list(Node& n) {
+bool files_list(BoardSession& n) {
     choose_file_area(n);
     return false;
 }
 
 // The searches let their output leave before the prompt.
-bool files_new_search(Node& n) {
+bool files_new_search(BoardSession& n) {
     search_files(n, 2);
     drain_output(n);
     return false;
 }
 
-bool files_name_search(Node& n) {
+bool files_name_search(BoardSession& n) {
     search_files(n, 0);
     drain_output(n);
     return false;
 }
 
-bool files_text_search(Node& n) {
+bool files_text_search(BoardSession& n) {
     search_files(n, 1);
     drain_output(n);
     return false;
 }
 
-bool files_read_text(Node& n) {
+bool files_read_text(BoardSession& n) {
     read_text_file(n);
     return false;
 }
 
-bool files_upload(Node& n) {
+bool files_upload(BoardSession& n) {
     upload_files(n);
     return false;
 }
 
-bool files_view(Node& n) {
+bool files_view(BoardSession& n) {
     view_archive(n, {});
     return false;
 }

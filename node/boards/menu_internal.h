@@ -6,37 +6,38 @@
 #include <span>
 
 #include "formats/menu.h"
+#include "node/msgs/message_base.h"
 
 namespace qv {
 
-struct Node;
+struct BoardSession;
 struct MenuRecord;
 
 // Copies a record into the active menu, its colors into the call's prompt
 // and input colors, and the indent of the caller's graphics mode.
-void enter_menu(Node& n, const MenuRecord& rec);
+void enter_menu(BoardSession& n, const MenuRecord& rec);
 
 // The index of the first of the first `count` keys of the active menu equal
 // to `key` (upper-cased), when the caller meets its security; -1 otherwise.
 // A NUL key slot ends the keys and never matches.
-int match_key(const Node& n, int key, int count);
+int match_key(const BoardSession& n, int key, int count);
 
 // The key counts of a record as the file gives it, held to the slots.
 int record_key_count(const MenuRecord& rec);
 
 // Main menu command 4 (User List) and files menu command 13 (View) as the
 // address prompt and the file listings gate them.
-void publish_user_list_security(Node& n);
-void publish_view_security(Node& n);
+void publish_user_list_security(BoardSession& n);
+void publish_view_security(BoardSession& n);
 
 // The reload's forced selections: Join a Conference once when the saved call
 // was inside a sub-board, then the Door Menu (clearing reload); -1 when the
 // node is not reloading.
-int reload_choice(Node& n);
+int reload_choice(BoardSession& n);
 
 // A command of a menu: its handler returns true when the command leaves the
 // menu.
-using MenuHandler = bool (*)(Node& n);
+using MenuHandler = bool (*)(BoardSession& n);
 struct MenuCommand {
     int index;
     MenuHandler run;
@@ -47,14 +48,11 @@ std::span<const MenuCommand> main_commands();
 std::span<const MenuCommand> message_commands();
 std::span<const MenuCommand> files_commands();
 
-// The message base (node/msgs/message_base.h) and the file areas, open
-// exactly while their menus run.
-bool open_message_base(Node& n);
-void close_message_base(Node& n);
-bool open_file_areas(Node& n);
-void close_file_areas(Node& n);
-// Files the caller has marked in the file listings (none until the listings
-// have their own code).
-int marked_file_count(const Node& n);
+// The file areas, open exactly while the files menu runs (the message base,
+// node/msgs/message_base.h, while the message menu runs).
+bool open_file_areas(BoardSession& n);
+void close_file_areas(BoardSession& n);
+// Files the caller has marked in the file listings.
+int marked_file_count(const BoardSession& n);
 
 }  // namespace qv

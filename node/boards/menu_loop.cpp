@@ -9,7 +9,7 @@
 #include "node/comm/mouse.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/node.h"
+#include "node/boards/board_session.h"
 
 namespace qv {
 
@@ -21,11 +21,11 @@ struct MenuSpec {
     const char* screen;        // menu screen in the board's menus path
     const char* mouse_screen;  // its remote-mouse form
     std::span<const MenuCommand> (*commands)();
-    void (*publish)(Node&);    // the command security published after each choice
+    void (*publish)(BoardSession&);    // the command security published after each choice
     bool takes_pending;        // runs pending_command first
 };
 
-void publish_nothing(Node&) {}
+void publish_nothing(BoardSession&) {}
 
 const MenuSpec kMainMenu{menu_main, "MAINM", "M_MAINM", main_commands,
                          publish_user_list_security, true};
@@ -40,7 +40,7 @@ constexpr int click_menu_of(MenuIndex m) {
 }
 
 // The remote-mouse form of the menu: its screen and one key or click.
-int mouse_menu_choice(Node& n, const MenuRecord& rec, const MenuSpec& m) {
+int mouse_menu_choice(BoardSession& n, const MenuRecord& rec, const MenuSpec& m) {
     const int forced = reload_choice(n);
     if (forced >= 0) return forced;
     enter_menu(n, rec);
@@ -53,7 +53,7 @@ int mouse_menu_choice(Node& n, const MenuRecord& rec, const MenuSpec& m) {
     return match_key(n, k, kMenuSlots);
 }
 
-int next_choice(Node& n, const MenuRecord& rec, const MenuSpec& m) {
+int next_choice(BoardSession& n, const MenuRecord& rec, const MenuSpec& m) {
     if (m.takes_pending && n.menus.pending_command != 0) {
         const int index = n.menus.pending_command;
         n.menus.pending_command = 0;
@@ -65,14 +65,14 @@ int next_choice(Node& n, const MenuRecord& rec, const MenuSpec& m) {
 
 // Runs command `index` when the menu has it and the caller's level allows
 // it; true when the command leaves the menu.
-bool run_command(Node& n, const MenuRecord& rec, const MenuSpec& m, int index) {
+bool run_command(BoardSession& n, const MenuRecord& rec, const MenuSpec& m, int index) {
     const std::span<const MenuCommand> commands = m.commands();
     if (index < 0 || index >= static_cast<int>(commands.size())) return false;
     if (n.call.user.security_level < rec.key_security[index]) return false;
     return commands[index].run(n);
 }
 
-void menu_loop(Node& n, const MenuSpec& m) {
+void menu_loop(BoardSession& n, const MenuSpec& m) {
     // The record is read afresh each pass: a board change replaces it.
     const MenuRecord& rec = n.menus.records[m.record];
     for (;;) {
@@ -86,15 +86,15 @@ void menu_loop(Node& n, const MenuSpec& m) {
 
 }  // namespace
 
-void main_menu(Node& n) { menu_loop(n, kMainMenu); }
+void main_menu(BoardSession& n) { menu_loop(n, kMainMenu); }
 
-void message_menu(Node& n) {
+void message_menu(BoardSession& n) {
     if (!open_message_base(n)) return;
     menu_loop(n, kMessageMenu);
     close_message_base(n);
 }
 
-void files_menu(Node& n) {
+void files_menu(BoardSession& n) {
     if (!open_file_areas(n)) return;
     menu_loop(n, kFilesMenu);
     close_file_areas(n);

@@ -11,7 +11,7 @@
 #include "node/comm/display.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/node.h"
+#include "node/boards/board_session.h"
 
 namespace qv {
 
@@ -20,11 +20,11 @@ namespace {
 constexpr int kColorNormal = 7;
 constexpr int64_t kOutputStepMs = 1000;
 
-bool hot_keys(const Node& n) { return n.call.user.flags & uf_hotkeys; }
+bool hot_keys(const BoardSession& n) { return n.call.user.flags & uf_hotkeys; }
 
 // The commands of the active menu as the menu screen matches them: the first
 // `count` keys, up to the NUL that ends them.
-std::vector<MenuKey> screen_keys(const Node& n, int count) {
+std::vector<MenuKey> screen_keys(const BoardSession& n, int count) {
     const ActiveMenu& a = n.menus.active;
     std::vector<MenuKey> keys;
     for (int i = 0; i < count && a.keys[i] != '\0'; ++i) keys.push_back({a.keys[i], a.key_security[i]});
@@ -33,7 +33,7 @@ std::vector<MenuKey> screen_keys(const Node& n, int count) {
 
 // A hot key that selected a command before the prompt was complete: what was
 // still to be sent is dropped and the key goes straight to the line.
-void take_hot_key(Node& n, int key) {
+void take_hot_key(BoardSession& n, int key) {
     dumpXbuf(n);
     send_now(n, key);
     set_color(n, kColorNormal);
@@ -43,7 +43,7 @@ void take_hot_key(Node& n, int key) {
 // While the prompt is still leaving, a hot key may already choose.  Without
 // hot keys the keys stay for the line the caller is typing, so the wait does
 // not watch the local keyboard.
-int choose_while_draining(Node& n, int count) {
+int choose_while_draining(BoardSession& n, int count) {
     const bool hot = hot_keys(n);
     OutputWait out(n);
     while (out.pending()) {
@@ -60,7 +60,7 @@ int choose_while_draining(Node& n, int count) {
 
 // Reads keys until one selects a command.  With hot keys, keys that select
 // nothing are ignored silently; without, the menu is shown again.
-int read_choice(Node& n, int count) {
+int read_choice(BoardSession& n, int count) {
     const bool hot = hot_keys(n);
     for (;;) {
         const int k = get_key(n);
@@ -79,14 +79,14 @@ int read_choice(Node& n, int count) {
 
 // ---- prompt codes -------------------------------------------------------------
 
-void reset_attributes(Node& n) {
+void reset_attributes(BoardSession& n) {
     reset_color(n);
     set_color(n, kColorNormal);
 }
 
 // "!nn": the two characters as a decimal number (as atoi reads them) select
 // a color; a code at the end of the text takes what is there.
-size_t color_code(Node& n, std::string_view rest) {
+size_t color_code(BoardSession& n, std::string_view rest) {
     const size_t len = std::min<size_t>(rest.size(), 2);
     const std::string digits(rest.substr(0, len));
     set_color(n, std::atoi(digits.c_str()));
@@ -94,7 +94,7 @@ size_t color_code(Node& n, std::string_view rest) {
 }
 
 // The keys the caller may use, sorted, in the brackets of `open`.
-std::string key_list(const Node& n, char open) {
+std::string key_list(const BoardSession& n, char open) {
     const ActiveMenu& a = n.menus.active;
     std::string keys;
     for (int i = 0; i < kMenuSlots && a.keys[i] != '\0'; ++i)
@@ -104,7 +104,7 @@ std::string key_list(const Node& n, char open) {
     return open + keys + (open == '[' ? ']' : ')');
 }
 
-void board_word(Node& n) {
+void board_word(BoardSession& n) {
     if (n.call.on_main_board) return;
     out_str(n, n.term.cur_board_title);
     out_char(n, ' ');
@@ -114,7 +114,7 @@ void board_word(Node& n) {
 
 }  // namespace
 
-void draw_prompt(Node& n, std::string_view text) {
+void draw_prompt(BoardSession& n, std::string_view text) {
     if (n.call.mouse_mode) return;
     const PromptLevel level = prompt_level(n.call.user);
     const int indent = level == PromptLevel::regular ? n.menus.active.indent : 0;
@@ -126,7 +126,7 @@ void draw_prompt(Node& n, std::string_view text) {
         case '!': i += color_code(n, text.substr(i + 1)); break;
         case '"': out_str(n, slot_text(n.call.time.time_left_str)); break;
         case '#':
-            if (n.menus.messages_open) out_str(n, n.term.cur_msg_area_name);
+            if (n.msgs.open) out_str(n, n.term.cur_msg_area_name);
             break;
         case '$': out_str(n, n.term.cur_file_area_name); break;
         case '%': board_word(n); break;
@@ -146,7 +146,7 @@ void draw_prompt(Node& n, std::string_view text) {
     reset_attributes(n);
 }
 
-int menu_prompt(Node& n, const MenuRecord& rec, std::string_view screen) {
+int menu_prompt(BoardSession& n, const MenuRecord& rec, std::string_view screen) {
     if (!test_cd(n)) return -1;
     enter_menu(n, rec);
     const int forced = reload_choice(n);

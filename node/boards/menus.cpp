@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "formats/record_io.h"
+#include "platform/record_io.h"
 #include "node/boards/menu_internal.h"
 #include "node/comm/mouse.h"
-#include "node/core/call_state.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
+#include "node/comm/call_state.h"
+#include "node/comm/log.h"
+#include "node/boards/board_session.h"
 #include "platform/file.h"
 
 namespace qv {
@@ -34,11 +34,6 @@ int indent_of(const MenuRecord& rec, int graphics) {
 
 }  // namespace
 
-PromptLevel prompt_level(const UserRecord& u) {
-    if (!(u.flags & uf_level_lo)) return PromptLevel::regular;
-    return (u.flags & uf_level_hi) ? PromptLevel::semi_expert : PromptLevel::expert;
-}
-
 int record_key_count(const MenuRecord& rec) {
     return std::clamp<int>(rec.key_count, 0, kMenuSlots);
 }
@@ -46,7 +41,7 @@ int record_key_count(const MenuRecord& rec) {
 // A short file keeps what it holds; the missing tail of the records is zero,
 // so keys past it are NUL and select nothing.  A file with nothing in it is
 // as unreadable as a missing one.
-bool load_menus(Node& n) {
+bool load_menus(BoardSession& n) {
     const std::string dos = std::string(slot_text(n.board().startup_path)) + "MENUS.DAT";
     plat::File f;
     MenuRecord recs[kMenuCount] = {};
@@ -59,11 +54,12 @@ bool load_menus(Node& n) {
     std::memcpy(n.menus.records, recs, sizeof recs);
     n.menus.loaded = true;
     n.menus.bulletin_security = recs[menu_main].key_security[kBulletinsCommand];
+    std::memcpy(n.gates.message_menu, recs[menu_message].key_security, sizeof n.gates.message_menu);
     (void)read_mousecfg(n);  // a board without one has no mouse
     return true;
 }
 
-void enter_menu(Node& n, const MenuRecord& rec) {
+void enter_menu(BoardSession& n, const MenuRecord& rec) {
     ActiveMenu& a = n.menus.active;
     std::memcpy(a.keys, rec.keys, sizeof a.keys);
     std::memcpy(a.key_security, rec.key_security, sizeof a.key_security);
@@ -76,7 +72,7 @@ void enter_menu(Node& n, const MenuRecord& rec) {
     n.call.input_color = rec.menu_input_color;
 }
 
-int match_key(const Node& n, int key, int count) {
+int match_key(const BoardSession& n, int key, int count) {
     if (key <= 0 || key > 0xFF) return -1;
     const ActiveMenu& a = n.menus.active;
     const int k = upper(key);
@@ -89,7 +85,7 @@ int match_key(const Node& n, int key, int count) {
     return -1;
 }
 
-int reload_choice(Node& n) {
+int reload_choice(BoardSession& n) {
     constexpr int kJoinConference = 7;
     constexpr int kDoorMenu = 10;
     if (!n.call.reload) return -1;
@@ -101,12 +97,12 @@ int reload_choice(Node& n) {
     return kDoorMenu;
 }
 
-void publish_user_list_security(Node& n) {
-    n.menus.user_list_security = n.menus.records[menu_main].key_security[kUserListCommand];
+void publish_user_list_security(BoardSession& n) {
+    n.gates.user_list_security = n.menus.records[menu_main].key_security[kUserListCommand];
 }
 
-void publish_view_security(Node& n) {
-    n.menus.view_security = n.menus.records[menu_files].key_security[kViewCommand];
+void publish_view_security(BoardSession& n) {
+    n.view_security = n.menus.records[menu_files].key_security[kViewCommand];
 }
 
 }  // namespace qv

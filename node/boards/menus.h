@@ -10,7 +10,7 @@
 
 namespace qv {
 
-struct Node;
+struct BoardSession;
 struct UserRecord;
 
 // The menu whose record was last entered: its keys, securities, prompt and
@@ -31,37 +31,29 @@ struct MenuState {
     ActiveMenu active;
     int        pending_command = 0;       // main menu command to run next; 0 = none
     bool       reload_board_taken = false;  // the reload's sub-board was selected
-    bool       messages_open = false;     // the message base is open
     bool       files_open = false;        // the file areas are open
-    // Command securities other parts gate their choices with.
+    // The security of a command the bulletin check gates its choices with.
     uint16_t   bulletin_security = kUnusedSecurity;   // main menu command 1
-    uint16_t   user_list_security = kUnusedSecurity;  // main menu command 4
-    uint16_t   view_security = kUnusedSecurity;       // files menu command 13
 };
 
-// Prompt levels of the caller (flags bits 4 and 5).
-enum class PromptLevel { regular, expert, semi_expert };
-PromptLevel prompt_level(const UserRecord& u);
 
 // Reads the three records of MENUS.DAT in the current board's startup path.
 // False (and ERROR.LOG code 4 with the path) when the file cannot be read.
-bool load_menus(Node& n);
+bool load_menus(BoardSession& n);
 
-void main_menu(Node& n);
-void message_menu(Node& n);
-void files_menu(Node& n);
+void main_menu(BoardSession& n);
+void message_menu(BoardSession& n);
+void files_menu(BoardSession& n);
 
 // Shows the menu screen or the prompt; the chosen command index, -1 for no
 // valid choice, or kKeyLost.
-int menu_prompt(Node& n, const MenuRecord& rec, std::string_view screen);
+int menu_prompt(BoardSession& n, const MenuRecord& rec, std::string_view screen);
 // Renders a prompt with its codes, in the active menu's keys and indent.
-void draw_prompt(Node& n, std::string_view text);
+void draw_prompt(BoardSession& n, std::string_view text);
 
-void show_help(Node& n, int number);
-void choose_prompt_level(Node& n);
-void setgraph(Node& n);
-bool confirm_logoff(Node& n);
+void choose_prompt_level(BoardSession& n);
+bool confirm_logoff(BoardSession& n);
 // Mode 0 leaving the files menu, 1 logging off; true when the caller leaves.
-bool check_marked_files(Node& n, int mode);
+bool check_marked_files(BoardSession& n, int mode);
 
 }  // namespace qv

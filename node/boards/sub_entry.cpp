@@ -4,23 +4,22 @@
 #include <cstring>
 #include <string>
 
-#include "formats/record_io.h"
+#include "platform/record_io.h"
 #include "node/boards/bulletins.h"
 #include "node/boards/sub_internal.h"
 #include "node/boards/subs.h"
 #include "node/comm/display.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
-#include "node/core/scripts.h"
+#include "node/comm/log.h"
+#include "node/boards/board_session.h"
 #include "node/users/userfile.h"
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "node/msgs/newscan.h"
 
 namespace qv {
 
-void mail_check(Node& n);  // new mail on the current board
 
 namespace {
 
@@ -28,16 +27,16 @@ constexpr int kEventText = 21;
 constexpr int kColorBright = 15;
 constexpr int64_t kOpenWindowMs = 10000;
 
-std::string board_file(const Node& n, std::string_view name) {
+std::string board_file(const BoardSession& n, std::string_view name) {
     return std::string(slot_text(n.board().startup_path)).append(name);
 }
 
-std::string board_script(const Node& n, std::string_view name) {
+std::string board_script(const BoardSession& n, std::string_view name) {
     return std::string(slot_text(n.board().scripts_path)).append(name);
 }
 
 // The caller's record at `offset` of SUBUSER.DAT.
-bool read_sub_user(Node& n, long offset) {
+bool read_sub_user(BoardSession& n, long offset) {
     plat::File f;
     SubUserRecord rec{};
     if (plat::open_file(f, n.paths.resolve(board_file(n, "SUBUSER.DAT")), plat::Access::read,
@@ -52,7 +51,7 @@ bool read_sub_user(Node& n, long offset) {
 // A first visit: the record is made from the caller's own and appended, and
 // the index rebuilt with it.  False when the caller has a record after all
 // (another node made it meanwhile), which is then read instead.
-bool create_sub_user(Node& n) {
+bool create_sub_user(BoardSession& n) {
     SubUserRecord& s = n.call.sub_user;
     s = SubUserRecord{};
     std::memset(n.call.sub_mail_seen, 0, sizeof n.call.sub_mail_seen);
@@ -73,7 +72,7 @@ bool create_sub_user(Node& n) {
 // SUBUSER.DAT is created when missing; a file held by another node for ten
 // seconds leaves the caller without a record for this visit (-1).  1 for a
 // first visit, 0 for a known caller.
-int find_or_create_sub_user(Node& n) {
+int find_or_create_sub_user(BoardSession& n) {
     const long offset = find_user(n, slot_text(n.call.user.name));
     const std::string path = n.paths.resolve(board_file(n, "SUBUSER.DAT"));
     plat::File f;
@@ -89,7 +88,7 @@ int find_or_create_sub_user(Node& n) {
 
 // What a caller entering the sub-board sees: its welcome screens, its
 // login.osl and the offer of the new bulletins and mail.
-void greet(Node& n) {
+void greet(BoardSession& n) {
     show_welcome(n);
     if (!test_cd(n)) return;
     (void)run_node_script(n, board_script(n, "login.osl"));
@@ -104,7 +103,7 @@ void greet(Node& n) {
 
 }  // namespace
 
-void sub_board_entry(Node& n, bool reload) {
+void sub_board_entry(BoardSession& n, bool reload) {
     n.call.sub_user = SubUserRecord{};
     syslog(n, kEventText, "Entered " + std::string(slot_text(n.subs.config.title)) + " sub-board.");
     const int visit = find_or_create_sub_user(n);
@@ -116,7 +115,7 @@ void sub_board_entry(Node& n, bool reload) {
 
 // A caller without a record for this visit (the file was busy at entry) has
 // nothing written back.
-void store_sub_user(Node& n) {
+void store_sub_user(BoardSession& n) {
     SubUserRecord& s = n.call.sub_user;
     s.last_call_time = plat::clock().now();
     s.calls = add_sat16(s.calls, 1);

@@ -3,16 +3,16 @@
 
 namespace qv {
 
-struct Node;
+struct BoardSession;
 
 // The steps after a sub-board has become current: the caller's SUBUSER.DAT
 // record found or created, then (unless reloading) newuser.osl for a first
 // visit, the welcome screens, login.osl and the mail and bulletin question.
-void sub_board_entry(Node& n, bool reload);
+void sub_board_entry(BoardSession& n, bool reload);
 
 // The two writes of a caller leaving a sub-board: the caller's record in
 // SUBUSER.DAT, and this node's SUBSYS.CFG with its counters.
-void store_sub_user(Node& n);
-void save_board_config(Node& n);
+void store_sub_user(BoardSession& n);
+void save_board_config(BoardSession& n);
 
 }  // namespace qv

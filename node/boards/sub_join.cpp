@@ -13,8 +13,8 @@
 #include "node/comm/mouse.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
+#include "node/comm/log.h"
+#include "node/boards/board_session.h"
 
 namespace qv {
 
@@ -28,13 +28,13 @@ constexpr int kChoiceMax = 3;        // digits of a sub-board number
 constexpr int kPasswordMax = 15;
 constexpr int64_t kNoticeMs = 2000;
 
-std::string board_term(const Node& n) { return std::string(slot_text(n.cfg.subboard_term)); }
+std::string board_term(const BoardSession& n) { return std::string(slot_text(n.cfg.subboard_term)); }
 
-int sub_count(const Node& n) { return static_cast<int>(n.subs.list.size()); }
+int sub_count(const BoardSession& n) { return static_cast<int>(n.subs.list.size()); }
 
 // The number typed at the list prompt: 1 .. count, 0 for none (Enter), -1
 // for anything else, which asks again.
-int typed_choice(Node& n) {
+int typed_choice(BoardSession& n) {
     char prompt[64];
     std::snprintf(prompt, sizeof prompt, "\r\n%s# to access, (Enter)=none? ", board_term(n).c_str());
     out_color_str(n, n.board().colors[color_output], prompt);
@@ -46,7 +46,7 @@ int typed_choice(Node& n) {
 }
 
 // The list and the caller's choice: a sub-board number, or 0 for none.
-int choose_sub_board(Node& n) {
+int choose_sub_board(BoardSession& n) {
     if (!n.call.mouse_mode) {
         showa(n, scr_main_screens, "SUBS");
         for (;;) {
@@ -65,13 +65,13 @@ int choose_sub_board(Node& n) {
     }
 }
 
-void notice(Node& n, std::string_view text, bool pause) {
+void notice(BoardSession& n, std::string_view text, bool pause) {
     out_color_str(n, kColorError, text);
     if (pause) wait_ms(n, kNoticeMs);
 }
 
 // The saved sub-board of a call that went on after a door.
-void rejoin_saved_board(Node& n) {
+void rejoin_saved_board(BoardSession& n) {
     if (!enter_sub_board(n, n.call.cur_subboard + 1)) {
         restore_main_board(n);
         return;
@@ -82,7 +82,7 @@ void rejoin_saved_board(Node& n) {
 
 }  // namespace
 
-bool check_sub_password(Node& n, int index) {
+bool check_sub_password(BoardSession& n, int index) {
     const std::string_view wanted = slot_text(n.subs.list[static_cast<size_t>(index)].password);
     if (wanted.empty()) return true;
     const int tries = std::max<int>(1, n.cfg.max_pw_tries);
@@ -101,7 +101,7 @@ bool check_sub_password(Node& n, int index) {
     return false;
 }
 
-void join_sub_board(Node& n) {
+void join_sub_board(BoardSession& n) {
     if (!n.subs.loaded || n.subs.list.empty()) {
         notice(n, "No " + board_term(n) + "s available.", true);
         return;

@@ -10,11 +10,11 @@
 #include <cstring>
 #include <string>
 
-#include "formats/record_io.h"
+#include "platform/record_io.h"
 #include "node/boards/menus.h"
 #include "node/boards/sub_internal.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
+#include "node/comm/log.h"
+#include "node/boards/board_session.h"
 #include "node/users/userfile.h"
 #include "platform/file.h"
 
@@ -27,7 +27,7 @@ constexpr int kErrWrite = 5;
 constexpr int64_t kOpenWindowMs = 10000;
 
 // "%sNODE%d\SUBSYS.CFG" below a sub-board's directory.
-std::string node_config_path(const Node& n, std::string_view board_dir) {
+std::string node_config_path(const BoardSession& n, std::string_view board_dir) {
     char tail[32];
     std::snprintf(tail, sizeof tail, "NODE%d\\SUBSYS.CFG", static_cast<int>(n.call.node_num));
     return std::string(board_dir) + tail;
@@ -39,7 +39,7 @@ std::string host_dir(std::string dir) {
     return dir;
 }
 
-bool read_board_config(Node& n, const std::string& dos, BoardConfig& out) {
+bool read_board_config(BoardSession& n, const std::string& dos, BoardConfig& out) {
     const std::string host = n.paths.resolve(dos);
     plat::File f;
     out = BoardConfig{};
@@ -55,7 +55,7 @@ bool read_board_config(Node& n, const std::string& dos, BoardConfig& out) {
 
 }  // namespace
 
-void load_subs(Node& n) {
+void load_subs(BoardSession& n) {
     SubBoards& s = n.subs;
     n.call.on_main_board = 1;
     s.main_saved = n.board();
@@ -70,7 +70,7 @@ void load_subs(Node& n) {
     s.loaded = read_records(f, s.list);
 }
 
-bool enter_sub_board(Node& n, int number) {
+bool enter_sub_board(BoardSession& n, int number) {
     SubBoards& s = n.subs;
     if (number < 1 || number > static_cast<int>(s.list.size())) return false;
     if (!n.call.on_main_board && !n.call.reload) {
@@ -93,7 +93,7 @@ bool enter_sub_board(Node& n, int number) {
     return load_menus(n);
 }
 
-void restore_main_board(Node& n) {
+void restore_main_board(BoardSession& n) {
     n.board() = n.subs.main_saved;
     n.call.on_main_board = 1;
     n.term.cur_board_title.clear();
@@ -105,7 +105,7 @@ void restore_main_board(Node& n) {
 // The record as it was read at entry, with the call counted and the caller
 // named as the last one, written back under a lock of its bytes to the copy
 // it came from.
-void save_board_config(Node& n) {
+void save_board_config(BoardSession& n) {
     SubBoards& s = n.subs;
     if (s.config_path.empty()) return;  // no sub-board was read
     BoardConfig& c = s.config;
@@ -125,7 +125,7 @@ void save_board_config(Node& n) {
     if (!ok) errlog(n, kErrWrite, s.config_path);
 }
 
-void leave_sub_board(Node& n) {
+void leave_sub_board(BoardSession& n) {
     if (n.call.on_main_board) return;
     store_sub_user(n);
     save_board_config(n);

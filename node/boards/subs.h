@@ -10,7 +10,7 @@
 
 namespace qv {
 
-struct Node;
+struct BoardSession;
 
 struct SubBoards {
     bool loaded = false;                 // SUBS.DAT was read
@@ -22,30 +22,30 @@ struct SubBoards {
 
 // At start-up: the caller is on the Main board, its settings are saved, and
 // SUBS.DAT in its startup path is read (missing: no sub-boards).
-void load_subs(Node& n);
+void load_subs(BoardSession& n);
 
 // Main menu command 7: the sub-board list, the checks and the way in.  On
 // the reload path the saved sub-board is entered again without a dialogue.
-void join_sub_board(Node& n);
+void join_sub_board(BoardSession& n);
 
 // Main menu command 14, and the end of a call (or the exit for a door) on a
 // sub-board: the caller's sub-board record and this node's SUBSYS.CFG are
 // written and the Main board is current again.  Nothing on the Main board.
-void leave_sub_board(Node& n);
+void leave_sub_board(BoardSession& n);
 
 // Makes sub-board `number` (1-based) the current board: SUBSYS.CFG of this
 // node read, its settings over the current block, its menus loaded.  A
 // caller on another sub-board leaves it first (unless the node is
 // reloading).  False when the board cannot be had; the caller must then be
 // taken back with restore_main_board.
-bool enter_sub_board(Node& n, int number);
+bool enter_sub_board(BoardSession& n, int number);
 
 // The Main board's settings and menus current again, its startup path the
 // current directory.
-void restore_main_board(Node& n);
+void restore_main_board(BoardSession& n);
 
 // The access password of sub-board `index` (0-based): true when it has none
 // or the caller types it within the system's password tries.
-bool check_sub_password(Node& n, int index);
+bool check_sub_password(BoardSession& n, int index);
 
 }  // namespace qv

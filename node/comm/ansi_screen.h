@@ -11,6 +11,9 @@ namespace qv {
 
 // One character cell: a CP437 byte and its attribute (foreground bits 0-3 with
 // bit 3 = bright, background bits 4-6, bit 7 = blink), as in video memory.
+// The local cursor as the screen shows it.
+enum class CursorShape : uint8_t { off, underline, block };
+
 struct Cell {
     uint8_t ch = ' ';
     uint8_t attr = 0x07;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "node/comm/console_host.h"
-#include "node/core/node.h"
+#include "node/comm/comm.h"
 #include "platform/hostcfg.h"
 
 namespace qv {
@@ -34,7 +34,7 @@ std::string lower(std::string_view s) {
     return out;
 }
 
-ConsoleHost* open_host(Node& n) {
+ConsoleHost* open_host(Terminal& n) {
     ConsoleHost* h = n.screen.host.get();
     return h && h->is_open() ? h : nullptr;
 }
@@ -46,7 +46,7 @@ LocalScreen::~LocalScreen() = default;
 
 // --- the console and its terminal ---
 
-bool console_open(Node& n, std::string_view mode) {
+bool console_open(Terminal& n, std::string_view mode) {
     if (lower(mode) == "none") {
         console_close(n);
         return false;
@@ -54,11 +54,11 @@ bool console_open(Node& n, std::string_view mode) {
     return console_open_on(n, 0, 1);
 }
 
-bool console_open(Node& n, const plat::HostConfig& host) {
+bool console_open(Terminal& n, const plat::HostConfig& host) {
     return console_open(n, host.get("console", "auto"));
 }
 
-bool console_open_on(Node& n, int in_fd, int out_fd) {
+bool console_open_on(Terminal& n, int in_fd, int out_fd) {
     console_close(n);
     auto host = std::make_unique<ConsoleHost>();
     if (!host->open(truecolor_terminal(), n.screen.keys, in_fd, out_fd)) return false;
@@ -67,77 +67,77 @@ bool console_open_on(Node& n, int in_fd, int out_fd) {
     return true;
 }
 
-void console_close(Node& n) {
+void console_close(Terminal& n) {
     if (!n.screen.host) return;
     console_flush(n);
     n.screen.host->close();
     n.screen.host.reset();
 }
 
-bool console_headless(const Node& n) { return !n.screen.host || !n.screen.host->is_open(); }
+bool console_headless(const Terminal& n) { return !n.screen.host || !n.screen.host->is_open(); }
 
-void console_tick(Node& n) {
+void console_tick(Terminal& n) {
     if (ConsoleHost* h = open_host(n)) h->tick(n.screen, n.screen.cursor, false);
     n.screen.since_tick = 0;
 }
 
-void console_flush(Node& n) {
+void console_flush(Terminal& n) {
     if (ConsoleHost* h = open_host(n)) h->tick(n.screen, n.screen.cursor, true);
     n.screen.since_tick = 0;
 }
 
-int64_t console_due_ms(Node& n) {
+int64_t console_due_ms(Terminal& n) {
     ConsoleHost* h = open_host(n);
     return h ? h->due_ms(n.screen, n.screen.cursor) : -1;
 }
 
-void console_suspend(Node& n) {
+void console_suspend(Terminal& n) {
     if (ConsoleHost* h = open_host(n)) h->suspend(n.screen, n.screen.cursor);
 }
 
-void console_resume(Node& n) {
+void console_resume(Terminal& n) {
     if (ConsoleHost* h = open_host(n)) {
         h->resume();
         console_flush(n);
     }
 }
 
-void console_bell(Node& n) { ++n.screen.bells; }
+void console_bell(Terminal& n) { ++n.screen.bells; }
 
 // --- the local keyboard ---
 
-bool local_key_waiting(Node& n) {
+bool local_key_waiting(Terminal& n) {
     if (ConsoleHost* h = open_host(n)) h->read_keys(n.screen.keys);
     return !n.screen.keys.empty();
 }
 
-int local_get_key(Node& n) {
+int local_get_key(Terminal& n) {
     if (!local_key_waiting(n)) return -1;
     int k = n.screen.keys.front();
     n.screen.keys.pop_front();
     return k;
 }
 
-plat::Waitable* console_waitable(Node& n) {
+plat::Waitable* console_waitable(Terminal& n) {
     ConsoleHost* h = open_host(n);
     return h ? h->waitable() : nullptr;
 }
 
-void push_local_key(Node& n, int code) { n.screen.keys.push_back(code); }
+void push_local_key(Terminal& n, int code) { n.screen.keys.push_back(code); }
 
-bool numlock_on(Node& n) {
+bool numlock_on(Terminal& n) {
     ConsoleHost* h = open_host(n);
     return !h || h->numlock() != 0;
 }
 
 // --- the local mouse ---
 
-bool console_mouse_on(Node& n) {
+bool console_mouse_on(Terminal& n) {
     ConsoleHost* h = open_host(n);
     return h && h->enable_mouse();
 }
 
-bool console_click(Node& n, LocalClick& c) {
+bool console_click(Terminal& n, LocalClick& c) {
     ConsoleHost* h = open_host(n);
     if (!h) return false;
     h->read_keys(n.screen.keys);
@@ -146,33 +146,33 @@ bool console_click(Node& n, LocalClick& c) {
 
 // --- writing to the local screen ---
 
-void local_putc(Node& n, int c) {
+void local_putc(Terminal& n, int c) {
     LocalScreen& s = n.screen;
     s.mono_local = n.call.mono_local;
     if (s.putc(static_cast<uint8_t>(c)) == Screen::fx_cleared) status_line(n);
     if (++s.since_tick >= kTickEvery) console_tick(n);
 }
 
-void local_print(Node& n, int col, int row, std::string_view text) { n.screen.print(col, row, text); }
+void local_print(Terminal& n, int col, int row, std::string_view text) { n.screen.print(col, row, text); }
 
-void local_color(Node& n, int fg, int bg) {
+void local_color(Terminal& n, int fg, int bg) {
     n.screen.mono_local = n.call.mono_local;
     n.screen.color(fg, bg);
 }
 
-void local_cls(Node& n) {
+void local_cls(Terminal& n) {
     n.screen.cls();
     status_line(n);
 }
 
-void cursor_on(Node& n) { n.screen.cursor = CursorShape::underline; }
-void cursor_off(Node& n) { n.screen.cursor = CursorShape::off; }
-void cursor_block(Node& n) { n.screen.cursor = CursorShape::block; }
+void cursor_on(Terminal& n) { n.screen.cursor = CursorShape::underline; }
+void cursor_off(Terminal& n) { n.screen.cursor = CursorShape::off; }
+void cursor_block(Terminal& n) { n.screen.cursor = CursorShape::block; }
 
-void reset_ansi(Node& n) { n.screen.reset_ansi(); }
+void reset_ansi(Terminal& n) { n.screen.reset_ansi(); }
 
 // A terminal is a colour screen on page 0, and no DESQview runs under it.
-void detect_video(Node& n) {
+void detect_video(Terminal& n) {
     LocalScreen& s = n.screen;
     s.vid_seg = 0xB800;
     s.vid_page_off = 0;
@@ -180,7 +180,7 @@ void detect_video(Node& n) {
     s.screen_rows = Screen::kRows;
 }
 
-void toggle_video(Node& n) {
+void toggle_video(Terminal& n) {
     if (n.call.local_video) {
         n.call.local_video = 0;
         cursor_off(n);
@@ -193,7 +193,7 @@ void toggle_video(Node& n) {
 }
 
 // The line is cut at the row's end so that it never runs into the status line.
-void show_error_line(Node& n, std::string_view line) {
+void show_error_line(Terminal& n, std::string_view line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
     line = line.substr(0, Screen::kCols);
     LocalScreen& s = n.screen;

@@ -21,10 +21,8 @@ class Waitable;
 
 namespace qv {
 
-struct Node;
+struct Terminal;
 class ConsoleHost;
-
-enum class CursorShape : uint8_t { off, underline, block };
 
 // Status texts of the waiting box.
 enum BoxStatus { box_waiting = 0, box_ring = 1, box_answering = 2, box_local = 3,
@@ -58,78 +56,78 @@ struct LocalScreen : Screen {
 // Opens the console as HOST.CFG's `console` says: "auto" draws on the terminal
 // when stdin and stdout are terminals, "tty" insists on it, "none" is
 // headless.  Returns true when a terminal is drawn on.
-bool console_open(Node& n, std::string_view mode);
+bool console_open(Terminal& n, std::string_view mode);
 // The same with the `console` key of HOST.CFG (default "auto").
-bool console_open(Node& n, const plat::HostConfig& host);
+bool console_open(Terminal& n, const plat::HostConfig& host);
 // Opens the console on another terminal (tests use a pseudo-terminal).
-bool console_open_on(Node& n, int in_fd, int out_fd);
+bool console_open_on(Terminal& n, int in_fd, int out_fd);
 // Gives the terminal back as it was (also done at exit and on fatal signals).
-void console_close(Node& n);
-bool console_headless(const Node& n);
+void console_close(Terminal& n);
+bool console_headless(const Terminal& n);
 // Draws the changes when the last frame is at least the frame time old.  The
 // node's waits call it when they wake.
-void console_tick(Node& n);
+void console_tick(Terminal& n);
 // Draws the changes now (before a wait blocks, before a child program runs).
-void console_flush(Node& n);
+void console_flush(Terminal& n);
 // Milliseconds until console_tick will draw waiting changes (-1 when nothing
 // waits); a wait blocks no longer than this.
-int64_t console_due_ms(Node& n);
+int64_t console_due_ms(Terminal& n);
 // Hands the terminal to a child program (the SysOp's DOS shell) and takes it
 // back, redrawing the whole screen.
-void console_suspend(Node& n);
-void console_resume(Node& n);
+void console_suspend(Terminal& n);
+void console_resume(Terminal& n);
 // The terminal bell: the PC speaker of the DOS node.  Sounded with the next frame.
-void console_bell(Node& n);
+void console_bell(Terminal& n);
 
 // --- the local keyboard ---
 
 // A local key is waiting (reads what the terminal sent without blocking).
-bool local_key_waiting(Node& n);
+bool local_key_waiting(Terminal& n);
 // The next local key in BIOS form (node/comm/keys.h), -1 when none.
-int local_get_key(Node& n);
+int local_get_key(Terminal& n);
 // What a wait blocks on for the local keyboard; nullptr headless.
-plat::Waitable* console_waitable(Node& n);
+plat::Waitable* console_waitable(Terminal& n);
 // Queues a local key as if the SysOp typed it (tests; works headless too).
-void push_local_key(Node& n, int code);
+void push_local_key(Terminal& n, int code);
 // NumLock: on unless the terminal reported it off (the page bell sounds only
 // while it is on).
-bool numlock_on(Node& n);
+bool numlock_on(Terminal& n);
 
 // --- the local mouse ---
 
 // Asks the console's terminal to report the mouse; false headless.
-bool console_mouse_on(Node& n);
+bool console_mouse_on(Terminal& n);
 // The last click of the SysOp's mouse since the last look (reads what the
 // terminal sent without blocking).
-bool console_click(Node& n, LocalClick& c);
+bool console_click(Terminal& n, LocalClick& c);
 
 // --- writing to the local screen ---
 
 // The local side of out_char: control characters, ANSI sequences, text.
-void local_putc(Node& n, int c);
+void local_putc(Terminal& n, int c);
 // Writes text as it is at col, row in local_attr; the cursor goes after it.
-void local_print(Node& n, int col, int row, std::string_view text);
-void local_color(Node& n, int fg, int bg);
+void local_print(Terminal& n, int col, int row, std::string_view text);
+void local_color(Terminal& n, int fg, int bg);
 // Clears rows 1-24, redraws the status line, cursor to 1,1.
-void local_cls(Node& n);
-void cursor_on(Node& n);
-void cursor_off(Node& n);
-void cursor_block(Node& n);
+void local_cls(Terminal& n);
+void cursor_on(Terminal& n);
+void cursor_off(Terminal& n);
+void cursor_block(Terminal& n);
 // Back to the normal state of the local ANSI interpreter.
-void reset_ansi(Node& n);
+void reset_ansi(Terminal& n);
 // The video adapter and page, at start-up.
-void detect_video(Node& n);
+void detect_video(Terminal& n);
 // F5: the mirror of the call on the local screen off or on.
-void toggle_video(Node& n);
+void toggle_video(Terminal& n);
 // An ERROR.LOG line on row 24 in light red, keeping the cursor.
-void show_error_line(Node& n, std::string_view line);
+void show_error_line(Terminal& n, std::string_view line);
 
 // --- the waiting box and the status line ---
 
-void draw_box(Node& n);
-void box_status(Node& n, int status);
+void draw_box(Terminal& n);
+void box_status(Terminal& n, int status);
 // The bottom line during a call (with local_video and a caller's name).
-void status_line(Node& n);
+void status_line(Terminal& n);
 // A name of 15 or more characters as "%c. %.11s" (initial, second word).
 std::string short_name(std::string_view name);
 

@@ -4,9 +4,9 @@
 #include <iterator>
 #include <string>
 
+#include "node/comm/time_text.h"
 #include "node/comm/console.h"
-#include "node/core/limits.h"
-#include "node/core/node.h"
+#include "node/comm/comm.h"
 #include "platform/clock.h"
 
 namespace qv {
@@ -74,7 +74,7 @@ std::string short_name(std::string_view name) {
     return buf;
 }
 
-void draw_box(Node& n) {
+void draw_box(Terminal& n) {
     LocalScreen& s = n.screen;
     local_color(n, cyan, blue);
     for (int i = 0; i < kBoxRows; ++i) local_print(n, s.box_x + 1, s.box_y + 1 + i, box_row(i));
@@ -83,7 +83,7 @@ void draw_box(Node& n) {
     s.box_drawn = 1;
 }
 
-void box_status(Node& n, int status) {
+void box_status(Terminal& n, int status) {
     LocalScreen& s = n.screen;
     local_color(n, light_cyan, blue);
     local_print(n, s.box_x + 5, s.box_y + 3, clock_text(plat::clock().now()));
@@ -94,7 +94,7 @@ void box_status(Node& n, int status) {
     local_print(n, s.box_x + 12, s.box_y + 6, kStatusText[status]);
 }
 
-void status_line(Node& n) {
+void status_line(Terminal& n) {
     std::string_view name = slot_text(n.call.user.name);
     if (!n.call.local_video) return;
     // Between calls the bottom row is left blank, not showing the last caller.

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "node/comm/ansi_screen.h"
-#include "node/comm/console.h"
 #include "node/comm/console_render.h"
 #include "node/comm/keys.h"
 #include "platform/tty.h"

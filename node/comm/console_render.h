@@ -7,7 +7,6 @@
 #include <string>
 
 #include "node/comm/ansi_screen.h"
-#include "node/comm/console.h"
 
 namespace qv {
 

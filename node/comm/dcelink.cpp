@@ -6,7 +6,7 @@
 
 #include "node/comm/modem.h"
 #include "node/comm/terminal.h"
-#include "node/core/node.h"
+#include "node/comm/comm.h"
 #include "platform/file.h"
 
 namespace qv {
@@ -80,7 +80,7 @@ int parse_dcelink(std::string_view text, DceTable& t) {
     return t.count;
 }
 
-void read_dcelink(Node& n) {
+void read_dcelink(Terminal& n) {
     plat::File f;
     if (plat::open_file(f, n.paths.resolve("DCELINK.DAT"), plat::Access::read, plat::Share::deny_none) !=
         plat::IoErr::ok)
@@ -92,7 +92,7 @@ void read_dcelink(Node& n) {
     n.dce.loaded = 1;
 }
 
-void show_dce_text(Node& n) {
+void show_dce_text(Terminal& n) {
     const CallState& c = n.call;
     if (c.local_call || c.preset_baud || !n.dce.loaded) return;
     if (c.dce_index < 0 || c.dce_index >= n.dce.count) return;

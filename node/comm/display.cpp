@@ -11,8 +11,8 @@
 #include "node/comm/display_codes.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
+#include "node/comm/log.h"
+#include "node/comm/comm.h"
 #include "platform/dirsearch.h"
 #include "platform/file.h"
 
@@ -43,11 +43,11 @@ constexpr std::array<std::string_view, 11> kRefused = {
     ".ZIP", ".PAK", ".ARC", ".LZH", ".ZOO", ".SYS", ".CFG", ".COM", ".EXE", ".GIF", "PRIVATE",
 };
 
-bool ascii_caller(const Node& n) {
+bool ascii_caller(const Terminal& n) {
     return n.call.graphics != gfx_ansi_color && n.call.graphics != gfx_ansi_mono;
 }
 
-const std::array<const char*, 3>& variants_of(const Node& n) {
+const std::array<const char*, 3>& variants_of(const Terminal& n) {
     switch (n.call.graphics) {
     case gfx_ansi_color: return kVariants[0];
     case gfx_ansi_mono: return kVariants[1];
@@ -57,7 +57,7 @@ const std::array<const char*, 3>& variants_of(const Node& n) {
 
 // The directory of a screen type (a DOS path ending in a backslash); false for
 // a type that names none.
-bool screen_dir(const Node& n, int type, std::string& dir) {
+bool screen_dir(const Terminal& n, int type, std::string& dir) {
     const BoardSettings& b = n.board();
     switch (type) {
     case scr_screens: dir = slot_text(b.screens_path); return true;
@@ -76,7 +76,7 @@ struct Variant {
     std::string host;
 };
 
-Variant find_variant(const Node& n, std::string_view dir, std::string_view name) {
+Variant find_variant(const Terminal& n, std::string_view dir, std::string_view name) {
     Variant v;
     for (const char* ext : variants_of(n)) {
         if (!ext) break;
@@ -93,7 +93,7 @@ Variant find_variant(const Node& n, std::string_view dir, std::string_view name)
 // Reads an open file of `size` bytes whole into `block`.  A block that cannot
 // be had is logged (code 6 with `what`, and code 3 with the size when
 // `log_size`) and the operation is skipped.
-bool read_block(Node& n, plat::File& f, int64_t size, std::string_view what, bool log_size,
+bool read_block(Terminal& n, plat::File& f, int64_t size, std::string_view what, bool log_size,
                 std::string& block) {
     try {
         block.resize(static_cast<size_t>(size));
@@ -142,13 +142,19 @@ bool refused_path(std::string_view upper_path) {
 }
 
 // Whether a file matching "%s%s.*" (`dir`, `stem`) exists.
-bool screen_exists(const Node& n, std::string_view dir, std::string_view stem) {
+bool screen_exists(const Terminal& n, std::string_view dir, std::string_view stem) {
     return !plat::find_files(n.paths, std::string(dir).append(stem).append(".*")).empty();
 }
 
+// The help screens by number (show_help).
+constexpr std::array<const char*, 11> kHelpScreens = {
+    "MAINH", "MSGH", "FILEH", "UCFGH", "LEDH", "FSEDH", "READH", "SCANH", "FLISTH", "VIEWH", "READPH",
+};
+constexpr bool mouse_help(int number) { return number < 3 || number > 5; }
+
 }  // namespace
 
-int showa(Node& n, int type, std::string_view name) {
+int showa(Terminal& n, int type, std::string_view name) {
     cls(n);
     std::string dir;
     if (!screen_dir(n, type, dir)) return 0;
@@ -166,7 +172,7 @@ int showa(Node& n, int type, std::string_view name) {
     return 1;
 }
 
-int show_menu_screen(Node& n, std::string_view name, std::span<const MenuKey> keys) {
+int show_menu_screen(Terminal& n, std::string_view name, std::span<const MenuKey> keys) {
     cls(n);
     Variant v = find_variant(n, slot_text(n.board().menus_path), name);
     if (v.host.empty()) {
@@ -186,7 +192,7 @@ int show_menu_screen(Node& n, std::string_view name, std::span<const MenuKey> ke
     return menu_display(n, block, keys);
 }
 
-void show(Node& n, std::string_view path) {
+void show(Terminal& n, std::string_view path) {
     cls(n);
     set_color(n, kColorNormal);
     const std::string upper_path = upper_text(path);
@@ -217,7 +223,7 @@ void show(Node& n, std::string_view path) {
 
 // The welcome screens stop after WELCOME9 however the caller left the one
 // before, and at once when the caller is lost.
-void show_welcome(Node& n) {
+void show_welcome(Terminal& n) {
     n.call.abort_key = 0;
     cls(n);
     const std::string dir(slot_text(n.board().screens_path));
@@ -248,6 +254,13 @@ void show_welcome(Node& n) {
     if (!n.call.connected) return;
     std::snprintf(name, sizeof name, "%u", static_cast<unsigned>(n.call.user.security_level));
     if (screen_exists(n, dir, name)) showa(n, scr_screens, name);
+}
+
+void show_help(Terminal& n, int number) {
+    if (number < 0 || number >= static_cast<int>(kHelpScreens.size())) return;
+    std::string name = kHelpScreens[number];
+    if (n.call.mouse_mode && mouse_help(number)) name = "M_" + name;
+    showa(n, scr_helps, name);
 }
 
 }  // namespace qv

@@ -8,7 +8,7 @@
 #include "node/comm/display_codes.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/node.h"
+#include "node/comm/comm.h"
 #include "platform/clock.h"
 
 namespace qv {
@@ -27,7 +27,7 @@ int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 // Lines per page: one less than the caller's screen, which counts as at least
 // 10 lines whatever the record says.
-int page_lines(const Node& n) {
+int page_lines(const Terminal& n) {
     int lines = n.call.user.screen_lines;
     if (lines < kMinScreenLines) lines = kMinScreenLines;
     return lines - 1;
@@ -36,7 +36,7 @@ int page_lines(const Node& n) {
 // The local keyboard has no interrupt to raise input_pending; a display looks
 // at it once a line, but at most every few milliseconds, so that a fast line
 // does not pay a read of the terminal for every line it is sent.
-void note_local_input(Node& n) {
+void note_local_input(Terminal& n) {
     const int64_t now = plat::clock().now_ms();
     if (now - n.term.local_look_ms < kLocalLookMs && now >= n.term.local_look_ms) return;
     n.term.local_look_ms = now;
@@ -45,7 +45,7 @@ void note_local_input(Node& n) {
 
 // Stopping or aborting empties the transmit ring first, so that the caller
 // still receives the clear screen.
-void stop_display(Node& n, char key) {
+void stop_display(Terminal& n, char key) {
     n.call.abort_key = static_cast<uint8_t>(key);
     dumpXbuf(n);
     cls(n);
@@ -53,7 +53,7 @@ void stop_display(Node& n, char key) {
 
 // A full page: the More prompt, or with More prompts off a wait for the output
 // to leave that a key cuts short.  False when the display ends.
-bool page_break(Node& n) {
+bool page_break(Terminal& n) {
     if (n.call.user.flags & uf_more) return more_prompt(n) == 'Y';
     OutputWait w(n);
     for (;;) {
@@ -64,7 +64,7 @@ bool page_break(Node& n) {
 }
 
 // A key typed during the display.  False when it ends the display.
-bool display_key(Node& n) {
+bool display_key(Terminal& n) {
     n.call.input_pending = 0;
     const int k = poll_key(n);
     if (k < 0) return true;
@@ -85,13 +85,13 @@ bool display_key(Node& n) {
     return true;
 }
 
-bool ascii_caller(const Node& n) {
+bool ascii_caller(const Terminal& n) {
     return n.call.graphics != gfx_ansi_color && n.call.graphics != gfx_ansi_mono;
 }
 
 // The index of the command a hot key selects, -1 when it selects none the
 // caller's level allows.
-int menu_command(const Node& n, std::span<const MenuKey> keys, int k) {
+int menu_command(const Terminal& n, std::span<const MenuKey> keys, int k) {
     if (k < 0 || k > 0xFF) return -1;
     for (size_t i = 0; i < keys.size(); ++i) {
         if (upper(static_cast<uint8_t>(keys[i].key)) != upper(k)) continue;
@@ -102,7 +102,7 @@ int menu_command(const Node& n, std::span<const MenuKey> keys, int k) {
 
 // The command key ends the screen: what is still unsent is dropped and the key
 // is echoed straight to the line.
-int take_menu_key(Node& n, int k, int index) {
+int take_menu_key(Terminal& n, int k, int index) {
     dumpXbuf(n);
     send_now(n, k);
     set_color(n, kColorNormal);
@@ -112,7 +112,7 @@ int take_menu_key(Node& n, int k, int index) {
 
 }  // namespace
 
-int menu_display(Node& n, std::string_view text, std::span<const MenuKey> keys) {
+int menu_display(Terminal& n, std::string_view text, std::span<const MenuKey> keys) {
     const bool ascii = ascii_caller(n);
     const bool hot = (n.call.user.flags & uf_hotkeys) && !n.call.mouse_mode;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -137,7 +137,7 @@ int menu_display(Node& n, std::string_view text, std::span<const MenuKey> keys) 
     return -1;
 }
 
-void paged_display(Node& n, std::string_view text) {
+void paged_display(Terminal& n, std::string_view text) {
     const int page = page_lines(n);
     int lines = 0;
     n.call.input_pending = 0;

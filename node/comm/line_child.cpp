@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "node/comm/console.h"
-#include "node/core/node.h"
+#include "node/comm/comm.h"
 #include "platform/clock.h"
 #include "platform/modem_cable.h"
 #include "platform/pty.h"
@@ -48,7 +48,7 @@ private:
     size_t at_ = 0;
 };
 
-int64_t look_ms(Node& n, plat::LineDevice* dev) {
+int64_t look_ms(Terminal& n, plat::LineDevice* dev) {
     int64_t ms = kLookMs;
     if (dev)
         if (const int64_t poll = dev->status_poll_ms(); poll >= 0) ms = std::min(ms, poll);
@@ -61,7 +61,7 @@ bool carrier(plat::LineDevice* dev) { return dev && dev->status().dcd; }
 // The relay between the program's terminal and the call.
 class Relay {
 public:
-    Relay(Node& n, plat::LineDevice* dev, plat::Pty& pty, plat::Child& child, bool watch)
+    Relay(Terminal& n, plat::LineDevice* dev, plat::Pty& pty, plat::Child& child, bool watch)
         : n_(n), dev_(dev), pty_(pty), child_(child), watch_(watch) {}
 
     LineChildEnd run();
@@ -77,7 +77,7 @@ private:
     void hang_up();
     bool line_up() const { return dev_ && !lost_; }
 
-    Node& n_;
+    Terminal& n_;
     plat::LineDevice* dev_;  // nullptr: the call is at the local keyboard
     plat::Pty& pty_;
     plat::Child& child_;
@@ -212,7 +212,7 @@ LineChildEnd Relay::run() {
 
 // A real serial port: the program reads and writes the tty itself; the node
 // only watches carrier.
-LineChildEnd run_on_tty(Node& n, plat::SerialTty& tty, plat::SpawnSpec spec, bool watch) {
+LineChildEnd run_on_tty(Terminal& n, plat::SerialTty& tty, plat::SpawnSpec spec, bool watch) {
     LineChildEnd end;
     spec.terminal = tty.path();
     plat::Child child = plat::spawn(spec);
@@ -249,7 +249,7 @@ void window_of(plat::LineDevice* dev, int& cols, int& rows) {
 
 }  // namespace
 
-LineChildEnd run_on_line(Node& n, plat::SpawnSpec spec, bool watch_carrier) {
+LineChildEnd run_on_line(Terminal& n, plat::SpawnSpec spec, bool watch_carrier) {
     plat::LineDevice* dev = n.call.local_call ? nullptr : n.port.device;
     const bool watch = watch_carrier && dev;
     console_flush(n);

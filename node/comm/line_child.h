@@ -9,7 +9,7 @@
 
 namespace qv {
 
-struct Node;
+struct Terminal;
 
 // How the program's run ended.
 struct LineChildEnd {
@@ -27,6 +27,6 @@ struct LineChildEnd {
 // call), and what the SysOp types on the local keyboard reaches it as the
 // caller's typing does.  The serial driver's rings are left alone: what the
 // caller typed before stays there.
-LineChildEnd run_on_line(Node& n, plat::SpawnSpec spec, bool watch_carrier);
+LineChildEnd run_on_line(Terminal& n, plat::SpawnSpec spec, bool watch_carrier);
 
 }  // namespace qv

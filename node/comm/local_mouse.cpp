@@ -4,13 +4,13 @@
 // its own mouse pointer, so no cursor of ours is needed.
 #include "node/comm/console.h"
 #include "node/comm/mouse.h"
-#include "node/core/node.h"
+#include "node/comm/comm.h"
 
 namespace qv {
 
-int local_mouse_init(Node& n) { return console_mouse_on(n) ? 1 : 0; }
+int local_mouse_init(Terminal& n) { return console_mouse_on(n) ? 1 : 0; }
 
-bool local_mouse_click(Node& n) {
+bool local_mouse_click(Terminal& n) {
     LocalClick c;
     if (!console_click(n, c)) return false;
     if (c.col > Screen::kCols || c.row > Screen::kRows) return false;  // beside the screen

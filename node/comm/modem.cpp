@@ -12,9 +12,8 @@
 #include "node/comm/console.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
-#include "node/users/sysop_keys.h"
+#include "node/comm/log.h"
+#include "node/comm/comm.h"
 #include "platform/clock.h"
 
 namespace qv {
@@ -38,26 +37,26 @@ constexpr int64_t kCarrierLookMs = 250;
 constexpr int64_t kSendLimitMs = 1000;  // a command that cannot leave in this time is given up
 constexpr int kErrModem = 3;            // ERROR.LOG code of free-text errors
 
-int result(const Node& n, int slot) { return n.cfg.result_codes[slot]; }
+int result(const Terminal& n, int slot) { return n.cfg.result_codes[slot]; }
 
 // Text on the local screen only.
-void local_text(Node& n, std::string_view s) {
+void local_text(Terminal& n, std::string_view s) {
     for (char c : s) local_putc(n, static_cast<uint8_t>(c));
 }
 
 // With /C the modem's words are shown to the SysOp, each for a moment.
-void com_debug(Node& n, std::string_view text) {
+void com_debug(Terminal& n, std::string_view text) {
     if (!n.call.com_debug) return;
     local_text(n, text);
     console_flush(n);
     wait_ms(n, kDebugShowMs);
 }
 
-bool port_usable(const Node& n) { return n.port.device && n.port.open && !n.port.gone; }
+bool port_usable(const Terminal& n) { return n.port.device && n.port.open && !n.port.gone; }
 
 // A command string: "~" waits half a second, "|" is a carriage return.  It has
 // left the transmit ring when this returns (the answer wait may empty the ring).
-void send_command(Node& n, std::string_view cmd) {
+void send_command(Terminal& n, std::string_view cmd) {
     for (char c : cmd) {
         if (c == '~')
             wait_ms(n, kTildeMs);
@@ -70,7 +69,7 @@ void send_command(Node& n, std::string_view cmd) {
 }
 
 // A local ESC while the modem is being talked to ends the node.
-void watch_esc(Node& n) {
+void watch_esc(Terminal& n) {
     while (local_key_waiting(n)) {
         if (local_get_key(n) != kEsc) continue;
         close_port(n);
@@ -87,7 +86,7 @@ struct ReplyWait {
 
 // A reply line: 1 or 2 characters are a number (command echoes and words are
 // longer); the ring result is no answer.  True with `code` for an answer.
-bool reply_code(Node& n, const std::string& line, int& code) {
+bool reply_code(Terminal& n, const std::string& line, int& code) {
     com_debug(n, "\r\nmodem - " + line);
     if (line.empty() || line.size() > kReplyNumberMax) return false;
     const int v = std::atoi(line.c_str());
@@ -100,7 +99,7 @@ bool reply_code(Node& n, const std::string& line, int& code) {
     return true;
 }
 
-void timed_out(Node& n, const ReplyWait& w) {
+void timed_out(Terminal& n, const ReplyWait& w) {
     if (w.need_carrier) {
         char text[48];
         std::snprintf(text, sizeof text, "\r\nNo carrier within %d.", n.cfg.carrier_wait_secs);
@@ -111,7 +110,7 @@ void timed_out(Node& n, const ReplyWait& w) {
 }
 
 // Reads reply lines until one is an answer or the time is up (the error code).
-int await_reply(Node& n, const ReplyWait& w) {
+int await_reply(Terminal& n, const ReplyWait& w) {
     plat::Stopwatch sw;
     std::string line;
     console_flush(n);  // the SysOp sees the status before the modem is waited for
@@ -145,7 +144,7 @@ int await_reply(Node& n, const ReplyWait& w) {
 
 // Between failed inits: ESC goes out of service as F10 does, else the modem
 // gets a DTR pulse and a clean buffer.
-void init_retry_pause(Node& n) {
+void init_retry_pause(Terminal& n) {
     while (local_key_waiting(n))
         if (local_get_key(n) == kEsc) sysop_shutdown(n);
     set_dtr(n, false);
@@ -165,30 +164,30 @@ constexpr SpeedSlot kSpeedSlots[] = {
 constexpr long kLowestSpeed = 300;
 constexpr long kUnknownSpeed = 2400;  // a connect code nobody knows
 
-void reopen_if_needed(Node& n, long speed) {
+void reopen_if_needed(Terminal& n, long speed) {
     if (speed == n.cfg.init_baud || n.call.locked_baud) return;
     close_port(n);
     open_port(n, speed);
 }
 
-int64_t response_delay(const Node& n) { return std::max<int64_t>(0, n.cfg.response_delay_ms); }
+int64_t response_delay(const Terminal& n) { return std::max<int64_t>(0, n.cfg.response_delay_ms); }
 
 }  // namespace
 
-int mdm_cmd(Node& n, std::string_view cmd) {
+int mdm_cmd(Terminal& n, std::string_view cmd) {
     wait_ms(n, response_delay(n));
     send_command(n, cmd);
     return await_reply(n, ReplyWait{kReplyMs, true, false});
 }
 
-int mdm_answer(Node& n, std::string_view cmd) {
+int mdm_answer(Terminal& n, std::string_view cmd) {
     wait_ms(n, response_delay(n));
     send_command(n, cmd);
     const int64_t limit = std::max<int64_t>(0, n.cfg.carrier_wait_secs) * 1000;
     return await_reply(n, ReplyWait{limit, false, true});
 }
 
-void init_modem(Node& n) {
+void init_modem(Terminal& n) {
     CallState& c = n.call;
     if (c.local_video) {
         local_cls(n);
@@ -215,7 +214,7 @@ void init_modem(Node& n) {
     dumpRbuf(n);
 }
 
-void answer_call(Node& n) {
+void answer_call(Terminal& n) {
     CallState& c = n.call;
     c.dce_index = -1;
     if (c.local_call) {
@@ -238,7 +237,7 @@ void answer_call(Node& n) {
     if (c.local_video) box_status(n, box_checking);
 }
 
-void set_connect_speed(Node& n, int code) {
+void set_connect_speed(Terminal& n, int code) {
     long speed = 0;
     for (const SpeedSlot& s : kSpeedSlots) {
         if (result(n, s.slot) == code) {
@@ -259,9 +258,9 @@ void set_connect_speed(Node& n, int code) {
     reopen_if_needed(n, speed);
 }
 
-void mdm_send(Node& n, std::string_view cmd) { send_command(n, cmd); }
+void mdm_send(Terminal& n, std::string_view cmd) { send_command(n, cmd); }
 
-void hangup(Node& n) {
+void hangup(Terminal& n) {
     CallState& c = n.call;
     if (c.local_call) {
         c.local_call = 0;
@@ -287,7 +286,7 @@ void hangup(Node& n) {
     c.connected = 0;
 }
 
-void take_offhook(Node& n, Offhook why) {
+void take_offhook(Terminal& n, Offhook why) {
     if (n.call.local_call || test_cd(n)) return;
     const std::string_view cmd = slot_text(n.cfg.offhook_cmd);
     if (cmd.empty()) return;

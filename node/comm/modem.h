@@ -9,7 +9,7 @@
 
 namespace qv {
 
-struct Node;
+struct Terminal;
 
 // DCELINK.DAT as read at start-up: connect codes beyond the SYSTEM.CFG slots.
 struct DceTable {
@@ -34,27 +34,27 @@ enum class Offhook { shutdown, exit_level };
 
 // Sends a command and waits up to 10 seconds for its numeric answer; returns
 // the answer (the error code on time-out).  A local ESC ends the node.
-int mdm_cmd(Node& n, std::string_view cmd);
+int mdm_cmd(Terminal& n, std::string_view cmd);
 // Sends a command string without waiting for an answer (the call-back
 // verifier's dialling, whose answer is the carrier).
-void mdm_send(Node& n, std::string_view cmd);
+void mdm_send(Terminal& n, std::string_view cmd);
 // Sends the answer command and waits up to carrier_wait_secs for a connect
 // code, reading only while carrier is present; the error code on time-out.
-int mdm_answer(Node& n, std::string_view cmd);
+int mdm_answer(Terminal& n, std::string_view cmd);
 // The initialisation between calls; a modem that keeps failing ends the node.
-void init_modem(Node& n);
+void init_modem(Terminal& n);
 // Answers after a ring (or takes the line off hook for a local logon).
-void answer_call(Node& n);
+void answer_call(Terminal& n);
 // Derives `baud` from a connect code and reprograms the port.
-void set_connect_speed(Node& n, int code);
+void set_connect_speed(Terminal& n, int code);
 // Drops the line: DTR off until carrier goes (the modem is reset when it does
 // not within 5 seconds).  The call is over afterwards (`connected` = 0).
-void hangup(Node& n);
+void hangup(Terminal& n);
 // Busies the line with offhook_cmd while the node is out of service.
-void take_offhook(Node& n, Offhook why = Offhook::shutdown);
+void take_offhook(Terminal& n, Offhook why = Offhook::shutdown);
 // Loads DCELINK.DAT from the node's current directory at start-up.
-void read_dcelink(Node& n);
+void read_dcelink(Terminal& n);
 // At logon: the DCELINK.DAT text of the connect code, for a modem call.
-void show_dce_text(Node& n);
+void show_dce_text(Terminal& n);
 
 }  // namespace qv

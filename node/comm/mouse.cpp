@@ -7,7 +7,7 @@
 
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/node.h"
+#include "node/comm/comm.h"
 #include "platform/clock.h"
 
 namespace qv {
@@ -31,13 +31,13 @@ int mapped_back(int v) {
     return v;
 }
 
-int screen_rows(const Node& n) { return std::max<int>(n.call.user.screen_lines, kMinScreenLines); }
+int screen_rows(const Terminal& n) { return std::max<int>(n.call.user.screen_lines, kMinScreenLines); }
 
 void forget_click(MouseState& m) { m.click_button = m.click_col = m.click_row = 0; }
 
 // Reads the four bytes after the lead-in as they arrive, for at most five
 // seconds; the count read.  A first byte other than "[" ends the read.
-int read_report_bytes(Node& n, int (&bytes)[kReportBytes]) {
+int read_report_bytes(Terminal& n, int (&bytes)[kReportBytes]) {
     plat::Stopwatch sw;
     wait_ms(n, kReportSettleMs);
     int got = 0;
@@ -63,7 +63,7 @@ bool in_region(const MouseRegion& r, int col, int row) {
 }
 
 // The first region that holds the click last read; -1 when none does.
-int region_of_click(const Node& n, std::span<const MouseRegion> regions) {
+int region_of_click(const Terminal& n, std::span<const MouseRegion> regions) {
     const MouseState& m = n.mouse;
     for (size_t i = 0; i < regions.size(); ++i)
         if (in_region(regions[i], m.click_col, m.click_row)) return static_cast<int>(i);
@@ -92,9 +92,9 @@ std::span<const MouseRegion> menu_regions(const MouseConfig& c, int menu) {
 
 }  // namespace
 
-bool mouse_lead_in(const Node& n) { return n.call.mouse_mode || n.mouse.in_test; }
+bool mouse_lead_in(const Terminal& n) { return n.call.mouse_mode || n.mouse.in_test; }
 
-int read_mouse_report(Node& n) {
+int read_mouse_report(Terminal& n) {
     MouseState& m = n.mouse;
     if (n.term.mouse_clicked) {
         n.term.mouse_clicked = 0;
@@ -117,7 +117,7 @@ int read_mouse_report(Node& n) {
     return button;
 }
 
-int choice_click(Node& n, std::span<const ClickColumns> columns, std::string_view letters) {
+int choice_click(Terminal& n, std::span<const ClickColumns> columns, std::string_view letters) {
     const int col = n.mouse.click_col;
     for (size_t i = 0; i < columns.size() && i < letters.size(); ++i)
         if (col >= 1 && col >= columns[i].first && col <= columns[i].last)
@@ -125,9 +125,9 @@ int choice_click(Node& n, std::span<const ClickColumns> columns, std::string_vie
     return 0;
 }
 
-int menu_click(Node& n, int menu) { return region_of_click(n, menu_regions(n.mouse.cfg, menu)); }
+int menu_click(Terminal& n, int menu) { return region_of_click(n, menu_regions(n.mouse.cfg, menu)); }
 
-int list_click(Node& n, ClickList list) {
+int list_click(Terminal& n, ClickList list) {
     const int k = get_key(n);
     if (k == kKeyLost || !n.call.connected) return kClickQuit;
     if (k == kKeyMouse) {

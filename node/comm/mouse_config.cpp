@@ -1,15 +1,15 @@
 // MOUSECFG.DAT of the current board: the screen regions of its mouse menus and
 // lists.  A board without one has no mouse support.
-#include "formats/record_io.h"
+#include "platform/record_io.h"
 #include "node/comm/mouse.h"
-#include "node/core/node.h"
+#include "node/comm/comm.h"
 #include "platform/file.h"
 
 namespace qv {
 
 // A short file keeps what it holds (the regions it lacks are zero and match
 // no click); an empty one is as good as none.
-bool read_mousecfg(Node& n) {
+bool read_mousecfg(Terminal& n) {
     MouseState& m = n.mouse;
     m.cfg = MouseConfig{};
     m.available = false;

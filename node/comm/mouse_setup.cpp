@@ -4,7 +4,7 @@
 #include "formats/user.h"
 #include "node/comm/mouse.h"
 #include "node/comm/terminal.h"
-#include "node/core/node.h"
+#include "node/comm/comm.h"
 
 namespace qv {
 
@@ -32,14 +32,14 @@ constexpr std::string_view kTestError = "\r\nError with mouse test.";
 
 // The mouse on: clicks for the default key, Regular prompts and page prompts
 // (the mouse screens are full screens that wait at their end).
-void mouse_on(Node& n) {
+void mouse_on(Terminal& n) {
     UserRecord& u = n.call.user;
     set_slot(n.call.key_label, "Click");
     n.call.mouse_mode = 1;
     u.flags = static_cast<uint16_t>((u.flags | uf_mouse | uf_more) & ~kLevelBits);
 }
 
-void mouse_off(Node& n) {
+void mouse_off(Terminal& n) {
     set_slot(n.call.key_label, "Enter");
     n.call.mouse_mode = 0;
     n.call.user.flags &= static_cast<uint16_t>(~uf_mouse);
@@ -48,19 +48,19 @@ void mouse_off(Node& n) {
 // The test reads click reports before mouse mode is on.
 class TestListen {
 public:
-    explicit TestListen(Node& n) : n_(n) { n_.mouse.in_test = true; }
+    explicit TestListen(Terminal& n) : n_(n) { n_.mouse.in_test = true; }
     ~TestListen() { n_.mouse.in_test = false; }
     TestListen(const TestListen&) = delete;
     TestListen& operator=(const TestListen&) = delete;
 
 private:
-    Node& n_;
+    Terminal& n_;
 };
 
 enum class Click { right, wrong, no_report, abort };
 
 // One click of the test: `button` on the asterisk.
-Click test_click(Node& n, int button) {
+Click test_click(Terminal& n, int button) {
     int k;
     {
         TestListen listen(n);
@@ -75,7 +75,7 @@ Click test_click(Node& n, int button) {
 }
 
 // Tells of a failed click; false when the test is aborted.
-bool failed(Node& n, Click c) {
+bool failed(Terminal& n, Click c) {
     if (c == Click::abort) return false;
     out_color_str(n, kColorError, kTestError);
     if (c == Click::wrong) wait_ms(n, kWrongClickMs);
@@ -83,7 +83,7 @@ bool failed(Node& n, Click c) {
 }
 
 // The test, until passed (true) or aborted.
-bool mouse_test(Node& n) {
+bool mouse_test(Terminal& n) {
     while (n.call.connected) {
         cls(n);
         out_color_str(n, kColorBright, "Mouse Test. (A)bort\r\n");
@@ -107,7 +107,7 @@ bool mouse_test(Node& n) {
 
 // Turning the mouse on; true when it is on.  At the local keyboard with the
 // SysOp's mouse there is nothing to test.
-bool turn_on(Node& n) {
+bool turn_on(Terminal& n) {
     if (n.call.local_call && n.call.mouse_driver) {
         mouse_on(n);
         return true;
@@ -123,7 +123,7 @@ bool turn_on(Node& n) {
 
 }  // namespace
 
-void mouse_setup(Node& n) {
+void mouse_setup(Terminal& n) {
     UserRecord& u = n.call.user;
     if (!n.mouse.available) {
         out_color_str(n, kColorError, "Mouse support not available.");

@@ -9,7 +9,7 @@
 #include <array>
 
 #include "node/comm/console.h"
-#include "node/core/node.h"
+#include "node/comm/comm.h"
 #include "platform/clock.h"
 
 namespace qv {
@@ -29,22 +29,22 @@ constexpr int64_t kCarrierSettleMs = 10;  // the UART's carrier was read 2000 ti
 constexpr int64_t kSendNowLimitMs = 1000; // send_now gives up on a line that takes nothing
 constexpr int kDiscardBlocks = 64;        // dumpRbuf reads away at most this many blocks
 
-bool hw_flow(const Node& n) { return n.call.cts_rts != 0; }
+bool hw_flow(const Terminal& n) { return n.call.cts_rts != 0; }
 
 // Output of buffered characters may go now.
-bool data_may_go(const Node& n) {
+bool data_may_go(const Terminal& n) {
     const SerialPort& p = n.port;
     if (!p.thre_on || p.paused || p.cts_low) return false;
     return hw_flow(n) || p.tx_allowed;
 }
 
 // An XON or XOFF request waits to go out (XON/XOFF mode only).
-bool flow_char_waiting(const Node& n) {
+bool flow_char_waiting(const Terminal& n) {
     return !hw_flow(n) && (n.port.send_xoff || n.port.send_xon);
 }
 
 // The line can carry output now or later: a device that is there, with carrier.
-bool line_alive(Node& n) {
+bool line_alive(Terminal& n) {
     SerialPort& p = n.port;
     if (!p.device || p.gone || !p.open) return false;
     p.msr = p.device->status();
@@ -54,7 +54,7 @@ bool line_alive(Node& n) {
 // Transmitter update from the modem status: CTS low or a pause holds output.
 // `fresh` reads the status from the device; send_char uses the status the
 // last pump read, so that no character costs a call to the device.
-void tx_update(Node& n, bool fresh) {
+void tx_update(Terminal& n, bool fresh) {
     SerialPort& p = n.port;
     if (!p.device) return;
     if (fresh) p.msr = p.device->status();
@@ -63,7 +63,7 @@ void tx_update(Node& n, bool fresh) {
 }
 
 // The receive flow update: let the caller send again once the ring is down to 500.
-void rx_flow_update(Node& n) {
+void rx_flow_update(Terminal& n) {
     SerialPort& p = n.port;
     if (p.rx.count > kRxResumeAt || p.rx_open) return;
     if (hw_flow(n)) {
@@ -76,7 +76,7 @@ void rx_flow_update(Node& n) {
 }
 
 // A received byte under CTS/RTS: into the ring, RTS down at 1500.
-void receive_hw(Node& n, uint8_t c) {
+void receive_hw(Terminal& n, uint8_t c) {
     SerialPort& p = n.port;
     if (ring_put(p.rx, c)) n.call.input_pending = 1;
     if (p.rx.count >= kRxStopAt && p.rx_open) {
@@ -87,7 +87,7 @@ void receive_hw(Node& n, uint8_t c) {
 
 // A received byte under XON/XOFF: the caller's XOFF holds output, and while it
 // is held the next byte only resumes output; at 1500 an XOFF is requested.
-void receive_sw(Node& n, uint8_t c) {
+void receive_sw(Terminal& n, uint8_t c) {
     SerialPort& p = n.port;
     if (p.tx_allowed) {
         if (c == kXoff) {
@@ -105,7 +105,7 @@ void receive_sw(Node& n, uint8_t c) {
 
 // Reads what the device has, no more than the ring can take (the rest waits
 // in the device rather than being lost).  Returns the bytes read.
-int receive(Node& n) {
+int receive(Terminal& n) {
     SerialPort& p = n.port;
     if (!p.device || p.gone || !p.open) return 0;
     std::array<uint8_t, kRxRingSize + 1> buf;
@@ -130,7 +130,7 @@ int receive(Node& n) {
 
 // One write to the device: a waiting XON/XOFF request first, then as much of
 // the transmit ring as output allows.  Returns the bytes the device took.
-int transmit(Node& n) {
+int transmit(Terminal& n) {
     SerialPort& p = n.port;
     if (!p.device || p.gone || !p.open) return 0;
     std::array<uint8_t, kTxRingSize + 1> buf;
@@ -161,7 +161,7 @@ int transmit(Node& n) {
 }
 
 // The handler's work: input in, modem status, output out.  Returns the bytes moved.
-int pump(Node& n) {
+int pump(Terminal& n) {
     SerialPort& p = n.port;
     if (!p.device || !p.open) return 0;
     int moved = receive(n);
@@ -172,13 +172,13 @@ int pump(Node& n) {
 // The receive ring can take a byte (while output is held by XOFF the next
 // byte is swallowed, so it needs no room).  A full ring leaves further input
 // in the device, so a wait does not wake for it.
-bool rx_can_take(const Node& n) {
+bool rx_can_take(const Terminal& n) {
     const SerialPort& p = n.port;
     return p.rx.count < p.rx.size || (!hw_flow(n) && !p.tx_allowed);
 }
 
 // The transmit ring can move (or a flow request go out) once the device takes bytes.
-bool tx_can_move(const Node& n) {
+bool tx_can_move(const Terminal& n) {
     const SerialPort& p = n.port;
     if (flow_char_waiting(n) && !p.cts_low) return true;
     return p.tx.count > 0 && data_may_go(n);
@@ -238,7 +238,7 @@ void ring_drop(Ring& r, int k) {
 
 // The port of the node record when it names one, else SYSTEM.CFG's comm_port,
 // which must be COM1-COM4.
-static int choose_port(Node& n) {
+static int choose_port(Terminal& n) {
     const PortOverride& o = n.port.node_port;
     if (o.port_number != 0) return o.port_number - 1;
     int port = n.cfg.comm_port;
@@ -250,7 +250,7 @@ static int choose_port(Node& n) {
     return port;
 }
 
-static void set_port_address(Node& n, int port) {
+static void set_port_address(Terminal& n, int port) {
     SerialPort& p = n.port;
     const PortOverride& o = n.port.node_port;
     const PortDefaults* d = (port >= 0 && port < kComPorts) ? &kPortTable[port] : nullptr;
@@ -266,7 +266,7 @@ static void set_port_address(Node& n, int port) {
     }
 }
 
-void open_port(Node& n, long speed) {
+void open_port(Terminal& n, long speed) {
     SerialPort& p = n.port;
     int port = choose_port(n);
     set_port_address(n, port);
@@ -286,7 +286,7 @@ void open_port(Node& n, long speed) {
     set_thre(n, true);
 }
 
-void close_port(Node& n) {
+void close_port(Terminal& n) {
     SerialPort& p = n.port;
     set_thre(n, false);
     if (p.device) {
@@ -296,12 +296,12 @@ void close_port(Node& n) {
     p.open = 0;
 }
 
-void release_port_vector(Node& n) {
+void release_port_vector(Terminal& n) {
     // The line keeps DTR and RTS: the caller stays on for the door.
     n.port.open = 0;
 }
 
-void set_speed(Node& n, long speed) {
+void set_speed(Terminal& n, long speed) {
     // A speed of 0 would divide by zero on the UART; such a speed is left alone.
     if (speed <= 0) return;
     n.port.divisor = uart_divisor(speed);
@@ -313,11 +313,11 @@ void set_speed(Node& n, long speed) {
 // How long a full transmit ring may stand still (the caller holding XOFF,
 // the modem holding CTS) before new output is dropped: the inactivity time,
 // at least a minute.
-static int64_t tx_stall_limit_ms(const Node& n) {
+static int64_t tx_stall_limit_ms(const Terminal& n) {
     return std::max<int64_t>(60, n.cfg.inactivity_secs) * 1000;
 }
 
-void send_char(Node& n, int c) {
+void send_char(Terminal& n, int c) {
     SerialPort& p = n.port;
     if (ring_put(p.tx, static_cast<uint8_t>(c))) {
         p.tx_stalled = 0;  // the ring had room: output moves
@@ -345,7 +345,7 @@ void send_char(Node& n, int c) {
     tx_update(n, false);
 }
 
-void send_now(Node& n, int c) {
+void send_now(Terminal& n, int c) {
     SerialPort& p = n.port;
     if (!p.device || p.gone) return;
     uint8_t b = static_cast<uint8_t>(c);
@@ -359,15 +359,15 @@ void send_now(Node& n, int c) {
     }
 }
 
-int read_char(Node& n) {
+int read_char(Terminal& n) {
     rx_flow_update(n);
     return ring_get(n.port.rx);
 }
 
-int rx_count(Node& n) { return n.port.rx.count; }
-int tx_count(Node& n) { return n.port.tx.count; }
+int rx_count(Terminal& n) { return n.port.rx.count; }
+int tx_count(Terminal& n) { return n.port.tx.count; }
 
-void dumpRbuf(Node& n) {
+void dumpRbuf(Terminal& n) {
     // Everything received so far is pending input, also what still waits in
     // the device.
     uint8_t pending = n.call.input_pending;
@@ -383,7 +383,7 @@ void dumpRbuf(Node& n) {
     plat::clock().sleep_ms(kDumpSettleMs);
 }
 
-void dumpXbuf(Node& n) {
+void dumpXbuf(Terminal& n) {
     // Color codes that were still waiting are gone with the rest, so the
     // caller's terminal may not be in the brightness the terminal routines
     // believe: the next color says it again.
@@ -392,19 +392,19 @@ void dumpXbuf(Node& n) {
     plat::clock().sleep_ms(kDumpSettleMs);
 }
 
-void set_dtr(Node& n, bool on) {
+void set_dtr(Terminal& n, bool on) {
     if (n.port.device) n.port.device->set_dtr(on);
 }
 
-void set_rts(Node& n, bool on) {
+void set_rts(Terminal& n, bool on) {
     if (n.port.device) n.port.device->set_rts(on);
 }
 
-void set_thre(Node& n, bool on) { n.port.thre_on = on ? 1 : 0; }
+void set_thre(Terminal& n, bool on) { n.port.thre_on = on ? 1 : 0; }
 
 // ---- modem signals ---------------------------------------------------------
 
-int test_cd(Node& n) {
+int test_cd(Terminal& n) {
     CallState& c = n.call;
     if (c.local_call) {
         c.connected = c.logged_off_locally ? 0 : 1;
@@ -429,7 +429,7 @@ int test_cd(Node& n) {
     return 0;
 }
 
-void check_ring(Node& n) {
+void check_ring(Terminal& n) {
     SerialPort& p = n.port;
     if (!p.device) {
         n.call.ring = 0;
@@ -441,11 +441,11 @@ void check_ring(Node& n) {
 
 // ---- the pump and the wait -------------------------------------------------
 
-void serial_poll_input(Node& n) { receive(n); }
+void serial_poll_input(Terminal& n) { receive(n); }
 
-void serial_pump(Node& n) { pump(n); }
+void serial_pump(Terminal& n) { pump(n); }
 
-void serial_wait(Node& n, int64_t timeout_ms, plat::Waitable* also) {
+void serial_wait(Terminal& n, int64_t timeout_ms, plat::Waitable* also) {
     SerialPort& p = n.port;
     // Bytes moved already are what a waiter waits for (input, room, output gone).
     if (pump(n) > 0) return;

@@ -13,7 +13,7 @@
 
 namespace qv {
 
-struct Node;
+struct Terminal;
 
 inline constexpr int kRxRingSize = 2000;
 inline constexpr int kTxRingSize = 4000;
@@ -57,7 +57,7 @@ struct SerialPort {
     // Where open_port finds the device of a port (0-based index) when none is
     // attached: a real port or the virtual modem's cable.  The provider keeps
     // the device alive for the rest of the run; nullptr = the port cannot open.
-    std::function<plat::LineDevice*(Node&, int port_index)> open_device;
+    std::function<plat::LineDevice*(Terminal&, int port_index)> open_device;
     PortOverride node_port{};  // from the node record
 
     uint8_t rx_store[kRxRingSize] = {};
@@ -100,35 +100,35 @@ void ring_drop(Ring& r, int k);
 // Divisor latch value for `speed` bits per second: 2400 gives 48, 38400 gives 3.
 constexpr long uart_divisor(long speed) { return speed > 0 ? kUartClock / (16 * speed) : 0; }
 
-void open_port(Node& n, long speed);
-void close_port(Node& n);
-void release_port_vector(Node& n);
-void set_speed(Node& n, long speed);
-void send_char(Node& n, int c);
-void send_now(Node& n, int c);
-int read_char(Node& n);
-int rx_count(Node& n);
-int tx_count(Node& n);
-void dumpRbuf(Node& n);
-void dumpXbuf(Node& n);
-void set_dtr(Node& n, bool on);
+void open_port(Terminal& n, long speed);
+void close_port(Terminal& n);
+void release_port_vector(Terminal& n);
+void set_speed(Terminal& n, long speed);
+void send_char(Terminal& n, int c);
+void send_now(Terminal& n, int c);
+int read_char(Terminal& n);
+int rx_count(Terminal& n);
+int tx_count(Terminal& n);
+void dumpRbuf(Terminal& n);
+void dumpXbuf(Terminal& n);
+void set_dtr(Terminal& n, bool on);
 // RTS (modem control bit 1); pause_output holds it low under CTS/RTS.
-void set_rts(Node& n, bool on);
+void set_rts(Terminal& n, bool on);
 // The transmitter on or off.  Output held for a while must also set `paused`:
 // the next transmitter update (send_char, a modem status change) restarts a
 // transmitter that only set_thre(false) stopped, as on the UART.
-void set_thre(Node& n, bool on);
-int test_cd(Node& n);
-void check_ring(Node& n);
+void set_thre(Terminal& n, bool on);
+int test_cd(Terminal& n);
+void check_ring(Terminal& n);
 // Moves what the device has received into the receive ring and what the
 // transmit ring holds to the device, in blocks, with the flow-control rules.
-void serial_pump(Node& n);
+void serial_pump(Terminal& n);
 // The receive half of serial_pump, for routines that look for input without
 // waiting (no write to the device).
-void serial_poll_input(Node& n);
+void serial_poll_input(Terminal& n);
 // Pumps; when that moved nothing, blocks until the line has input, the
 // transmit ring can move, `also` (the local keyboard, when given) is ready, or
 // `timeout_ms` passes, and pumps again.  Callers loop on their own condition.
-void serial_wait(Node& n, int64_t timeout_ms, plat::Waitable* also = nullptr);
+void serial_wait(Terminal& n, int64_t timeout_ms, plat::Waitable* also = nullptr);
 
 }  // namespace qv

@@ -11,9 +11,7 @@
 #include "node/comm/modem.h"
 #include "node/comm/mouse.h"
 #include "node/comm/serial.h"
-#include "node/core/limits.h"
-#include "node/core/node.h"
-#include "node/users/sysop_keys.h"
+#include "node/comm/comm.h"
 #include "platform/clock.h"
 
 namespace qv {
@@ -51,27 +49,28 @@ constexpr int kAnsiFg[8] = {30, 34, 32, 36, 31, 35, 33, 37};
 
 constexpr std::string_view kInactivityText = "\r\nUser inactivity, dropping carrier.\r\n\n";
 
-bool ansi_color(const Node& n) { return n.call.user.flags & uf_ansi_color; }
-bool ansi_any(const Node& n) { return n.call.user.flags & (uf_ansi_color | uf_ansi_mono); }
-bool hot_keys(const Node& n) { return n.call.user.flags & uf_hotkeys; }
+bool ansi_color(const Terminal& n) { return n.call.user.flags & uf_ansi_color; }
+bool ansi_any(const Terminal& n) { return n.call.user.flags & (uf_ansi_color | uf_ansi_mono); }
+bool hot_keys(const Terminal& n) { return n.call.user.flags & uf_hotkeys; }
 
 int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 // A local key through the SysOp key handler; -1 when none waits.
-int local_key(Node& n) {
+int local_key(Terminal& n) {
     if (!local_key_waiting(n)) return -1;
     int k = local_get_key(n);
-    return k < 0 ? -1 : sysop_key(n, k);
+    if (k < 0) return -1;
+    return n.hooks.local_key ? n.hooks.local_key(k) : k;
 }
 
-int64_t stall_limit_ms(const Node& n) {
+int64_t stall_limit_ms(const Terminal& n) {
     return std::max(int64_t{n.cfg.inactivity_secs} * 1000, kMinStallMs);
 }
 
 // The earliest moment wait_input must look again when no input comes: the end
 // of the inactivity allowance, a due status-line refresh and the time-limit
 // checkpoints (the two warnings and the end of the call).
-int64_t wait_timeout(const Node& n, int64_t idle_end_ms, int64_t now_ms) {
+int64_t wait_timeout(const Terminal& n, int64_t idle_end_ms, int64_t now_ms) {
     int64_t due = now_ms + kMaxWaitMs;
     auto consider = [&](int64_t t) {
         if (t > now_ms && t < due) due = t;
@@ -91,7 +90,7 @@ int64_t wait_timeout(const Node& n, int64_t idle_end_ms, int64_t now_ms) {
 // The caller sat too long without typing: tell him, count a bad exit, hang up.
 // A pause is let go so that the notice can leave, and the notice gets a
 // bounded time: a caller who holds the output with XOFF is hung up all the same.
-void drop_inactive(Node& n) {
+void drop_inactive(Terminal& n) {
     if (n.port.paused) {
         n.port.paused = 0;
         set_thre(n, true);
@@ -107,7 +106,7 @@ void drop_inactive(Node& n) {
 // How a line read ended.
 enum class LineEnd { done, lost, local_click, mouse_report, sysop };
 
-void echo(Node& n, int c) {
+void echo(Terminal& n, int c) {
     if (n.term.pw_echo) {
         if (c != kEnter) out_char(n, '*');
         return;
@@ -117,7 +116,7 @@ void echo(Node& n, int c) {
 
 // Takes one typed character into the line; true when it was Enter, which ends
 // the line.
-bool take_char(Node& n, char* buf, int& count, int c) {
+bool take_char(Terminal& n, char* buf, int& count, int c) {
     if (c == kBackspace) {
         if (count > 0) {
             --count;
@@ -135,7 +134,7 @@ bool take_char(Node& n, char* buf, int& count, int c) {
 
 // The line reader of get_line and of get_key without hot keys.  A mouse click or
 // report ends it with the report left unread, for the caller to decide.
-LineEnd read_line(Node& n, char* buf, int max) {
+LineEnd read_line(Terminal& n, char* buf, int max) {
     int count = 0;
     buf[0] = '\0';
     while (count < max) {
@@ -172,7 +171,7 @@ LineEnd read_line(Node& n, char* buf, int max) {
 // get_key with hot keys: the next key, the rest of the receive ring discarded
 // unless the key leads a mouse report.  Outside mouse mode a caller's 11 is a
 // key like any other.
-int hot_key(Node& n) {
+int hot_key(Terminal& n) {
     wait_input(n);
     if (!n.call.connected) return kKeyLost;
     if (n.term.mouse_clicked) return kKeyMouse;
@@ -189,7 +188,7 @@ int hot_key(Node& n) {
 
 // get_key without hot keys: a line of up to 3 characters, upper-case echo in
 // color 15; its first character counts.
-int line_key(Node& n) {
+int line_key(Terminal& n) {
     char buf[kKeyLineMax + 1];
     const uint8_t upper_was = n.term.line_upper;
     n.term.line_upper = 1;
@@ -211,11 +210,11 @@ int line_key(Node& n) {
 }
 
 // The answer of a mouse report at a yes/no prompt: the right button says yes.
-int mouse_answer(Node& n) {
+int mouse_answer(Terminal& n) {
     return read_mouse_report(n) == 2 ? 'Y' : 'N';
 }
 
-void yes_no_prompt(Node& n, int color, std::string_view text) {
+void yes_no_prompt(Terminal& n, int color, std::string_view text) {
     if (color != 0) set_color(n, color);
     out_str(n, n.call.mouse_mode ? " (Right)=yes (Left)=no?" : text);
     set_color(n, kColorNormal);
@@ -223,30 +222,30 @@ void yes_no_prompt(Node& n, int color, std::string_view text) {
 
 }  // namespace
 
-void wait_tx_empty(Node& n) {
+void wait_tx_empty(Terminal& n) {
     OutputWait w(n);
     while (w.pending()) serial_wait(n, kOutputStepMs);
 }
 
 // ---- Output ---------------------------------------------------------------
 
-void out_char(Node& n, int c) {
+void out_char(Terminal& n, int c) {
     c &= 0xFF;
     if (c == kCtrlZ) return;
     if (n.call.local_video) local_putc(n, c);
     if (!n.call.local_call) send_char(n, c);
 }
 
-void out_str(Node& n, std::string_view s) {
+void out_str(Terminal& n, std::string_view s) {
     for (char c : s) {
         if (c == '\0') break;
         out_char(n, static_cast<uint8_t>(c));
     }
 }
 
-void crlf(Node& n) { out_str(n, "\r\n"); }
+void crlf(Terminal& n) { out_str(n, "\r\n"); }
 
-void set_color(Node& n, int color) {
+void set_color(Terminal& n, int color) {
     if (color < 1 || color > 15) color = kColorNormal;
     if (!ansi_color(n)) return;
     n.term.cur_color = static_cast<int16_t>(color);
@@ -260,30 +259,30 @@ void set_color(Node& n, int color) {
     out_str(n, std::string_view(seq, static_cast<size_t>(len)));
 }
 
-void reset_color(Node& n) {
+void reset_color(Terminal& n) {
     if (!ansi_color(n)) return;
     out_str(n, "\033[0m");
     n.term.cur_bright = 3;
 }
 
-void out_color_str(Node& n, int color, std::string_view s) {
+void out_color_str(Terminal& n, int color, std::string_view s) {
     set_color(n, color);
     out_str(n, s);
     set_color(n, kColorNormal);
 }
 
-void cls(Node& n) {
+void cls(Terminal& n) {
     if (ansi_any(n))
         out_str(n, "\033[2J");
     else
         out_char(n, kFormFeed);
 }
 
-void pad(Node& n, int len, int width) {
+void pad(Terminal& n, int len, int width) {
     for (int i = len; i < width; ++i) out_char(n, ' ');
 }
 
-void out_num(Node& n, unsigned v) {
+void out_num(Terminal& n, unsigned v) {
     char text[16];
     int len = std::snprintf(text, sizeof text, "%u", v);
     out_str(n, std::string_view(text, static_cast<size_t>(len)));
@@ -314,14 +313,14 @@ std::string_view first_name(const UserRecord& u) {
 
 // ---- Input ----------------------------------------------------------------
 
-void wait_input(Node& n) {
+void wait_input(Terminal& n) {
     plat::Clock& clk = plat::clock();
     int64_t start = clk.now_ms();
     for (;;) {
         const int64_t now = clk.now_ms();
         if (n.call.local_call) start = now;  // no inactivity limit at the local keyboard
         const int16_t was_connected = n.call.connected;
-        check_time(n);  // may end the call when its time is up
+        if (n.hooks.check_time) n.hooks.check_time();  // may end the call when its time is up
         if (was_connected && !n.call.connected) return;
         test_cd(n);
         if (!n.call.connected) return;
@@ -344,9 +343,9 @@ void wait_input(Node& n) {
     }
 }
 
-int get_key(Node& n) { return hot_keys(n) ? hot_key(n) : line_key(n); }
+int get_key(Terminal& n) { return hot_keys(n) ? hot_key(n) : line_key(n); }
 
-int poll_key(Node& n) {
+int poll_key(Terminal& n) {
     if (rx_count(n) == 0) serial_poll_input(n);
     int c = read_char(n);
     if (c == kCtrlK && mouse_lead_in(n)) {
@@ -360,7 +359,7 @@ int poll_key(Node& n) {
     return local_key(n);
 }
 
-void get_line(Node& n, char* buf, int max) {
+void get_line(Terminal& n, char* buf, int max) {
     switch (read_line(n, buf, max)) {
     case LineEnd::local_click:
         n.term.mouse_clicked = 0;
@@ -374,13 +373,13 @@ void get_line(Node& n, char* buf, int max) {
     }
 }
 
-void get_line_color(Node& n, int color, char* buf, int max) {
+void get_line_color(Terminal& n, int color, char* buf, int max) {
     set_color(n, color);
     get_line(n, buf, max);
     set_color(n, kColorNormal);
 }
 
-int ask_yes(Node& n, int color) {
+int ask_yes(Terminal& n, int color) {
     yes_no_prompt(n, color, " (Enter)=yes? ");
     for (;;) {
         if (!n.call.connected) return 0;
@@ -397,7 +396,7 @@ int ask_yes(Node& n, int color) {
     }
 }
 
-int ask_no(Node& n, int color) {
+int ask_no(Terminal& n, int color) {
     yes_no_prompt(n, color, " (Enter)=no? ");
     int k = get_key(n);
     if (k == kKeyLost) return 0;
@@ -410,7 +409,7 @@ int ask_no(Node& n, int color) {
     return upper(k);
 }
 
-void any_key(Node& n) {
+void any_key(Terminal& n) {
     out_color_str(n, kColorBright,
                   n.call.mouse_mode ? "\r\nClick any button to continue...."
                                     : "\r\nAny key to continue....");
@@ -425,7 +424,7 @@ void any_key(Node& n) {
 
 // The transmitter is held (not RTS: under CTS/RTS a lowered RTS would keep the
 // very key that ends the pause in the modem).
-void pause_output(Node& n) {
+void pause_output(Terminal& n) {
     n.port.paused = 1;
     set_thre(n, false);
     wait_input(n);
@@ -437,7 +436,7 @@ void pause_output(Node& n) {
 
 // The S key empties the transmit ring before the screen is cleared, so that
 // the clear itself reaches the caller.
-void drain_output(Node& n) {
+void drain_output(Terminal& n) {
     OutputWait w(n);
     while (w.pending()) {
         serial_wait(n, kOutputStepMs, console_waitable(n));
@@ -460,18 +459,18 @@ void drain_output(Node& n) {
     }
 }
 
-bool output_left(Node& n) {
+bool output_left(Terminal& n) {
     serial_pump(n);
     return tx_pending(n) > 0;
 }
 
-int tx_pending(Node& n) {
+int tx_pending(Terminal& n) {
     test_cd(n);
     if (!n.call.connected) return 0;
     return tx_count(n);
 }
 
-OutputWait::OutputWait(Node& n) : n_(n), moved_ms_(plat::clock().now_ms()), left_(tx_count(n)) {}
+OutputWait::OutputWait(Terminal& n) : n_(n), moved_ms_(plat::clock().now_ms()), left_(tx_count(n)) {}
 
 bool OutputWait::pending() {
     if (!output_left(n_)) return false;
@@ -491,7 +490,7 @@ void OutputWait::restart() {
     left_ = tx_count(n_);
 }
 
-int more_prompt(Node& n) {
+int more_prompt(Terminal& n) {
     wait_tx_empty(n);
     const bool typed_ahead = rx_count(n) > 0 || local_key_waiting(n);
     out_str(n, "More ");
@@ -518,7 +517,7 @@ int more_prompt(Node& n) {
     }
 }
 
-void wait_ms(Node& n, int64_t ms) {
+void wait_ms(Terminal& n, int64_t ms) {
     plat::Clock& clk = plat::clock();
     const int64_t end = clk.now_ms() + ms;
     for (int64_t now = clk.now_ms(); now < end; now = clk.now_ms()) serial_wait(n, end - now);

@@ -9,7 +9,7 @@
 
 namespace qv {
 
-struct Node;
+struct Terminal;
 struct UserRecord;
 
 // Internal key codes lie outside 0-255, so a caller's bytes FE and FF are only bytes.
@@ -34,15 +34,15 @@ struct TermState {
 };
 
 // Output.
-void out_char(Node& n, int c);
-void out_str(Node& n, std::string_view s);
-void crlf(Node& n);
-void set_color(Node& n, int color);
-void reset_color(Node& n);
-void out_color_str(Node& n, int color, std::string_view s);
-void cls(Node& n);
-void pad(Node& n, int len, int width);
-void out_num(Node& n, unsigned v);
+void out_char(Terminal& n, int c);
+void out_str(Terminal& n, std::string_view s);
+void crlf(Terminal& n);
+void set_color(Terminal& n, int color);
+void reset_color(Terminal& n);
+void out_color_str(Terminal& n, int color, std::string_view s);
+void cls(Terminal& n);
+void pad(Terminal& n, int len, int width);
+void out_num(Terminal& n, unsigned v);
 
 // Labels of the caller's settings.
 const char* graphics_label(const UserRecord& u);   // 13 characters
@@ -51,23 +51,23 @@ const char* editor_label(const UserRecord& u);     // 18 characters
 std::string_view first_name(const UserRecord& u);
 
 // Input.
-void wait_input(Node& n);
-int get_key(Node& n);
-int poll_key(Node& n);          // -1 when no key waits
+void wait_input(Terminal& n);
+int get_key(Terminal& n);
+int poll_key(Terminal& n);          // -1 when no key waits
 // Reads a line of at most `max` characters into `buf`, which holds max + 1.
-void get_line(Node& n, char* buf, int max);
-void get_line_color(Node& n, int color, char* buf, int max);
-int ask_yes(Node& n, int color);
-int ask_no(Node& n, int color);
-void any_key(Node& n);
-void pause_output(Node& n);
-void drain_output(Node& n);
-int tx_pending(Node& n);
+void get_line(Terminal& n, char* buf, int max);
+void get_line_color(Terminal& n, int color, char* buf, int max);
+int ask_yes(Terminal& n, int color);
+int ask_no(Terminal& n, int color);
+void any_key(Terminal& n);
+void pause_output(Terminal& n);
+void drain_output(Terminal& n);
+int tx_pending(Terminal& n);
 // Hands what it can of the transmit ring to the line, then tx_pending: true
 // while output still waits (a drain loop blocks only when it must).
-bool output_left(Node& n);
+bool output_left(Terminal& n);
 // The More prompt of lists and displays: 'Y' go on, 'N' end quietly, 'S' or 'A'.
-int more_prompt(Node& n);
+int more_prompt(Terminal& n);
 
 // A wait for the output to leave.  Output that does not move for the
 // inactivity time (at least a minute) ends the call as inactivity does: a
@@ -75,7 +75,7 @@ int more_prompt(Node& n);
 // low, cannot keep the node waiting for as long as he likes.
 class OutputWait {
 public:
-    explicit OutputWait(Node& n);
+    explicit OutputWait(Terminal& n);
     // Hands what it can to the line; true while output still waits, false once
     // it has left, the caller is gone or the call was ended for the stall.
     bool pending();
@@ -83,7 +83,7 @@ public:
     void restart();
 
 private:
-    Node& n_;
+    Terminal& n_;
     int64_t moved_ms_;  // when the output last moved
     int left_;          // what the transmit ring held then
 };
@@ -91,10 +91,10 @@ private:
 // Waits until the transmit ring is empty or the caller is lost; keys typed
 // meanwhile stay.  Output held past the stall limit ends the call as
 // inactivity does.
-void wait_tx_empty(Node& n);
+void wait_tx_empty(Terminal& n);
 
 // Waits `ms` of clock time while output keeps leaving (the system's delays
 // between texts).
-void wait_ms(Node& n, int64_t ms);
+void wait_ms(Terminal& n, int64_t ms);
 
 }  // namespace qv

@@ -14,26 +14,23 @@
 #include "node/comm/modem.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/limits.h"
-#include "node/core/log.h"
+#include "node/users/limits.h"
+#include "node/comm/log.h"
 #include "node/core/node.h"
 #include "node/core/node_identity.h"
 #include "node/core/node_line.h"
 #include "node/core/scripts.h"
 #include "node/core/syscfg.h"
+#include "node/msgs/newscan.h"
 #include "node/users/logon.h"
 #include "node/users/userfile.h"
 #include "platform/file.h"
+#include "node/core/wait_for_call.h"
+#include "node/comm/mouse.h"
+#include "node/boards/bulletins.h"
+#include "node/boards/subs.h"
 
 namespace qv {
-
-// Routines of other parts of the node the cycle calls at its steps.
-void wait_for_call(Node& n);    // the waiting screen until a ring or the SysOp
-void mouse_setup(Node& n);      // the remote mouse's on/off dialogue and test
-void new_bulletins(Node& n);    // bulletins changed since the last call
-void mail_check(Node& n);       // new mail on the Main board
-void mail_waiting(Node& n);     // mail waiting on the sub-boards
-void leave_sub_board(Node& n);  // back to the Main board, storing the sub-board record
 
 namespace {
 
@@ -147,7 +144,7 @@ bool welcome(Node& n) {
     if (ask_yes(n, c.prompt_color) == 'Y') {
         new_bulletins(n);
         mail_check(n);
-        mail_waiting(n);
+        mail_waiting(n, n.subs.loaded ? std::span<const SubBoardRecord>(n.subs.list) : std::span<const SubBoardRecord>());
     }
     return caller_present(n);
 }

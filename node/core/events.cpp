@@ -8,12 +8,12 @@
 #include <new>
 #include <string>
 
-#include "formats/record_io.h"
+#include "platform/record_io.h"
 #include "node/comm/console.h"
 #include "node/comm/modem.h"
 #include "node/comm/serial.h"
-#include "node/core/command_line.h"
-#include "node/core/log.h"
+#include "node/boards/command_line.h"
+#include "node/comm/log.h"
 #include "node/core/node.h"
 #include "node/core/reboot.h"
 #include "node/core/scripts.h"

@@ -1,12 +1,21 @@
 #include "node/core/node.h"
 
-#include <cstdlib>
+#include "node/core/scripts.h"
+#include "node/users/limits.h"
+#include "node/users/sysop_keys.h"
 
 namespace qv {
 
-void node_exit(Node& n, int level) {
-    if (n.exit_fn) n.exit_fn(level);
-    std::exit(level);
+// The lower layers reach the node through these hooks; they point into this
+// node, which never moves.
+Node::Node() {
+    hooks.local_key = [this](int key) { return sysop_key(*this, key); };
+    hooks.check_time = [this] { check_time(*this); };
+    session_hooks.run_script = [this](std::string_view dos_path) {
+        return run_script_on_node(*this, dos_path);
+    };
 }
+
+Node::~Node() = default;
 
 }  // namespace qv

@@ -7,11 +7,11 @@
 #include <string_view>
 
 #include "formats/node.h"
-#include "formats/record_io.h"
+#include "platform/record_io.h"
 #include "node/comm/console.h"
 #include "node/comm/display.h"
 #include "node/comm/terminal.h"
-#include "node/core/log.h"
+#include "node/comm/log.h"
 #include "node/core/node.h"
 #include "node/core/startup.h"
 #include "platform/dirsearch.h"
@@ -152,11 +152,6 @@ int node_check(Node& n) {
     drain_output(n);
     wait_ms(n, kRefusalPauseMs);
     return 0;
-}
-
-void show_node_message(Node& n) {
-    out_str(n, slot_text(n.node_rec.login_message));
-    crlf(n);
 }
 
 // The record is read again under its lock and only the online user is

@@ -26,9 +26,6 @@ void claim_node_dirs(Node& n);
 // NODES.DAT), 0 when MINSEC<n> or MINBD<n> refused the call.
 int node_check(Node& n);
 
-// The node's login message followed by CR LF, for the logon.
-void show_node_message(Node& n);
-
 // Writes this node's record back to NODES.DAT; a failure is silent.
 void save_node(Node& n);
 

@@ -8,7 +8,7 @@
 
 #include "node/comm/console.h"
 #include "node/comm/serial.h"
-#include "node/core/log.h"
+#include "node/comm/log.h"
 #include "node/core/node.h"
 #include "platform/hostcfg.h"
 #include "platform/modem_cable.h"
@@ -23,7 +23,7 @@ constexpr const char* kInvalidPort = "Invalid port, only 1-4 supported";
 std::string com_name(int port) { return "COM" + std::to_string(port); }
 
 // A port the line cannot be: a negative port number in the node record.
-[[noreturn]] void invalid_port(Node& n, int port) {
+[[noreturn]] void invalid_port(Terminal& n, int port) {
     errlog(n, kErrSerialPort, " " + std::to_string(port) + " of the node record: no such port");
     local_cls(n);
     local_print(n, 1, 1, kInvalidPort);
@@ -33,14 +33,14 @@ std::string com_name(int port) { return "COM" + std::to_string(port); }
 // The DOS node could always program its UART; a line that cannot be opened
 // here (no modem program, its address taken, no such tty) stops the node as
 // an invalid port does, with the reason in ERROR.LOG.
-[[noreturn]] void line_failure(Node& n, const std::string& why) {
+[[noreturn]] void line_failure(Terminal& n, const std::string& why) {
     errlog(n, kErrSerialPort, " " + why);
     node_exit(n, 0);
 }
 
 using DeviceSlot = std::shared_ptr<std::unique_ptr<plat::LineDevice>>;
 
-plat::LineDevice* open_node_line(Node& n, int port_index, const DeviceSlot& slot) {
+plat::LineDevice* open_node_line(Terminal& n, int port_index, const DeviceSlot& slot) {
     const int port = port_index + 1;
     if (port < 1) invalid_port(n, port);
     // The driver asks only while it has no device: the old one is unused.
@@ -61,7 +61,7 @@ void provide_line(Node& n) {
     SerialPort& p = n.port;
     if (p.device || p.open_device) return;
     DeviceSlot slot = std::make_shared<std::unique_ptr<plat::LineDevice>>();
-    p.open_device = [slot](Node& node, int port_index) { return open_node_line(node, port_index, slot); };
+    p.open_device = [slot](Terminal& node, int port_index) { return open_node_line(node, port_index, slot); };
 }
 
 void check_port_number(Node& n) {

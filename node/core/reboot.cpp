@@ -2,7 +2,7 @@
 
 #include "node/comm/console.h"
 #include "node/comm/serial.h"
-#include "node/core/log.h"
+#include "node/comm/log.h"
 #include "node/core/node.h"
 #include "platform/restart.h"
 

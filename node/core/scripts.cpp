@@ -45,7 +45,7 @@ private:
 
 }  // namespace
 
-int run_node_script(Node& n, std::string_view dos_path) {
+int run_script_on_node(Node& n, std::string_view dos_path) {
     NodeScriptHost& host = script_host(n);
     ScriptRun run(n, host, dos_path);
     return script::run_script(host, dos_path);

@@ -13,21 +13,21 @@
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
 #include "node/core/events.h"
-#include "node/core/log.h"
+#include "node/comm/log.h"
 #include "node/core/node.h"
 #include "node/core/node_identity.h"
 #include "node/core/node_line.h"
 #include "node/core/switches.h"
 #include "node/core/syscfg.h"
-#include "node/core/sysexit.h"
-#include "node/files/protocols.h"
+#include "node/boards/sysexit.h"
+#include "node/users/protocols.h"
 #include "platform/file.h"
 #include "platform/hostcfg.h"
 #include "platform/paths.h"
+#include "node/comm/mouse.h"
 
 namespace qv {
 
-int local_mouse_init(Node& n);  // the SysOp's mouse: 1 when there is one
 
 namespace {
 

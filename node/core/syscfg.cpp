@@ -11,7 +11,7 @@
 #include "node/comm/console.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/log.h"
+#include "node/comm/log.h"
 #include "node/core/node.h"
 #include "platform/clock.h"
 #include "platform/file.h"

@@ -5,12 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "node/boards/menus.h"
 #include "node/comm/console.h"
 #include "node/comm/display.h"
 #include "node/comm/mouse.h"
 #include "node/comm/terminal.h"
-#include "node/core/node.h"
+#include "node/files/file_session.h"
 #include "node/files/archives.h"
 #include "node/files/file_areas.h"
 #include "node/files/listing.h"
@@ -51,7 +50,7 @@ std::string strip_end(std::string s) {
 }
 
 // The list tool's output from its column header on.
-void read_contents(Node& n, Archive& a) {
+void read_contents(FileSession& n, Archive& a) {
     std::string text;
     if (!plat::read_whole_file(n.paths.resolve(temp_dir(n) + kTempList), text)) return;
     const char* marks[] = {"", " Length", "  Name", "Name"};
@@ -70,13 +69,13 @@ void read_contents(Node& n, Archive& a) {
     }
 }
 
-std::string ask_member(Node& n, const char* what) {
+std::string ask_member(FileSession& n, const char* what) {
     out_color_str(n, kColorAsk, std::string("\r\n Compressed file to ") + what + ": ");
     return dos_upper(read_answer(n, kColorBright, kNameMax));
 }
 
 // Extracts one member into the work directory; 1 when the tool ran well.
-int extract_member(Node& n, const Archive& a, const std::string& member) {
+int extract_member(FileSession& n, const Archive& a, const std::string& member) {
     if (member.empty() || !plain_dos_name(member)) return 0;
     const std::string work = temp_dir(n);
     if (!find_in_dir(n, work, member).empty()) return 0;
@@ -97,7 +96,7 @@ int extract_member(Node& n, const Archive& a, const std::string& member) {
     return run_tool(n, a.tools.extract_tool, args, false, work);
 }
 
-void extract_command(Node& n, const Archive& a) {
+void extract_command(FileSession& n, const Archive& a) {
     const std::string member = ask_member(n, "Extract");
     if (member.empty() || !plain_dos_name(member)) return;
     extract_member(n, a, member);
@@ -113,7 +112,7 @@ void extract_command(Node& n, const Archive& a) {
     cls(n);
 }
 
-void read_command(Node& n, const Archive& a) {
+void read_command(FileSession& n, const Archive& a) {
     const std::string member = ask_member(n, "Read");
     if (!extract_member(n, a, member)) return;
     std::string found;
@@ -124,7 +123,7 @@ void read_command(Node& n, const Archive& a) {
 
 // Lines go out with the CR LF they were read with (a tool that ends its lines
 // with LF alone gets CR LF all the same).
-void top_of_contents(Node& n, const Archive& a) {
+void top_of_contents(FileSession& n, const Archive& a) {
     cls(n);
     out_color_str(n, kColorBright, "\rContents of " + a.name + "\r\n" + a.header + "\r\n");
     if (!a.lines.empty()) out_color_str(n, kColorRuler, a.lines.front() + "\r\n");
@@ -132,7 +131,7 @@ void top_of_contents(Node& n, const Archive& a) {
 }
 
 // One of the prompt's keys; true when the display ends.
-bool act(Node& n, const Archive& a, int k) {
+bool act(FileSession& n, const Archive& a, int k) {
     switch (k) {
     case 'E': extract_command(n, a); break;
     case 'R': read_command(n, a); break;
@@ -151,7 +150,7 @@ constexpr std::array<ClickColumns, 5> kPromptClicks = {{{6, 16}, {22, 29}, {35, 
 
 // The prompt after a page (`last` false) or after the last line; its key,
 // upper case (a click gives the key of its button, or 0).
-int prompt_key(Node& n, bool last) {
+int prompt_key(FileSession& n, bool last) {
     const bool mouse = n.call.mouse_mode;
     const std::string text =
         mouse ? std::string("     [ Extract ]     [ Read ]     [ Help ]     [ Quit ]     ") +
@@ -166,7 +165,7 @@ int prompt_key(Node& n, bool last) {
     return upper(k);
 }
 
-void show_contents(Node& n, const Archive& a) {
+void show_contents(FileSession& n, const Archive& a) {
     const int page = std::max(int{n.call.user.screen_lines}, 10) - 1;
     size_t i = 1;  // the ruler is line 0
     top_of_contents(n, a);
@@ -199,7 +198,7 @@ void show_contents(Node& n, const Archive& a) {
 
 }  // namespace
 
-void view_archive(Node& n, std::string_view given) {
+void view_archive(FileSession& n, std::string_view given) {
     std::string name = dos_upper(given);
     if (name.empty()) {
         out_str(n, "\r");

@@ -9,8 +9,8 @@
 
 #include "node/comm/console.h"
 #include "node/comm/terminal.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
+#include "node/comm/log.h"
+#include "node/files/file_session.h"
 #include "node/files/file_areas.h"
 #include "node/files/listing_file.h"
 #include "platform/dirsearch.h"
@@ -58,19 +58,19 @@ std::string without_slash(std::string dir) {
     return dir;
 }
 
-std::string host_of(const Node& n, const std::string& dos) { return n.paths.resolve(dos); }
-std::string area1(const Node& n) { return area_path(n, 0); }
-int testing_level(const Node& n) { return n.cfg.upload_flags & kTestingLevel; }
+std::string host_of(const FileSession& n, const std::string& dos) { return n.paths.resolve(dos); }
+std::string area1(const FileSession& n) { return area_path(n, 0); }
+int testing_level(const FileSession& n) { return n.cfg.upload_flags & kTestingLevel; }
 
 // The tool set of a file; an unknown extension is named to the caller.
-ToolSet select_tools(Node& n, std::string_view name) {
+ToolSet select_tools(FileSession& n, std::string_view name) {
     const ToolSet t = tool_set_for(name);
     if (t.format == 0)
         out_color_str(n, kColorError, "\r\nInvalid compression format: " + extension_of(name) + "\r\n");
     return t;
 }
 
-bool excepted(Node& n, std::string_view name) {
+bool excepted(FileSession& n, std::string_view name) {
     const FileArea& a = n.files.table.front();
     if (!(a.upload_restrictions & ur_compressed_except)) return false;
     std::string text;
@@ -87,7 +87,7 @@ bool excepted(Node& n, std::string_view name) {
 }
 
 // Unpacks an upload of area 1 into the work directory.
-bool unpack_upload(Node& n, const std::string& name, const ToolSet& t) {
+bool unpack_upload(FileSession& n, const std::string& name, const ToolSet& t) {
     const std::string work = temp_dir(n);
     std::string host_work = host_of(n, work);  // with its trailing separator
     if (host_work.empty() || host_work.back() != '/') host_work += '/';
@@ -110,7 +110,7 @@ bool unpack_upload(Node& n, const std::string& name, const ToolSet& t) {
     return ok;
 }
 
-void reject_upload(Node& n, const std::string& name) {
+void reject_upload(FileSession& n, const std::string& name) {
     const std::string upper = dos_upper(name);
     const std::string host = host_of(n, area1(n) + name);
     if (n.cfg.upload_flags & kDeleteBad) {
@@ -137,7 +137,7 @@ ToolSet tool_set_for(std::string_view name) {
     return ToolSet{};
 }
 
-int run_tool(Node& n, std::string_view program, const std::string& arguments, bool capture,
+int run_tool(FileSession& n, std::string_view program, const std::string& arguments, bool capture,
              const std::string& work_dir) {
     wait_tx_empty(n);
     const std::string dos_program = std::string(slot_text(n.cfg.utils_dir)) + std::string(program);
@@ -160,7 +160,7 @@ int run_tool(Node& n, std::string_view program, const std::string& arguments, bo
     return plat::run(spec) == 0 ? 1 : 0;
 }
 
-int scan_for_viruses(Node& n, const std::string& name) {
+int scan_for_viruses(FileSession& n, const std::string& name) {
     local_cls(n);
     const std::string upper = dos_upper(name);
     out_color_str(n, kColorBright, "\r\nPerforming virus scan on " + upper + ". Please wait.");
@@ -182,7 +182,7 @@ int scan_for_viruses(Node& n, const std::string& name) {
     return ok;
 }
 
-int convert_archive(Node& n, const std::string& name) {
+int convert_archive(FileSession& n, const std::string& name) {
     clear_work_dir(n);
     out_color_str(n, kColorBright, "\r\nDecompressing " + dos_upper(name) + ".  Please wait.");
     if (!unpack_upload(n, name, tool_set_for(name))) {
@@ -216,7 +216,7 @@ int convert_archive(Node& n, const std::string& name) {
     return scanned ? 2 : 1;
 }
 
-int test_upload(Node& n, const std::string& name) {
+int test_upload(FileSession& n, const std::string& name) {
     FileAreas& fa = n.files;
     if (fa.table.empty()) return 0;
     local_cls(n);
@@ -261,13 +261,13 @@ int test_upload(Node& n, const std::string& name) {
     return 0;
 }
 
-void drop_work_archive(Node& n) {
+void drop_work_archive(FileSession& n) {
     const std::string& w = n.files.work_name;
     if (w.empty() || temp_dir(n).empty()) return;
     for (const plat::DirEntry& e : plat::find_files(n.paths, temp_dir(n) + w + ".*")) (void)plat::remove_file(e.host_path);
 }
 
-void add_extracted_entry(Node& n) {
+void add_extracted_entry(FileSession& n) {
     FileAreas& fa = n.files;
     if (!fa.marking || static_cast<int>(fa.marked.size()) >= kMaxMarkedForArchive || fa.work_name.empty()) return;
     const std::vector<plat::DirEntry> found = plat::find_files(n.paths, temp_dir(n) + fa.work_name + ".*");

@@ -8,7 +8,7 @@
 
 namespace qv {
 
-struct Node;
+struct FileSession;
 
 // The tools of one archive format (format 0: not an archive).
 struct ToolSet {
@@ -26,22 +26,22 @@ struct ToolSet {
 ToolSet tool_set_for(std::string_view name);
 
 // "View compressed file": with a name (a mouse selection) or asking for one.
-void view_archive(Node& n, std::string_view name);
+void view_archive(FileSession& n, std::string_view name);
 // Tests an upload lying in area 1: 0 rejected (deleted or moved to the
 // trashcan), 1 accepted, 2 accepted after conversion (the new name is in
 // n.files.converted_name).
-int test_upload(Node& n, const std::string& name);
-int convert_archive(Node& n, const std::string& name);
-int scan_for_viruses(Node& n, const std::string& name);
+int test_upload(FileSession& n, const std::string& name);
+int convert_archive(FileSession& n, const std::string& name);
+int scan_for_viruses(FileSession& n, const std::string& name);
 // Deletes the caller's archive of extracted files.
-void drop_work_archive(Node& n);
+void drop_work_archive(FileSession& n);
 // Puts the caller's archive into the marked list.
-void add_extracted_entry(Node& n);
+void add_extracted_entry(FileSession& n);
 // Runs a tool of the utilities directory with its whole argument string as
 // one argument, in `work_dir` (a DOS directory; empty: the current one);
 // with `capture` its output goes to templist.tmp in the work directory.
 // 1 when it exited with 0.
-int run_tool(Node& n, std::string_view program, const std::string& arguments, bool capture,
+int run_tool(FileSession& n, std::string_view program, const std::string& arguments, bool capture,
              const std::string& work_dir = {});
 
 }  // namespace qv

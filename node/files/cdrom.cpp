@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "node/comm/terminal.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
+#include "node/comm/log.h"
+#include "node/files/file_session.h"
 #include "node/files/file_areas.h"
 #include "node/files/listing_file.h"
 #include "platform/file.h"
@@ -22,7 +22,7 @@ constexpr size_t kLineMax = 118;
 constexpr size_t kKeyLength = 4;
 constexpr const char* kCdromDat = "CDROM.DAT";
 
-std::string cdrom_path(const Node& n) { return std::string(slot_text(n.board().startup_path)) + kCdromDat; }
+std::string cdrom_path(const FileSession& n) { return std::string(slot_text(n.board().startup_path)) + kCdromDat; }
 
 bool starts_with_ignoring_case(std::string_view line, std::string_view word) {
     return line.size() >= word.size() && dos_upper(line.substr(0, word.size())) == word;
@@ -49,7 +49,7 @@ std::string bin_key(std::string_view path) {
 
 }  // namespace
 
-bool cdrom_present(const Node& n) { return plat::file_exists(n.paths.resolve(cdrom_path(n))); }
+bool cdrom_present(const FileSession& n) { return plat::file_exists(n.paths.resolve(cdrom_path(n))); }
 
 bool parse_cdrom(std::string_view text, CdromDirs& out) {
     out = CdromDirs{};
@@ -78,7 +78,7 @@ bool parse_cdrom(std::string_view text, CdromDirs& out) {
     return seen >= 2;
 }
 
-bool read_cdrom(Node& n, CdromDirs& out) {
+bool read_cdrom(FileSession& n, CdromDirs& out) {
     std::string text;
     if (!plat::read_whole_file(n.paths.resolve(cdrom_path(n)), text)) {
         errlog(n, kErrOpen, kCdromDat);

@@ -8,7 +8,7 @@
 
 namespace qv {
 
-struct Node;
+struct FileSession;
 
 struct CdromDir {
     std::string path;          // DOS directory, ends in a backslash
@@ -22,10 +22,10 @@ struct CdromDirs {
 };
 
 // Whether CDROM.DAT exists in the current board's startup path.
-bool cdrom_present(const Node& n);
+bool cdrom_present(const FileSession& n);
 // Reads CDROM.DAT; false (after the system's message or log entry) when it
 // cannot be opened or lacks the MAG line.
-bool read_cdrom(Node& n, CdromDirs& out);
+bool read_cdrom(FileSession& n, CdromDirs& out);
 // Parses the text of CDROM.DAT; false when the MAG line is missing.
 bool parse_cdrom(std::string_view text, CdromDirs& out);
 // The bin directory that holds `name`: the first whose key (the last component

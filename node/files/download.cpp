@@ -8,9 +8,9 @@
 #include "node/comm/display.h"
 #include "node/comm/mouse.h"
 #include "node/comm/terminal.h"
-#include "node/core/limits.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
+#include "node/users/limits.h"
+#include "node/comm/log.h"
+#include "node/files/file_session.h"
 #include "node/files/dszlog.h"
 #include "node/files/file_areas.h"
 #include "node/files/listing.h"
@@ -40,13 +40,13 @@ constexpr const char* kWildList = "w.tmp";
 
 int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
-bool screen_there(const Node& n, const char* stem) {
+bool screen_there(const FileSession& n, const char* stem) {
     return !plat::find_files(n.paths, std::string(slot_text(n.board().screens_path)) + stem + ".*").empty();
 }
 
-std::string protocol_name(const Node& n) { return std::string(slot_text(current_protocol(n).name)); }
+std::string protocol_name(const FileSession& n) { return std::string(slot_text(current_protocol(n).name)); }
 
-std::string ask_name(Node& n, const std::string& prompt) {
+std::string ask_name(FileSession& n, const std::string& prompt) {
     out_color_str(n, kColorAsk, prompt);
     return read_answer(n, kColorAnswer, kNameMax);
 }
@@ -54,7 +54,7 @@ std::string ask_name(Node& n, const std::string& prompt) {
 // The download list the driver reads, one full path a line.
 class DownloadList {
 public:
-    bool create(Node& n) {
+    bool create(FileSession& n) {
         const std::string name(slot_text(current_protocol(n).download_list));
         if (plat::open_file(f_, protocol_file(n, name), plat::Access::read_write, plat::Share::deny_write,
                             plat::Create::truncate) != plat::IoErr::ok) {
@@ -74,7 +74,7 @@ private:
 };
 
 // Credits what the driver's log names and deletes the log.
-void process_download_log(Node& n) {
+void process_download_log(FileSession& n) {
     const std::string log(slot_text(current_protocol(n).log_name));
     const std::string host = protocol_file(n, log);
     std::string text;
@@ -107,7 +107,7 @@ void process_download_log(Node& n) {
 }
 
 // One file by name: found, admitted, confirmed, sent.
-void download_one(Node& n, DownloadBudget& b, std::string name) {
+void download_one(FileSession& n, DownloadBudget& b, std::string name) {
     if (name.empty()) {
         cls(n);
         out_color_str(n, kColorTitle, protocol_name(n) + " download requested. (Enter)=abort.");
@@ -127,13 +127,13 @@ void download_one(Node& n, DownloadBudget& b, std::string name) {
 }
 
 // Takes the first marked entry off the list; its file name.
-std::string take_first_marked(Node& n) {
+std::string take_first_marked(FileSession& n) {
     const std::string name = entry_name(slot_text(n.files.marked.front().line));
     remove_marked(n, 0);
     return name;
 }
 
-void download_each_marked(Node& n, DownloadBudget& b) {
+void download_each_marked(FileSession& n, DownloadBudget& b) {
     while (!n.files.marked.empty() && test_cd(n)) {
         cls(n);
         const std::string name = take_first_marked(n);
@@ -151,7 +151,7 @@ void download_each_marked(Node& n, DownloadBudget& b) {
 }
 
 // Sends a collected batch.
-void send_batch(Node& n, DownloadBudget& b) {
+void send_batch(FileSession& n, DownloadBudget& b) {
     if (b.files == 0) return;
     admit_download(n, b, 0, 1);
     if (!confirm_transfer(n, true)) return;
@@ -160,7 +160,7 @@ void send_batch(Node& n, DownloadBudget& b) {
 }
 
 // Adds a found file to the batch; false when it was refused.
-bool batch_add(Node& n, DownloadBudget& b, DownloadList& list, const std::string& dos_path, int64_t size) {
+bool batch_add(FileSession& n, DownloadBudget& b, DownloadList& list, const std::string& dos_path, int64_t size) {
     if (!admit_download(n, b, size, 0)) return false;
     list.add(n.paths.resolve(dos_path));
     ++b.file_number;
@@ -169,7 +169,7 @@ bool batch_add(Node& n, DownloadBudget& b, DownloadList& list, const std::string
 }
 
 // The matches of a wildcard, each admitted in turn; false when one was refused.
-bool batch_wildcard(Node& n, DownloadBudget& b, DownloadList& list, const std::string& pattern) {
+bool batch_wildcard(FileSession& n, DownloadBudget& b, DownloadList& list, const std::string& pattern) {
     out_color_str(n, kColorAnswer, "Wildcard search, please wait. ");
     const int count = list_matching_files(n, pattern);
     if (count == 0) {
@@ -192,7 +192,7 @@ bool batch_wildcard(Node& n, DownloadBudget& b, DownloadList& list, const std::s
     return true;
 }
 
-void download_batch_typed(Node& n, DownloadBudget& b) {
+void download_batch_typed(FileSession& n, DownloadBudget& b) {
     DownloadList list;
     if (!list.create(n)) return;
     cls(n);
@@ -218,7 +218,7 @@ void download_batch_typed(Node& n, DownloadBudget& b) {
 }
 
 // The question before a batch of the marked files: 'A', 'D' (or 0 when lost).
-int marked_batch_choice(Node& n) {
+int marked_batch_choice(FileSession& n) {
     static constexpr std::array<ClickColumns, 3> kClicks = {{{3, 11}, {16, 31}, {36, 47}}};
     for (;;) {
         if (!test_cd(n)) return 0;
@@ -245,7 +245,7 @@ int marked_batch_choice(Node& n) {
     }
 }
 
-void download_batch_marked(Node& n, DownloadBudget& b) {
+void download_batch_marked(FileSession& n, DownloadBudget& b) {
     DownloadList list;
     if (!list.create(n)) return;
     if (marked_batch_choice(n) != 'D') return;
@@ -268,7 +268,7 @@ void download_batch_marked(Node& n, DownloadBudget& b) {
 
 }  // namespace
 
-void download_files(Node& n) {
+void download_files(FileSession& n) {
     if (n.call.local_call) {
         out_color_str(n, kColorError, "\r\nCannot download files in local mode!");
         wait_ms(n, kLocalPauseMs);

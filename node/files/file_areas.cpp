@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <string>
 
-#include "formats/record_io.h"
+#include "platform/record_io.h"
 #include "node/comm/terminal.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
+#include "node/comm/log.h"
+#include "node/files/file_session.h"
 #include "node/files/cdrom.h"
 #include "node/files/listing_file.h"
 #include "platform/dirsearch.h"
@@ -58,7 +58,7 @@ std::string make_work_name(std::string_view name) {
 
 // FILECTRL.DAT of the current board: its startup path, or on a sub-board the
 // node's own copy below it.
-std::string filectrl_path(const Node& n) {
+std::string filectrl_path(const FileSession& n) {
     std::string dir(slot_text(n.board().startup_path));
     if (!n.call.on_main_board) dir += "NODE" + std::to_string(n.call.node_num) + "\\";
     return dir + kFileCtrl;
@@ -74,7 +74,7 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 
 // Looks for `name` in one directory: a file of size 0 is deleted (a failed
 // upload's remains) and does not count.
-bool look_in(Node& n, const std::string& dos_dir, std::string_view name) {
+bool look_in(FileSession& n, const std::string& dos_dir, std::string_view name) {
     std::string dos_found;
     const std::string host = find_in_dir(n, dos_dir, name, &dos_found);
     if (host.empty()) return false;
@@ -89,7 +89,7 @@ bool look_in(Node& n, const std::string& dos_dir, std::string_view name) {
     return true;
 }
 
-void announce_lookup(Node& n, std::string_view name, int mode) {
+void announce_lookup(FileSession& n, std::string_view name, int mode) {
     if (mode == 0) {
         out_color_str(n, n.call.prompt_color, "\r\nSearching for ");
         out_color_str(n, n.call.input_color, dos_upper(name));
@@ -139,22 +139,22 @@ bool same_entry(std::string_view a, std::string_view b) {
     return a.substr(0, kMarkedCompare) == b.substr(0, kMarkedCompare);
 }
 
-int area_count(const Node& n) { return static_cast<int>(n.files.table.size()); }
+int area_count(const FileSession& n) { return static_cast<int>(n.files.table.size()); }
 
-std::string area_path(const Node& n, int area) {
+std::string area_path(const FileSession& n, int area) {
     if (area < 0 || area >= area_count(n)) return {};
     return std::string(slot_text(n.files.table[static_cast<size_t>(area)].path));
 }
 
-bool area_visible(const Node& n, int area) {
+bool area_visible(const FileSession& n, int area) {
     if (area < 0 || area >= area_count(n)) return false;
     const uint16_t need = n.files.table[static_cast<size_t>(area)].min_security;
     return n.call.user.security_level >= need;
 }
 
-std::string temp_dir(const Node& n) { return std::string(slot_text(n.cfg.temp_dir)); }
+std::string temp_dir(const FileSession& n) { return std::string(slot_text(n.cfg.temp_dir)); }
 
-std::string find_in_dir(const Node& n, const std::string& dos_dir, std::string_view name,
+std::string find_in_dir(const FileSession& n, const std::string& dos_dir, std::string_view name,
                         std::string* dos_found) {
     if (dos_dir.empty() || !plain_dos_name(name)) return {};
     const std::string host_dir = n.paths.resolve(dos_dir);
@@ -169,14 +169,14 @@ std::string find_in_dir(const Node& n, const std::string& dos_dir, std::string_v
 
 // ---- the table ----------------------------------------------------------------
 
-void clear_work_dir(Node& n) {
+void clear_work_dir(FileSession& n) {
     const std::string dir = temp_dir(n);
     // Without a work directory the pattern would name the current one.
     if (dir.empty()) return;
     for (const plat::DirEntry& e : plat::find_files(n.paths, dir + "*.*")) (void)plat::remove_file(e.host_path);
 }
 
-int load_file_areas(Node& n, int mode) {
+int load_file_areas(FileSession& n, int mode) {
     FileAreas& fa = n.files;
     if (mode == 0) {
         fa.table.clear();
@@ -215,7 +215,7 @@ int load_file_areas(Node& n, int mode) {
 // Only plain names are looked up: a drive, a directory, ".." or a wildcard in
 // what the caller typed never reaches a path.  The current area is tried
 // first only while the caller meets its security, as every other area.
-int find_file(Node& n, std::string_view name, int mode) {
+int find_file(FileSession& n, std::string_view name, int mode) {
     announce_lookup(n, name, mode);
     if (equal_ignoring_case(name, kPrivateListing) || !plain_dos_name(name)) return 0;
     if (cdrom_present(n)) return cdrom_find_file(n, name);
@@ -236,7 +236,7 @@ int find_file(Node& n, std::string_view name, int mode) {
     return 0;
 }
 
-int cdrom_find_file(Node& n, std::string_view name) {
+int cdrom_find_file(FileSession& n, std::string_view name) {
     CdromDirs cd;
     if (!read_cdrom(n, cd)) return 0;
     for (const CdromDir& d : cd.dirs) {
@@ -253,7 +253,7 @@ int cdrom_find_file(Node& n, std::string_view name) {
     return 0;
 }
 
-int list_matching_files(Node& n, std::string_view pattern) {
+int list_matching_files(FileSession& n, std::string_view pattern) {
     if (!plain_dos_name(pattern, true)) return 0;
     const std::string list = temp_dir(n) + kWildList;
     plat::File out;
@@ -306,7 +306,7 @@ std::string listing_entry_line(std::string_view name, int64_t size, time32 date,
     return line;
 }
 
-void add_listing_entry(Node& n, std::string_view file_name, std::string_view description, bool is_private) {
+void add_listing_entry(FileSession& n, std::string_view file_name, std::string_view description, bool is_private) {
     const std::string dir = area_path(n, 0);
     if (dir.empty()) return;
     std::string dos_found;

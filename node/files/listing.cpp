@@ -7,15 +7,14 @@
 #include <array>
 #include <cstdio>
 
-#include "node/boards/menus.h"
 #include "node/comm/console.h"
 #include "node/comm/display.h"
 #include "node/comm/keys.h"
 #include "node/comm/mouse.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
+#include "node/comm/log.h"
+#include "node/files/file_session.h"
 #include "node/users/sysop_keys.h"
 #include "node/files/archives.h"
 #include "node/files/file_areas.h"
@@ -66,18 +65,18 @@ constexpr std::array<int, 8> kAnsiFg = {30, 34, 32, 36, 31, 35, 33, 37};
 
 int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
-bool more_on(const Node& n) { return n.call.user.flags & uf_more; }
-bool enhanced(const Node& n) { return n.call.user.flags & uf_enhanced; }
-bool with_ansi(const Node& n) { return n.call.user.flags & (uf_ansi_color | uf_ansi_mono); }
-bool ansi_color_caller(const Node& n) { return n.call.user.flags & uf_ansi_color; }
+bool more_on(const FileSession& n) { return n.call.user.flags & uf_more; }
+bool enhanced(const FileSession& n) { return n.call.user.flags & uf_enhanced; }
+bool with_ansi(const FileSession& n) { return n.call.user.flags & (uf_ansi_color | uf_ansi_mono); }
+bool ansi_color_caller(const FileSession& n) { return n.call.user.flags & uf_ansi_color; }
 
-void prompt_text(Node& n, const char* keyboard, const char* mouse) {
+void prompt_text(FileSession& n, const char* keyboard, const char* mouse) {
     out_color_str(n, file_color(n, kFileColorPrompt), n.call.mouse_mode ? mouse : keyboard);
 }
 
 // A key of the caller or the SysOp as it stands: escapes, arrows and the
 // rest of the line are not thrown away (mark mode reads ESC [ A).
-int raw_key(Node& n) {
+int raw_key(FileSession& n) {
     for (;;) {
         wait_input(n);
         if (!n.call.connected) return kKeyLost;
@@ -91,18 +90,18 @@ int raw_key(Node& n) {
     }
 }
 
-bool key_waiting(Node& n) {
+bool key_waiting(FileSession& n) {
     if (rx_count(n) == 0) serial_poll_input(n);
     return rx_count(n) > 0 || local_key_waiting(n);
 }
 
-void clear_line(Node& n) {
+void clear_line(FileSession& n) {
     if (with_ansi(n)) out_str(n, "\033[K");
 }
 
 // ---- drawing -------------------------------------------------------------------
 
-void draw_colored(Node& n, std::string_view line) {
+void draw_colored(FileSession& n, std::string_view line) {
     std::string out;
     int column = 0;
     for (char c : line) {
@@ -116,11 +115,11 @@ void draw_colored(Node& n, std::string_view line) {
 
 }  // namespace
 
-int file_color(const Node& n, int which) {
+int file_color(const FileSession& n, int which) {
     return n.board().colors[color_file_name + std::clamp(which, 1, 5) - 1];
 }
 
-std::string read_answer(Node& n, int color, int max) {
+std::string read_answer(FileSession& n, int color, int max) {
     std::vector<char> buf(static_cast<size_t>(max) + 1, '\0');
     const uint8_t was = n.term.line_upper;
     n.term.line_upper = 1;
@@ -130,7 +129,7 @@ std::string read_answer(Node& n, int color, int max) {
     return std::string(buf.data());
 }
 
-std::string key_word(const Node& n) { return std::string(slot_text(n.call.key_label)); }
+std::string key_word(const FileSession& n) { return std::string(slot_text(n.call.key_label)); }
 
 std::string dos_color_escape(int c) {
     if (c < 0 || c > 15) c = 7;
@@ -139,7 +138,7 @@ std::string dos_color_escape(int c) {
     return seq;
 }
 
-void draw_list_line(Node& n, std::string_view line, bool marked) {
+void draw_list_line(FileSession& n, std::string_view line, bool marked) {
     const uint16_t flags = n.call.user.flags;
     if (flags & uf_ansi_mono) {
         if (heading_line(line)) {
@@ -169,11 +168,11 @@ void draw_list_line(Node& n, std::string_view line, bool marked) {
     out_str(n, line);
 }
 
-void show_area_screen(Node& n) { showa(n, scr_screens, n.call.mouse_mode ? "M_FILES" : "FILES"); }
+void show_area_screen(FileSession& n) { showa(n, scr_screens, n.call.mouse_mode ? "M_FILES" : "FILES"); }
 
 // ---- marks ---------------------------------------------------------------------
 
-bool toggle_mark(Node& n, ListLine& line) {
+bool toggle_mark(FileSession& n, ListLine& line) {
     FileAreas& fa = n.files;
     if (!entry_line(line.text) || !fa.marking) return false;
     if (line.marked) {
@@ -196,7 +195,7 @@ namespace {
 
 class Viewer {
 public:
-    Viewer(Node& n, ListView& v) : n_(n), v_(v) {}
+    Viewer(FileSession& n, ListView& v) : n_(n), v_(v) {}
     void run();
 
 private:
@@ -215,7 +214,7 @@ private:
     void view();
     bool can_mark() const;
 
-    Node& n_;
+    FileSession& n_;
     ListView& v_;
 };
 
@@ -395,7 +394,7 @@ void Viewer::key_help() {
 }
 
 void Viewer::view() {
-    if (n_.call.user.security_level < n_.menus.view_security) return;
+    if (n_.call.user.security_level < n_.view_security) return;
     out_str(n_, "\033[s");
     view_archive(n_, {});
     // The page is drawn again from its first line.
@@ -519,7 +518,7 @@ void Viewer::mark_mode() {
 // ---- choosing an area ----------------------------------------------------------
 
 // The answer of the area prompt: a key word, a number, or nothing.
-void select_area(Node& n, int area) {
+void select_area(FileSession& n, int area) {
     FileAreas& fa = n.files;
     if (!area_visible(n, area)) {
         out_color_str(n, kColorError, "You do not have access to that area!");
@@ -537,7 +536,7 @@ bool all_digits(std::string_view s) {
 
 }  // namespace
 
-void choose_file_area(Node& n) {
+void choose_file_area(FileSession& n) {
     // With the mouse the screen comes with every question.
     if (prompt_level(n.call.user) == PromptLevel::regular && !n.call.mouse_mode) show_area_screen(n);
     while (test_cd(n)) {
@@ -570,7 +569,7 @@ void choose_file_area(Node& n) {
     }
 }
 
-void list_area(Node& n, const std::string& listing) {
+void list_area(FileSession& n, const std::string& listing) {
     FileAreas& fa = n.files;
     fa.page_len = n.call.user.screen_lines - 1;
     plat::File f;
@@ -613,20 +612,20 @@ void list_area(Node& n, const std::string& listing) {
 
 // ---- the marked list ----------------------------------------------------------------
 
-void remove_marked(Node& n, int index) {
+void remove_marked(FileSession& n, int index) {
     std::vector<MarkedEntry>& m = n.files.marked;
     if (index < 0 || index >= static_cast<int>(m.size())) return;
     m.erase(m.begin() + index);
 }
 
-void show_marked(Node& n) {
+void show_marked(FileSession& n) {
     for (const MarkedEntry& e : n.files.marked) draw_list_line(n, slot_text(e.line), false);
     out_str(n, "\r\n");
 }
 
 namespace {
 
-void delete_from_list(Node& n) {
+void delete_from_list(FileSession& n) {
     constexpr int kDeleteMax = 14;
     out_color_str(n, n.call.prompt_color, "\n\rFile to delete from list (" + key_word(n) + ")=none? ");
     const std::string a = dos_upper(read_answer(n, n.call.input_color, kDeleteMax));
@@ -644,7 +643,7 @@ void delete_from_list(Node& n) {
 
 }  // namespace
 
-void review_marked(Node& n) {
+void review_marked(FileSession& n) {
     while (test_cd(n)) {
         cls(n);
         for (const MarkedEntry& e : n.files.marked) draw_list_line(n, slot_text(e.line), false);

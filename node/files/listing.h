@@ -8,7 +8,7 @@
 
 namespace qv {
 
-struct Node;
+struct FileSession;
 
 // One line of the listing in view.
 struct ListLine {
@@ -28,39 +28,39 @@ struct ListView {
 };
 
 // The List Files command: pick an area and list it.
-void choose_file_area(Node& n);
+void choose_file_area(FileSession& n);
 // Shows one listing (a DOS path).
-void list_area(Node& n, const std::string& listing);
+void list_area(FileSession& n, const std::string& listing);
 
 // Draws one listing line in the caller's graphics mode.
-void draw_list_line(Node& n, std::string_view line, bool marked);
+void draw_list_line(FileSession& n, std::string_view line, bool marked);
 // The escape that selects DOS color `c` for a highlighted line ("\x1b[1;33m").
 std::string dos_color_escape(int c);
 
 // The marked-file list.
-void review_marked(Node& n);
-void remove_marked(Node& n, int index);
-void show_marked(Node& n);
+void review_marked(FileSession& n);
+void remove_marked(FileSession& n, int index);
+void show_marked(FileSession& n);
 // Marks (or unmarks) a listing line of the current area; false when the list
 // is full or the line cannot be marked.
-bool toggle_mark(Node& n, ListLine& line);
+bool toggle_mark(FileSession& n, ListLine& line);
 
 // The SysOp's move of the marked files to another area (listing.cpp's "*"),
 // given the listing in view so that it can be rewritten.
-void move_marked(Node& n, ListView& view);
+void move_marked(FileSession& n, ListView& view);
 
 // The area screen ("FILES", or "M_FILES" with the remote mouse).
-void show_area_screen(Node& n);
+void show_area_screen(FileSession& n);
 
 // The board's file colors 1-5 (name, size and date, description, marked
 // line, listing prompt).
-int file_color(const Node& n, int which);
+int file_color(const FileSession& n, int which);
 
 // A typed answer of at most `max` characters in `color` with upper-case
 // echo, followed by CR LF; as typed (not upper-cased).
-std::string read_answer(Node& n, int color, int max);
+std::string read_answer(FileSession& n, int color, int max);
 
 // The default key's word in prompts ("Enter", or "Click" with the mouse).
-std::string key_word(const Node& n);
+std::string key_word(const FileSession& n);
 
 }  // namespace qv

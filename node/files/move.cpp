@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "node/comm/terminal.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
+#include "node/comm/log.h"
+#include "node/files/file_session.h"
 #include "node/files/file_areas.h"
 #include "node/files/listing.h"
 #include "node/files/listing_file.h"
@@ -33,7 +33,7 @@ constexpr std::string_view kMoveMark = "** MOVE";
 int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 // The target area the SysOp names: 0-based, -1 to stop.
-int ask_target(Node& n) {
+int ask_target(FileSession& n) {
     for (;;) {
         if (!test_cd(n)) return -1;
         show_area_screen(n);
@@ -57,7 +57,7 @@ int ask_target(Node& n) {
     }
 }
 
-bool drop_missing_entry(Node& n, const std::string& name) {
+bool drop_missing_entry(FileSession& n, const std::string& name) {
     out_color_str(n, kColorError, "\r\n" + name + " not found");
     out_color_str(n, kColorError, "\r\nDelete this entry, (Enter)=yes? ");
     const int k = upper(get_key(n));
@@ -67,7 +67,7 @@ bool drop_missing_entry(Node& n, const std::string& name) {
 }
 
 // Moves one entry's file; true when it now lies in the target area.
-bool move_one(Node& n, const std::string& name, int target) {
+bool move_one(FileSession& n, const std::string& name, int target) {
     const std::string dos_from = area_path(n, n.files.current) + name;
     const std::string host_from = find_in_dir(n, area_path(n, n.files.current), name);
     const std::string dos_to = area_path(n, target) + name;
@@ -80,7 +80,7 @@ bool move_one(Node& n, const std::string& name, int target) {
     return plat::move_file(host_from, host_to) == plat::IoErr::ok;
 }
 
-void append_to_target(Node& n, int target, const std::vector<std::string>& lines) {
+void append_to_target(FileSession& n, int target, const std::vector<std::string>& lines) {
     if (lines.empty()) return;
     const std::string dos = area_path(n, target) + "FILES.BBS";
     const std::string host = n.paths.resolve(dos);
@@ -113,7 +113,7 @@ bool gone_line(std::string_view line, const std::vector<std::string>& gone) {
 // earlier "** MOVE" line).  It is read again under the deny-write open, so
 // that what other nodes appended since the view read it stays; the view shows
 // "** MOVED **" where the entries were.
-void rewrite_listing(Node& n, ListView& view, const std::vector<std::string>& gone) {
+void rewrite_listing(FileSession& n, ListView& view, const std::vector<std::string>& gone) {
     for (ListLine& l : view.lines)
         if (gone_line(l.text, gone)) l.text = std::string(kMovedLine);
     const std::string dos = area_path(n, n.files.current) + "files.bbs";
@@ -137,7 +137,7 @@ void rewrite_listing(Node& n, ListView& view, const std::vector<std::string>& go
 
 }  // namespace
 
-void move_marked(Node& n, ListView& view) {
+void move_marked(FileSession& n, ListView& view) {
     FileAreas& fa = n.files;
     if (n.call.user.security_level < n.cfg.cosysop_level) return;
     if (fa.marked.empty()) {

@@ -10,8 +10,8 @@
 
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
+#include "node/comm/log.h"
+#include "node/files/file_session.h"
 #include "node/comm/display.h"
 #include "node/files/file_areas.h"
 #include "node/files/listing.h"
@@ -58,7 +58,7 @@ std::string date_text(int month, int day, int year) {
     return buf;
 }
 
-bool ask_date(Node& n, Search& s) {
+bool ask_date(FileSession& n, Search& s) {
     const std::tm tm = plat::local_tm(n.call.user.last_call_time);
     const std::string dflt = date_text(tm.tm_mon + 1, tm.tm_mday, tm.tm_year);
     std::string prompt = "New files search since, (" + key_word(n) + ")=" + dflt + "? ";
@@ -79,7 +79,7 @@ bool ask_date(Node& n, Search& s) {
 
 // The areas to search, 0-based, in the order given; empty with `all` set for
 // every area; false to stop.
-bool ask_areas(Node& n, std::vector<int>& areas) {
+bool ask_areas(FileSession& n, std::vector<int>& areas) {
     for (;;) {
         if (!test_cd(n)) return false;
         const std::string count = std::to_string(area_count(n));
@@ -109,7 +109,7 @@ bool ask_areas(Node& n, std::vector<int>& areas) {
 }
 
 // The More question after a screenful; false when the caller says no.
-bool more_check(Node& n, Search& s) {
+bool more_check(FileSession& n, Search& s) {
     // A screen length below 10 is taken as 10 in page arithmetic.
     if (s.count < std::max<int>(n.call.user.screen_lines, kMinScreenLines) - 1) return true;
     out_color_str(n, n.board().colors[color_output], "More ");
@@ -132,7 +132,7 @@ bool matches(const Search& s, std::string_view line) {
 }
 
 // The caller's keys between entries: P pauses, S stops the whole search.
-void typed_between(Node& n, Search& s) {
+void typed_between(FileSession& n, Search& s) {
     const int k = upper(poll_key(n));
     if (k == 'P') {
         const int resume = get_key(n);
@@ -142,7 +142,7 @@ void typed_between(Node& n, Search& s) {
     }
 }
 
-void search_area(Node& n, Search& s, int area) {
+void search_area(FileSession& n, Search& s, int area) {
     if (!area_visible(n, area)) return;
     const FileArea& a = n.files.table[static_cast<size_t>(area)];
     out_color_str(n, kColorArea, "\r\nSearching Directory " + std::to_string(area + 1) + " ");
@@ -207,7 +207,7 @@ std::vector<std::string> split_terms(std::string_view answer) {
     return terms;
 }
 
-void search_files(Node& n, int kind) {
+void search_files(FileSession& n, int kind) {
     Search s;
     s.kind = kind;
     if (kind == 0 || kind == 1) {
@@ -233,7 +233,7 @@ void search_files(Node& n, int kind) {
     if (!s.stopped && test_cd(n)) any_key(n);
 }
 
-void read_text_file(Node& n) {
+void read_text_file(FileSession& n) {
     out_color_str(n, n.call.prompt_color, "\r\nText file to Read: (" + key_word(n) + ")=none? ");
     const std::string a = read_answer(n, n.call.input_color, kReadMax);
     if (a.empty()) return;

@@ -6,12 +6,12 @@
 
 namespace qv {
 
-struct Node;
+struct FileSession;
 
 // Kind 0 by file name, 1 by text, 2 new files since a date.
-void search_files(Node& n, int kind);
+void search_files(FileSession& n, int kind);
 // The "Read a Text file" command.
-void read_text_file(Node& n);
+void read_text_file(FileSession& n);
 
 // A typed file name as a search term: up to its first ".", without its first
 // wildcard, ending at a second ("*ZIP*" is ZIP, "FOO.ZIP" FOO, "*.ZIP" empty).

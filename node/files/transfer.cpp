@@ -11,8 +11,8 @@
 #include "node/comm/mouse.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/limits.h"
-#include "node/core/node.h"
+#include "node/users/limits.h"
+#include "node/files/file_session.h"
 #include "node/files/file_areas.h"
 #include "platform/clock.h"
 
@@ -42,13 +42,13 @@ std::string without_slash(std::string dir) {
 }
 
 // Seconds the call has left now.
-int64_t seconds_left(const Node& n) {
+int64_t seconds_left(const FileSession& n) {
     const CallTime& t = n.call.time;
     return std::max<int64_t>(0, int64_t{t.logon_time} + t.time_allowed - plat::clock().now());
 }
 
 // One ratio rule the caller fails: the rule and what he has.
-void ratio_refusal(Node& n, bool& first, const std::string& rule, const std::string& have) {
+void ratio_refusal(FileSession& n, bool& first, const std::string& rule, const std::string& have) {
     if (first) out_color_str(n, kColorError, "\r\nDownload access denied.");
     first = false;
     out_color_str(n, kColorBright, rule);
@@ -57,15 +57,15 @@ void ratio_refusal(Node& n, bool& first, const std::string& rule, const std::str
 
 }  // namespace
 
-const ProtocolRecord& current_protocol(const Node& n) {
+const ProtocolRecord& current_protocol(const FileSession& n) {
     return n.protocols.table[static_cast<size_t>(std::max(n.protocols.current, 0))];
 }
 
-std::string protocol_file(const Node& n, std::string_view name) {
+std::string protocol_file(const FileSession& n, std::string_view name) {
     return n.paths.resolve(std::string(slot_text(n.cfg.protocols_dir)) + std::string(name));
 }
 
-DownloadBudget start_budget(Node& n) {
+DownloadBudget start_budget(FileSession& n) {
     check_time(n);
     DownloadBudget b;
     b.time_allowed = b.time_left = seconds_left(n);
@@ -73,7 +73,7 @@ DownloadBudget start_budget(Node& n) {
     return b;
 }
 
-void allowance_line(Node& n, const DownloadBudget& b) {
+void allowance_line(FileSession& n, const DownloadBudget& b) {
     out_color_str(n, kColorAllowance,
                   printf_text("\r\n(%uk, %d mins left)", static_cast<unsigned>(std::max<int64_t>(0, b.bytes_left) / 1000),
                               static_cast<int>(std::max<int64_t>(0, b.time_left) / 60)));
@@ -81,7 +81,7 @@ void allowance_line(Node& n, const DownloadBudget& b) {
 
 // An efficiency of 0, or a rate below one character a second, is taken as
 // one character a second: the file is then estimated at its size in seconds.
-int admit_download(Node& n, DownloadBudget& b, int64_t size, int mode) {
+int admit_download(FileSession& n, DownloadBudget& b, int64_t size, int mode) {
     if (mode == 1) {
         out_color_str(n, kColorBright,
                       printf_text("\r\nTotal Size: %ld kbytes, Time: %d mins %d secs.\r\n",
@@ -116,7 +116,7 @@ int admit_download(Node& n, DownloadBudget& b, int64_t size, int mode) {
 }
 
 // The products are taken wide: a large count never wraps into a pass.
-int check_ratios(Node& n) {
+int check_ratios(FileSession& n) {
     const UserRecord& u = n.call.user;
     if (u.flags & uf_exempt) return 1;
     const int64_t uploads = u.uploads, downloads = u.downloads, up_k = u.up_k, down_k = u.down_k;
@@ -141,7 +141,7 @@ int check_ratios(Node& n) {
     return 0;
 }
 
-int confirm_transfer(Node& n, bool download) {
+int confirm_transfer(FileSession& n, bool download) {
     const bool mouse = n.call.mouse_mode;
     const char* prompt =
         download ? (mouse ? "\n\n\r[ Abort ]     [ Goodbye after download ]      [ Download ] \r"
@@ -168,7 +168,7 @@ int confirm_transfer(Node& n, bool download) {
     return 1;
 }
 
-std::string expand_command(const Node& n, std::string_view cmd, std::string_view file) {
+std::string expand_command(const FileSession& n, std::string_view cmd, std::string_view file) {
     const ProtocolRecord& p = current_protocol(n);
     std::string out;
     const std::string_view line = cmd.substr(0, kCommandMax);
@@ -191,7 +191,7 @@ std::string expand_command(const Node& n, std::string_view cmd, std::string_view
     return out;
 }
 
-int run_protocol(Node& n, std::string_view cmd, std::string_view file, const std::string& work_dir) {
+int run_protocol(FileSession& n, std::string_view cmd, std::string_view file, const std::string& work_dir) {
     const ProtocolRecord& p = current_protocol(n);
     plat::SpawnSpec spec;
     spec.program = protocol_file(n, slot_text(p.program));

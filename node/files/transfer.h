@@ -8,12 +8,12 @@
 
 namespace qv {
 
-struct Node;
+struct FileSession;
 struct ProtocolRecord;
 
 // The files menu's Download and Upload commands.
-void download_files(Node& n);
-void upload_files(Node& n);
+void download_files(FileSession& n);
+void upload_files(FileSession& n);
 
 // What one download command may still take.
 struct DownloadBudget {
@@ -28,30 +28,30 @@ struct DownloadBudget {
 };
 
 // The allowances at the start of a command (after the time limit is refreshed).
-DownloadBudget start_budget(Node& n);
+DownloadBudget start_budget(FileSession& n);
 // Mode 0 admits one file of `size` bytes (1) or refuses it (0) with the
 // reason; mode 1 reports the totals of a batch.
-int admit_download(Node& n, DownloadBudget& b, int64_t size, int mode);
+int admit_download(FileSession& n, DownloadBudget& b, int64_t size, int mode);
 // "(%uk, %d mins left)".
-void allowance_line(Node& n, const DownloadBudget& b);
+void allowance_line(FileSession& n, const DownloadBudget& b);
 // 1 when the caller meets the ratios (or is exempt); otherwise the rules he
 // fails are shown and 0 returned.
-int check_ratios(Node& n);
+int check_ratios(FileSession& n);
 // "(A)bort, (G)oodbye after Transfer, ...": 1 go, 0 cancelled.
-int confirm_transfer(Node& n, bool download);
+int confirm_transfer(FileSession& n, bool download);
 
 // The command line of the protocol in use with its $ codes expanded:
 // $1 the port digit and a blank, $2 the connect rate, $3 "@" and the download
 // list (the rest dropped), $4 the file (the rest dropped).
-std::string expand_command(const Node& n, std::string_view cmd, std::string_view file);
+std::string expand_command(const FileSession& n, std::string_view cmd, std::string_view file);
 // Runs the protocol in use with a command line template, in `work_dir` (a
 // DOS directory); the driver's exit status.  The elapsed seconds are kept in
 // n.files.transfer_secs for the upload time credit.
-int run_protocol(Node& n, std::string_view cmd, std::string_view file, const std::string& work_dir);
+int run_protocol(FileSession& n, std::string_view cmd, std::string_view file, const std::string& work_dir);
 
 // The protocol in use.
-const ProtocolRecord& current_protocol(const Node& n);
+const ProtocolRecord& current_protocol(const FileSession& n);
 // The host path of a file of the protocols directory.
-std::string protocol_file(const Node& n, std::string_view name);
+std::string protocol_file(const FileSession& n, std::string_view name);
 
 }  // namespace qv

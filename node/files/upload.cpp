@@ -9,9 +9,9 @@
 #include "node/comm/display.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/limits.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
+#include "node/users/limits.h"
+#include "node/comm/log.h"
+#include "node/files/file_session.h"
 #include "node/files/archives.h"
 #include "node/files/dszlog.h"
 #include "node/files/file_areas.h"
@@ -51,21 +51,21 @@ struct UploadEntry {
     std::string description;  // a leading "/" makes the upload private
 };
 
-bool screen_there(const Node& n, const std::string& dir, const char* stem) {
+bool screen_there(const FileSession& n, const std::string& dir, const char* stem) {
     return !plat::find_files(n.paths, dir + stem + ".*").empty();
 }
 
-std::string area1(const Node& n) { return area_path(n, 0); }
-std::string protocol_name(const Node& n) { return std::string(slot_text(current_protocol(n).name)); }
-int64_t free_bytes(const Node& n) { return plat::disk_free_bytes(n.paths.resolve(area1(n))); }
+std::string area1(const FileSession& n) { return area_path(n, 0); }
+std::string protocol_name(const FileSession& n) { return std::string(slot_text(current_protocol(n).name)); }
+int64_t free_bytes(const FileSession& n) { return plat::disk_free_bytes(n.paths.resolve(area1(n))); }
 
 // Whether `name` lies in area 1.
-bool arrived(const Node& n, const std::string& name) { return !find_in_dir(n, area1(n), name).empty(); }
+bool arrived(const FileSession& n, const std::string& name) { return !find_in_dir(n, area1(n), name).empty(); }
 
 enum class NameCheck { ok, again, end };
 
 // A name typed for an upload: a plain DOS name that exists nowhere yet.
-NameCheck check_name(Node& n, const std::string& name, bool batch) {
+NameCheck check_name(FileSession& n, const std::string& name, bool batch) {
     if (name.size() >= kTooLong) {
         out_color_str(n, kColorError, batch ? "Invalid file name!\r\n" : "\r\nInvalid file name!");
         return NameCheck::again;
@@ -92,7 +92,7 @@ NameCheck check_name(Node& n, const std::string& name, bool batch) {
     return NameCheck::ok;
 }
 
-std::string ask_description(Node& n) {
+std::string ask_description(FileSession& n) {
     if (n.call.user.flags & (uf_ansi_color | uf_ansi_mono)) {
         out_color_str(n, kColorAsk, "Description [\033[46C]\033[46D");
     } else {
@@ -106,7 +106,7 @@ std::string ask_description(Node& n) {
 }
 
 // The uploaded file in area 1 is listed and credited.
-int credit_upload(Node& n, const std::string& name, std::string description) {
+int credit_upload(FileSession& n, const std::string& name, std::string description) {
     const std::string dir = area1(n);
     (void)touch_file(n, dir + name);
     std::string dos_found;
@@ -130,7 +130,7 @@ int credit_upload(Node& n, const std::string& name, std::string description) {
 }
 
 // Tests one arrived file and lists it; 1 when it was listed.
-int accept_upload(Node& n, std::string name, const std::string& description) {
+int accept_upload(FileSession& n, std::string name, const std::string& description) {
     const int r = test_upload(n, name);
     if (r == 0) {
         n.call.user.bad_uploads = add_sat16(n.call.user.bad_uploads, 1);
@@ -140,12 +140,12 @@ int accept_upload(Node& n, std::string name, const std::string& description) {
     return credit_upload(n, name, description);
 }
 
-void report_logged(Node& n, const TransferLogEntry& e) {
+void report_logged(FileSession& n, const TransferLogEntry& e) {
     out_color_str(n, kColorBright, "\r\n" + std::string(slot_text(e.file_name)) + "  " + std::to_string(e.bytes) +
                                        " bytes  " + std::to_string(unsigned{e.cps}) + " cps");
 }
 
-std::string orphan_description(Node& n, const std::string& name) {
+std::string orphan_description(FileSession& n, const std::string& name) {
     out_color_str(n, kColorAsk, "\r\nEnter a description for " + name + ": ");
     for (;;) {
         char buf[kDescriptionMax + 1] = {};
@@ -157,7 +157,7 @@ std::string orphan_description(Node& n, const std::string& name) {
 }
 
 // Files the driver received under names the caller did not announce.
-int process_orphans(Node& n, const std::string& host_list) {
+int process_orphans(FileSession& n, const std::string& host_list) {
     std::string data;
     if (!plat::read_whole_file(host_list, data)) return 0;
     int listed = 0;
@@ -184,7 +184,7 @@ int process_orphans(Node& n, const std::string& host_list) {
 }
 
 // What the driver's log says arrived, matched against the announced names.
-int process_batch_log(Node& n, const std::vector<UploadEntry>& entries, bool& ok) {
+int process_batch_log(FileSession& n, const std::vector<UploadEntry>& entries, bool& ok) {
     ok = false;
     const std::string log(slot_text(current_protocol(n).log_name));
     const std::string host_log = protocol_file(n, log);
@@ -219,7 +219,7 @@ int process_batch_log(Node& n, const std::vector<UploadEntry>& entries, bool& ok
     return listed;
 }
 
-void thank_caller(Node& n) {
+void thank_caller(FileSession& n) {
     if (screen_there(n, n.main_screens, "UPTHANX")) {
         showa(n, scr_main_screens, "UPTHANX");
     } else {
@@ -227,7 +227,7 @@ void thank_caller(Node& n) {
     }
 }
 
-void process_uploads(Node& n, const std::vector<UploadEntry>& entries) {
+void process_uploads(FileSession& n, const std::vector<UploadEntry>& entries) {
     const bool single = current_protocol(n).max_files <= 1;
     int listed = 0;
     const std::string host_orphans = protocol_file(n, kOrphanList);
@@ -251,7 +251,7 @@ void process_uploads(Node& n, const std::vector<UploadEntry>& entries) {
     if (listed > 0) thank_caller(n);
 }
 
-void upload_single(Node& n) {
+void upload_single(FileSession& n) {
     cls(n);
     out_color_str(n, kColorTitle, protocol_name(n) + " upload.  " + std::to_string(free_bytes(n)) +
                                       " bytes free on upload drive.");
@@ -279,7 +279,7 @@ void upload_single(Node& n) {
     process_uploads(n, entries);
 }
 
-void upload_batch(Node& n) {
+void upload_batch(FileSession& n) {
     const int max = current_protocol(n).max_files;
     cls(n);
     out_color_str(n, kColorTitle, protocol_name(n) + " upload (" + std::to_string(max) +
@@ -310,7 +310,7 @@ void upload_batch(Node& n) {
 
 }  // namespace
 
-void upload_files(Node& n) {
+void upload_files(FileSession& n) {
     if (n.call.local_call) {
         out_color_str(n, kColorError, "\r\nCan not upload files in Local Mode.");
         wait_ms(n, kLocalPauseMs);

@@ -5,16 +5,16 @@
 
 namespace qv {
 
-struct Node;
+struct MsgSession;
 
 // The numbered-line editor, for every caller (the only one without ANSI).
-int line_editor(Node& n);
+int line_editor(MsgSession& n);
 // The full-screen editor, for callers who chose it (UserRecord flags bit 7).
-int fs_editor(Node& n);
+int fs_editor(MsgSession& n);
 
 // Reads one line of at most `max` characters (72 in the line editor) into
 // `buf` (max + 1 bytes) with word wrap: a word that does not fit waits, as
 // the carry-over, for the next line.
-void input_line(Node& n, int color, char* buf, int max);
+void input_line(MsgSession& n, int color, char* buf, int max);
 
 }  // namespace qv

@@ -6,11 +6,10 @@
 #include <string>
 
 #include "formats/system_config.h"
-#include "node/boards/menus.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
+#include "node/comm/log.h"
+#include "node/msgs/msg_session.h"
 #include "node/msgs/editors.h"
 #include "node/msgs/entering.h"
 #include "node/msgs/message_base.h"
@@ -32,10 +31,10 @@ constexpr int64_t kRefusalPauseMs = 1000;
 constexpr int64_t kUnknownPauseMs = 2000;
 constexpr int64_t kControlPauseMs = 500;
 
-std::string sysop_name(const Node& n) { return std::string(slot_text(n.board().sysop_name)); }
+std::string sysop_name(const MsgSession& n) { return std::string(slot_text(n.board().sysop_name)); }
 
 // The board's messages directory must exist and have room for messages.
-bool room_for_messages(Node& n) {
+bool room_for_messages(MsgSession& n) {
     const std::string dos(slot_text(n.board().messages_path));
     const std::string dir = n.paths.resolve(dos);
     if (!plat::dir_exists(dir)) {
@@ -49,7 +48,7 @@ bool room_for_messages(Node& n) {
     return false;
 }
 
-bool read_only_refused(Node& n) {
+bool read_only_refused(MsgSession& n) {
     if (may_post(n)) return false;
     error_text(n, fmt("\r\n\"%s\" is a read only message board.",
                       std::string(area_title(current_area(n))).c_str()));
@@ -59,7 +58,7 @@ bool read_only_refused(Node& n) {
 
 // Reads a subject; false (with the refusal shown) when it is empty or holds
 // a character outside 0x20-0x7E.
-bool read_subject(Node& n, int color) {
+bool read_subject(MsgSession& n, int color) {
     Draft& d = n.msgs.draft;
     get_line_color(n, color, d.subject, kSubjectLen);
     if (d.subject[0] == '\0') return false;
@@ -71,7 +70,7 @@ bool read_subject(Node& n, int color) {
     return false;
 }
 
-bool comment_subject(Node& n) {
+bool comment_subject(MsgSession& n) {
     Draft& d = n.msgs.draft;
     cls(n);
     const std::string sysop = sysop_name(n);
@@ -82,7 +81,7 @@ bool comment_subject(Node& n) {
 }
 
 // The text buffer of the editors: max_lines empty slots.
-bool allocate_text(Node& n) {
+bool allocate_text(MsgSession& n) {
     Draft& d = n.msgs.draft;
     try {
         d.lines.assign(static_cast<size_t>(n.msgs.max_lines), TextLine{});
@@ -101,7 +100,7 @@ void free_text(Draft& d) {
     d.line_count = 0;
 }
 
-void run_editor(Node& n) {
+void run_editor(MsgSession& n) {
     if (n.call.user.flags & uf_fse)
         fs_editor(n);
     else
@@ -113,7 +112,7 @@ void clear_draft(Draft& d) {
     d = Draft{};
 }
 
-bool ask_addressee(Node& n, char (&to)[kToLen + 1]) {
+bool ask_addressee(MsgSession& n, char (&to)[kToLen + 1]) {
     const bool private_only = is_private_only(current_area(n));
     for (;;) {
         cls(n);
@@ -134,7 +133,7 @@ bool ask_addressee(Node& n, char (&to)[kToLen + 1]) {
         }
         if (names_equal(slot_text(to), "Q")) return false;
         if (names_equal(slot_text(to), "U") &&
-            n.call.user.security_level >= n.menus.user_list_security) {
+            n.call.user.security_level >= n.gates.user_list_security) {
             user_list(n);
             continue;
         }
@@ -142,7 +141,7 @@ bool ask_addressee(Node& n, char (&to)[kToLen + 1]) {
     }
 }
 
-bool address_new(Node& n) {
+bool address_new(MsgSession& n) {
     Draft& d = n.msgs.draft;
     if (!ask_addressee(n, d.to)) return false;
     if (d.to[0] == '\0') {
@@ -163,7 +162,7 @@ bool address_new(Node& n) {
     return read_subject(n, n.call.input_color);
 }
 
-bool address_reply(Node& n) {
+bool address_reply(MsgSession& n) {
     Draft& d = n.msgs.draft;
     const MessageIndexEntry& a = d.answered;
     set_slot(d.to, slot_text(a.from));
@@ -188,7 +187,7 @@ bool address_reply(Node& n) {
 
 }  // namespace
 
-void enter_message(Node& n, bool comment) {
+void enter_message(MsgSession& n, bool comment) {
     MessageBase& mb = n.msgs;
     Draft& d = mb.draft;
     if (mb.cur_area < 0 || !room_for_messages(n) || read_only_refused(n)) {
@@ -207,21 +206,21 @@ void enter_message(Node& n, bool comment) {
     d.reply = false;
 }
 
-void new_message(Node& n) {
+void new_message(MsgSession& n) {
     clear_draft(n.msgs.draft);
     enter_message(n, false);
 }
 
-void comment_to_sysop(Node& n) {
+void comment_to_sysop(MsgSession& n) {
     clear_draft(n.msgs.draft);
     enter_message(n, true);
 }
 
-bool address_message(Node& n) {
+bool address_message(MsgSession& n) {
     return n.msgs.draft.reply ? address_reply(n) : address_new(n);
 }
 
-int check_addressee(Node& n, char (&name)[kToLen + 1]) {
+int check_addressee(MsgSession& n, char (&name)[kToLen + 1]) {
     if (takes_any_name(current_area(n))) return 1;
     std::string stored;
     if (find_user(n, slot_text(name), &stored) >= 0) {
@@ -231,7 +230,7 @@ int check_addressee(Node& n, char (&name)[kToLen + 1]) {
     return n.call.on_main_board ? 0 : -1;
 }
 
-void decide_private(Node& n) {
+void decide_private(MsgSession& n) {
     Draft& d = n.msgs.draft;
     const MessageArea& a = current_area(n);
     d.is_private = false;

@@ -8,7 +8,7 @@
 
 #include "formats/user.h"
 #include "node/comm/terminal.h"
-#include "node/core/node.h"
+#include "node/msgs/msg_session.h"
 #include "node/msgs/editors.h"
 #include "node/msgs/entering.h"
 #include "node/msgs/fs_editor.h"
@@ -67,7 +67,7 @@ void finish(Editor& e, bool hot_keys_were_on) {
 
 }  // namespace
 
-int fs_editor(Node& n) {
+int fs_editor(MsgSession& n) {
     // The editor drives an ANSI terminal; a caller without ANSI writes in the
     // line editor.
     if (!(n.call.user.flags & (uf_ansi_color | uf_ansi_mono))) return line_editor(n);

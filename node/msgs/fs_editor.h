@@ -9,7 +9,7 @@
 
 namespace qv {
 
-struct Node;
+struct MsgSession;
 
 namespace fse {
 
@@ -56,7 +56,7 @@ enum class End { editing, saved, abandoned, lost };
 
 // The editing state of one run of the editor.
 struct Editor {
-    Node& n;
+    MsgSession& n;
     Draft& d;
     int cur = 0;                  // the current line
     int last = 0;                 // the last line in use (the text has last + 1 lines)
@@ -72,7 +72,7 @@ struct Editor {
     int quoted_mid = 0;           // quote lines put between lines of the text
     End end = End::editing;
 
-    Editor(Node& node, Draft& draft) : n(node), d(draft) {}
+    Editor(MsgSession& node, Draft& draft) : n(node), d(draft) {}
     int slots() const { return static_cast<int>(d.lines.size()); }
     bool full() const { return last + 1 >= slots(); }
     TextLine& line(int i) { return d.lines[static_cast<size_t>(i)]; }

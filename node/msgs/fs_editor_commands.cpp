@@ -5,10 +5,10 @@
 #include <string>
 
 #include "formats/user.h"
-#include "node/boards/menus.h"
+#include "node/comm/display.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/node.h"
+#include "node/msgs/msg_session.h"
 #include "node/msgs/fs_editor.h"
 #include "node/msgs/message_base.h"
 #include "node/msgs/msg_input.h"
@@ -30,7 +30,7 @@ constexpr std::array<std::string_view, 7> kLowNames = {"blue", "green", "cyan", 
 constexpr std::array<std::string_view, 7> kHighNames = {"blue", "green", "cyan", "red", "magenta", "yellow", "white"};
 
 void abort_question(Editor& e) {
-    Node& n = e.n;
+    MsgSession& n = e.n;
     use_color(e, kColorError);
     out_str(n, "Abort message (y/n)? ");
     const int k = get_key(n);
@@ -47,7 +47,7 @@ void abort_question(Editor& e) {
 }
 
 void color_table(Editor& e) {
-    Node& n = e.n;
+    MsgSession& n = e.n;
     cls(n);
     set_color(n, kColorPrompt);
     char line[64];
@@ -68,7 +68,7 @@ void color_table(Editor& e) {
 // Asks for one of the editor's colors; a valid answer is stored in the
 // caller's record as well.
 void ask_color(Editor& e, const char* question, int16_t& stored, int& color) {
-    Node& n = e.n;
+    MsgSession& n = e.n;
     set_color(n, kColorPrompt);
     out_str(n, question);
     char buf[kColorDigits + 1];
@@ -105,7 +105,7 @@ void color_change(Editor& e) {
 }  // namespace
 
 void command_prompt(Editor& e) {
-    Node& n = e.n;
+    MsgSession& n = e.n;
     go_to(e, kStatusRow, 1);
     use_color(e, kColorPrompt);
     out_str(n, kEraseLine);

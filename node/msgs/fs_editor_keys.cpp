@@ -7,7 +7,7 @@
 #include "node/comm/keys.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/node.h"
+#include "node/msgs/msg_session.h"
 #include "node/msgs/fs_editor.h"
 #include "node/users/sysop_keys.h"
 #include "platform/clock.h"
@@ -49,7 +49,7 @@ int lookup(const std::array<KeyOf, N>& table, int code) {
 }
 
 // The next byte from the caller within `ms`; -1 when none came.
-int next_byte(Node& n, int64_t ms) {
+int next_byte(MsgSession& n, int64_t ms) {
     plat::Clock& clk = plat::clock();
     const int64_t end = clk.now_ms() + ms;
     for (;;) {
@@ -63,7 +63,7 @@ int next_byte(Node& n, int64_t ms) {
 }
 
 // Whether ESC [ 2 follows within the Page Down window.
-bool page_down_follows(Node& n) {
+bool page_down_follows(MsgSession& n) {
     plat::Clock& clk = plat::clock();
     const int64_t end = clk.now_ms() + kPageDownWaitMs;
     for (;;) {
@@ -82,7 +82,7 @@ bool page_down_follows(Node& n) {
 // A sequence with parameters (ESC [ 2 ~ and the like) names no key of the
 // editor: it is read to its final byte and dropped, so that none of its
 // characters is typed into the text.
-void drop_sequence(Node& n) {
+void drop_sequence(MsgSession& n) {
     for (int i = 0; i < kMaxSequence; ++i) {
         const int c = next_byte(n, kSequenceWaitMs);
         if (c < 0x30 || c > 0x3F) return;
@@ -90,7 +90,7 @@ void drop_sequence(Node& n) {
 }
 
 // What follows an ESC from the caller; -1 when it is no key.
-int escape_key(Node& n) {
+int escape_key(MsgSession& n) {
     if (next_byte(n, kSequenceWaitMs) != '[') return -1;
     const int c = next_byte(n, kSequenceWaitMs);
     if (c >= 0x30 && c <= 0x3F) {
@@ -106,7 +106,7 @@ int escape_key(Node& n) {
 }
 
 // A key of the SysOp's; -1 when it is none for the editor.
-int local_key(Node& n) {
+int local_key(MsgSession& n) {
     const int k = local_get_key(n);
     if (k < 0 || k == kEsc) return -1;
     const int mapped = lookup(kLocalKeys, key_scan(k));
@@ -118,7 +118,7 @@ int local_key(Node& n) {
 }  // namespace
 
 int read_key(Editor& e) {
-    Node& n = e.n;
+    MsgSession& n = e.n;
     for (;;) {
         wait_input(n);
         if (!n.call.connected) return kKeyLost;

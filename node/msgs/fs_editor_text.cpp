@@ -6,7 +6,7 @@
 #include <string>
 
 #include "node/comm/terminal.h"
-#include "node/core/node.h"
+#include "node/msgs/msg_session.h"
 #include "node/msgs/fs_editor.h"
 
 namespace qv::fse {

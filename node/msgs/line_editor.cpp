@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "node/boards/menus.h"
+#include "node/comm/display.h"
 #include "node/comm/console.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/node.h"
+#include "node/msgs/msg_session.h"
 #include "node/msgs/editors.h"
 #include "node/msgs/entering.h"
 #include "node/msgs/message_base.h"
@@ -33,11 +33,11 @@ constexpr int kColorNumber = 15;
 constexpr int kColorLabel = 13;
 constexpr int kColorEdit = 14;
 
-int text_color(const Node& n) { return n.board().colors[color_text]; }
+int text_color(const MsgSession& n) { return n.board().colors[color_text]; }
 
-int slots(const Node& n) { return static_cast<int>(n.msgs.draft.lines.size()); }
+int slots(const MsgSession& n) { return static_cast<int>(n.msgs.draft.lines.size()); }
 
-void opening(Node& n) {
+void opening(MsgSession& n) {
     Draft& d = n.msgs.draft;
     cls(n);
     decide_private(n);
@@ -51,7 +51,7 @@ void opening(Node& n) {
 }
 
 // A line number typed at the Delete and Edit questions; 0 when none.
-int ask_line_number(Node& n, const char* question) {
+int ask_line_number(MsgSession& n, const char* question) {
     out_color_str(n, n.call.prompt_color, question);
     char buf[kLineDigits + 1];
     get_line_color(n, n.call.input_color, buf, kLineDigits);
@@ -60,7 +60,7 @@ int ask_line_number(Node& n, const char* question) {
     return v >= 1 && v <= n.msgs.draft.line_count ? static_cast<int>(v) : 0;
 }
 
-void delete_line(Node& n) {
+void delete_line(MsgSession& n) {
     Draft& d = n.msgs.draft;
     const int k = ask_line_number(n, "Line # to delete (Enter)=None? ");
     if (k == 0) return;
@@ -72,7 +72,7 @@ void store_line(TextLine& slot, const char* text) {
     set_slot(slot.text, std::string(text) + "\r\n");
 }
 
-void edit_line(Node& n) {
+void edit_line(MsgSession& n) {
     Draft& d = n.msgs.draft;
     const int k = ask_line_number(n, "Line # to edit (Enter)=None ?");
     if (k == 0) return;
@@ -84,7 +84,7 @@ void edit_line(Node& n) {
     store_line(d.lines[k - 1], buf);
 }
 
-void list_lines(Node& n) {
+void list_lines(MsgSession& n) {
     const Draft& d = n.msgs.draft;
     cls(n);
     for (int i = 0; i < d.line_count; ++i) {
@@ -95,7 +95,7 @@ void list_lines(Node& n) {
 
 enum class Command { type, save, abandon };
 
-Command command_prompt(Node& n) {
+Command command_prompt(MsgSession& n) {
     out_color_str(n, kColorInfo, "\r\nEditor Commands: (A)bort (C)ont. (D)elete (E)dit (L)ist (H)elp (S)ave ? ");
     const int k = echoed_key(n);
     if (k == kKeyLost) return Command::abandon;
@@ -127,14 +127,14 @@ struct LineInput {
     int count;
 };
 
-void rub_out(Node& n, LineInput& in) {
+void rub_out(MsgSession& n, LineInput& in) {
     if (in.count == 0) return;
     --in.count;
     out_str(n, "\b \b");
 }
 
 // Takes one character into the line; true when it was Enter.
-bool take(Node& n, LineInput& in, int c) {
+bool take(MsgSession& n, LineInput& in, int c) {
     if (c == kBackspace) {
         rub_out(n, in);
         return false;
@@ -151,7 +151,7 @@ bool take(Node& n, LineInput& in, int c) {
 // The last word of a full line moves to the carry-over; the space before it
 // stays.  A line that is one word moves whole, unless it came from the
 // carry-over itself, which would move it again for ever.
-void wrap(Node& n, LineInput& in, bool typed) {
+void wrap(MsgSession& n, LineInput& in, bool typed) {
     Draft& d = n.msgs.draft;
     int start = in.count;
     while (start > 0 && in.buf[start - 1] != ' ') --start;
@@ -169,7 +169,7 @@ void wrap(Node& n, LineInput& in, bool typed) {
 
 }  // namespace
 
-void input_line(Node& n, int color, char* buf, int max) {
+void input_line(MsgSession& n, int color, char* buf, int max) {
     Draft& d = n.msgs.draft;
     LineInput in{buf, 0};
     set_color(n, color);
@@ -216,7 +216,7 @@ void input_line(Node& n, int color, char* buf, int max) {
     set_color(n, 7);
 }
 
-int line_editor(Node& n) {
+int line_editor(MsgSession& n) {
     Draft& d = n.msgs.draft;
     d.line_count = 0;
     for (TextLine& l : d.lines) l = TextLine{};

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "formats/board.h"
-#include "formats/record_io.h"
+#include "platform/record_io.h"
 #include "formats/user.h"
 #include "node/comm/terminal.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
+#include "node/comm/log.h"
+#include "node/msgs/msg_session.h"
 #include "node/msgs/message_base.h"
 #include "node/msgs/msg_access.h"
 #include "node/msgs/msg_input.h"
@@ -28,11 +28,11 @@ constexpr int kColorBright = 15;
 constexpr int kErrOpen = 4;
 constexpr int64_t kNothingPauseMs = 1000;
 
-bool mail_for_caller(const Node& n, const MessageIndexEntry& e) {
+bool mail_for_caller(const MsgSession& n, const MessageIndexEntry& e) {
     return !(e.msg_flags & (msg_deleted | msg_received)) && is_caller(n, slot_text(e.to));
 }
 
-void announce(Node& n, const MessageIndexEntry& e, const std::string& indent) {
+void announce(MsgSession& n, const MessageIndexEntry& e, const std::string& indent) {
     const MessageBase& mb = n.msgs;
     out_color_str(n, kColorBright,
                   fmt("\r\n%s - %s  # %u  From: %s\r\n%sSubj: %s\r\n",
@@ -45,7 +45,7 @@ void announce(Node& n, const MessageIndexEntry& e, const std::string& indent) {
 
 // The caller's mail in one area, from his highest message read on; true
 // when some was found.  What does not fit the marked list is still told.
-bool search_area(Node& n, int area, const std::string& indent) {
+bool search_area(MsgSession& n, int area, const std::string& indent) {
     MessageBase& mb = n.msgs;
     bool found = false;
     for (int k = high_read(n, area); k < mb.msg_count && n.call.connected; ++k) {
@@ -65,7 +65,7 @@ bool search_area(Node& n, int area, const std::string& indent) {
 // The caller's record in a sub-board's SUBUSER.DAT, found through its name
 // hash index as find_user finds it; when the index does not match the file
 // (another board's visitors rebuild it) the records are searched in turn.
-bool read_sub_user(Node& n, const std::string& dir, std::string_view name, SubUserRecord& out) {
+bool read_sub_user(MsgSession& n, const std::string& dir, std::string_view name, SubUserRecord& out) {
     plat::File data;
     if (plat::open_file(data, n.paths.resolve(dir + "SUBUSER.DAT"), plat::Access::read,
                         plat::Share::deny_none) != plat::IoErr::ok)
@@ -102,7 +102,7 @@ bool has_mail(const SubUserRecord& r) {
     return false;
 }
 
-bool read_board_title(Node& n, const std::string& dir, std::string& title) {
+bool read_board_title(MsgSession& n, const std::string& dir, std::string& title) {
     char name[32];
     std::snprintf(name, sizeof name, "NODE%d\\SUBSYS.CFG", n.call.node_num);
     const std::string dos = dir + name;
@@ -120,7 +120,7 @@ bool read_board_title(Node& n, const std::string& dir, std::string& title) {
 
 }  // namespace
 
-void find_mail(Node& n) {
+void find_mail(MsgSession& n) {
     MessageBase& mb = n.msgs;
     mb.marked.clear();
     const int remembered = mb.cur_area;
@@ -149,18 +149,18 @@ void find_mail(Node& n) {
     wait_ms(n, kNothingPauseMs);
 }
 
-void mail_check(Node& n) {
+void mail_check(MsgSession& n) {
     if (!open_message_base(n)) return;
     find_mail(n);
     close_message_base(n);
 }
 
-void mail_waiting(Node& n) {
-    if (!n.subs.loaded) return;
+void mail_waiting(MsgSession& n, std::span<const SubBoardRecord> boards) {
+    if (boards.empty()) return;
     out_str(n, "\r\n");
     const std::string name(slot_text(n.call.user.name));
     bool shown = false;
-    for (const SubBoardRecord& sb : n.subs.list) {
+    for (const SubBoardRecord& sb : boards) {
         if (!test_cd(n)) return;
         if (n.call.user.security_level < sb.min_security) continue;
         const std::string dir(slot_text(sb.startup_path));

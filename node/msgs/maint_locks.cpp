@@ -12,8 +12,8 @@
 #include <string>
 
 #include "node/comm/terminal.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
+#include "node/comm/log.h"
+#include "node/msgs/msg_session.h"
 #include "node/msgs/msg_text.h"
 #include "platform/file.h"
 
@@ -26,29 +26,29 @@ namespace {
 // sharing 000 with the first sub-board.
 constexpr int kMainBoardNumber = 999;
 
-int board_number(const Node& n) {
+int board_number(const MsgSession& n) {
     return n.call.on_main_board ? kMainBoardNumber : n.call.cur_subboard;
 }
 
-std::string mm_name(const Node& n) {
+std::string mm_name(const MsgSession& n) {
     char name[32];
     std::snprintf(name, sizeof name, "MM%.3d.LOK", board_number(n));
     return name;
 }
 
-std::string om_name(const Node& n) {
+std::string om_name(const MsgSession& n) {
     char name[32];
     std::snprintf(name, sizeof name, "OM%.3d%.3d.LOK", n.call.node_num, board_number(n));
     return name;
 }
 
-std::string common_path(Node& n, const std::string& name) {
+std::string common_path(MsgSession& n, const std::string& name) {
     return n.paths.resolve(n.common_dir() + name);
 }
 
 }  // namespace
 
-bool maintenance_active(Node& n, bool show) {
+bool maintenance_active(MsgSession& n, bool show) {
     const std::string name = mm_name(n);
     const std::string path = common_path(n, name);
     if (!plat::file_exists(path)) return false;
@@ -59,13 +59,13 @@ bool maintenance_active(Node& n, bool show) {
     return true;
 }
 
-bool lock_message_base(Node& n) {
+bool lock_message_base(MsgSession& n) {
     if (maintenance_active(n, true)) return false;
     return n.msgs.om_lock.create(common_path(n, om_name(n))) == plat::IoErr::ok;
 }
 
 // The lock file keeps its own path, so the file removed is the one made for
 // the base now closing, whatever board the node has moved to since.
-void unlock_message_base(Node& n) { n.msgs.om_lock.remove(); }
+void unlock_message_base(MsgSession& n) { n.msgs.om_lock.remove(); }
 
 }  // namespace qv

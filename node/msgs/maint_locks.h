@@ -5,15 +5,15 @@
 
 namespace qv {
 
-struct Node;
+struct MsgSession;
 
 // True when maintenance runs on the current board; with `show` the caller is
 // told.
-bool maintenance_active(Node& n, bool show);
+bool maintenance_active(MsgSession& n, bool show);
 // Before the message base is opened: false when maintenance runs or this
 // node's lock file cannot be made.
-bool lock_message_base(Node& n);
+bool lock_message_base(MsgSession& n);
 // When the message base is closed, or its opening failed after the lock.
-void unlock_message_base(Node& n);
+void unlock_message_base(MsgSession& n);
 
 }  // namespace qv

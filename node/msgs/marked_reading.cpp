@@ -3,9 +3,8 @@
 // afterwards.
 #include <string>
 
-#include "node/boards/menus.h"
 #include "node/comm/terminal.h"
-#include "node/core/node.h"
+#include "node/msgs/msg_session.h"
 #include "node/msgs/entering.h"
 #include "node/msgs/message_base.h"
 #include "node/msgs/msg_access.h"
@@ -19,7 +18,7 @@ namespace {
 
 enum class Marked { next, quit };
 
-Marked marked_prompt(Node& n) {
+Marked marked_prompt(MsgSession& n) {
     for (;;) {
         if (!test_cd(n)) return Marked::quit;
         read_prompt(n);
@@ -44,7 +43,7 @@ Marked marked_prompt(Node& n) {
 }
 
 // One entry of the marked list; false ends marked reading.
-bool read_one_marked(Node& n, MarkedMsg& m) {
+bool read_one_marked(MsgSession& n, MarkedMsg& m) {
     MessageBase& mb = n.msgs;
     m.done = 1;
     if (m.area != mb.cur_area && !select_area(n, m.area)) return false;
@@ -55,7 +54,7 @@ bool read_one_marked(Node& n, MarkedMsg& m) {
 
 }  // namespace
 
-void read_marked(Node& n) {
+void read_marked(MsgSession& n) {
     MessageBase& mb = n.msgs;
     const int remembered = mb.cur_area;
     mb.show_deleted = false;

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "node/comm/terminal.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
+#include "node/comm/log.h"
+#include "node/msgs/msg_session.h"
 #include "node/msgs/entering.h"
 #include "node/msgs/message_base.h"
 #include "node/msgs/msg_access.h"
@@ -28,8 +28,8 @@ constexpr int kQuoteWidth = 80;
 constexpr int64_t kPauseMs = 1000;
 constexpr int64_t kAuthorizationPauseMs = 100;
 
-std::string caller_name(const Node& n) { return std::string(slot_text(n.call.user.name)); }
-std::string title(const Node& n) { return std::string(area_title(current_area(n))); }
+std::string caller_name(const MsgSession& n) { return std::string(slot_text(n.call.user.name)); }
+std::string title(const MsgSession& n) { return std::string(area_title(current_area(n))); }
 
 // Adds a line to the text buffer, ending in CR LF and cut to `max` bytes
 // with it; nothing when the buffer is full.
@@ -44,7 +44,7 @@ void add_line(Draft& d, std::string_view text, size_t max = kMaxTextLine) {
 
 // The copy's lines: a heading with the original's header lines, its text
 // (as much as leaves room for the separator and a note) and the separator.
-void build_forward(Node& n, const MessageIndexEntry& e, int number) {
+void build_forward(MsgSession& n, const MessageIndexEntry& e, int number) {
     Draft& d = n.msgs.draft;
     char date[64];
     date_line(date, sizeof date, e.written);
@@ -68,7 +68,7 @@ void build_forward(Node& n, const MessageIndexEntry& e, int number) {
     add_line(d, " \r\n");
 }
 
-void attach_note(Node& n) {
+void attach_note(MsgSession& n) {
     Draft& d = n.msgs.draft;
     out_color_str(n, n.call.prompt_color, "\r\nAttach a note to this message");
     if (ask_yes(n, n.call.prompt_color) != 'Y') return;
@@ -79,7 +79,7 @@ void attach_note(Node& n) {
     add_line(d, std::string(note) + "\r\n", kNoteLineMax);
 }
 
-void mark_deleted(Node& n, bool log) {
+void mark_deleted(MsgSession& n, bool log) {
     MessageBase& mb = n.msgs;
     mb.entry.msg_flags |= msg_deleted;
     error_text(n, fmt("\r\nMsg# %u deleted.", static_cast<unsigned>(mb.cur_msg + 1)));
@@ -87,7 +87,7 @@ void mark_deleted(Node& n, bool log) {
     if (log) syslog(n, kEventDeleted, fmt("#%u in %s", static_cast<unsigned>(mb.cur_msg + 1), title(n).c_str()));
 }
 
-void delete_from_menu(Node& n) {
+void delete_from_menu(MsgSession& n) {
     MessageBase& mb = n.msgs;
     cls(n);
     out_color_str(n, n.call.prompt_color, fmt("\r\nMessage# to delete, (%s)=none? ", n.call.key_label));
@@ -114,7 +114,7 @@ void delete_from_menu(Node& n) {
 
 }  // namespace
 
-void reply(Node& n) {
+void reply(MsgSession& n) {
     MessageBase& mb = n.msgs;
     Draft& d = mb.draft;
     d = Draft{};
@@ -132,7 +132,7 @@ void reply(Node& n) {
     enter_message(n, false);
 }
 
-bool load_quote_buffer(Node& n) {
+bool load_quote_buffer(MsgSession& n) {
     MessageBase& mb = n.msgs;
     Draft& d = mb.draft;
     const MessageIndexEntry& e = d.answered;
@@ -159,7 +159,7 @@ bool load_quote_buffer(Node& n) {
     return true;
 }
 
-void forward(Node& n) {
+void forward(MsgSession& n) {
     MessageBase& mb = n.msgs;
     Draft& d = mb.draft;
     // The copy is a post in this area like any other.
@@ -202,7 +202,7 @@ void forward(Node& n) {
     d = Draft{};
 }
 
-void delete_message(Node& n, bool from_prompt) {
+void delete_message(MsgSession& n, bool from_prompt) {
     MessageBase& mb = n.msgs;
     if (!meets_delete_security(n)) return;
     if (!from_prompt) {
@@ -219,7 +219,7 @@ void delete_message(Node& n, bool from_prompt) {
     mark_deleted(n, true);
 }
 
-void toggle_private(Node& n) {
+void toggle_private(MsgSession& n) {
     MessageBase& mb = n.msgs;
     const MessageArea& a = current_area(n);
     if (mb.entry.thread_prev != 0 || mb.entry.thread_next != 0) {
@@ -238,7 +238,7 @@ void toggle_private(Node& n) {
     update_entry(n);
 }
 
-bool act_on_message(Node& n, int key) {
+bool act_on_message(MsgSession& n, int key) {
     switch (key) {
     case 'R':
         if (may_reply(n)) reply(n);

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <new>
 
-#include "formats/record_io.h"
+#include "platform/record_io.h"
 #include "node/comm/terminal.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
+#include "node/comm/log.h"
+#include "node/msgs/msg_session.h"
 #include "node/msgs/maint_locks.h"
 #include "node/msgs/message_files.h"
 
@@ -23,17 +23,17 @@ constexpr int kErrOpen = 4;     // "opening file - "
 constexpr int kErrWrite = 5;    // "writing file - "
 constexpr int kErrMemory = 6;   // "allocating memory for - "
 
-MessageState& board_state(Node& n) {
+MessageState& board_state(MsgSession& n) {
     return n.call.on_main_board ? n.call.user.msg_state : n.call.sub_user.msg_state;
 }
 
-bool may_enter(const Node& n, const MessageArea& a) {
+bool may_enter(const MsgSession& n, const MessageArea& a) {
     return n.call.user.security_level >= a.min_security;
 }
 
 // The area made current on opening: the first one selected for new-scan that
 // the caller may enter, else the first he may enter; -1 when there is none.
-int first_area(const Node& n) {
+int first_area(const MsgSession& n) {
     const MessageBase& mb = n.msgs;
     const int count = static_cast<int>(mb.areas.size());
     for (int i = 0; i < count; ++i)
@@ -43,7 +43,7 @@ int first_area(const Node& n) {
     return -1;
 }
 
-bool load_areas(Node& n) {
+bool load_areas(MsgSession& n) {
     const std::string dos = ctrl_dos_path(n);
     plat::File f;
     if (plat::open_file(f, n.paths.resolve(dos), plat::Access::read, plat::Share::deny_none) !=
@@ -60,7 +60,7 @@ bool load_areas(Node& n) {
     return true;
 }
 
-void set_up_marked(Node& n) {
+void set_up_marked(MsgSession& n) {
     MessageBase& mb = n.msgs;
     mb.marked.clear();
     mb.marked_usable = true;
@@ -74,9 +74,9 @@ void set_up_marked(Node& n) {
 
 }  // namespace
 
-bool message_base_open(const Node& n) { return n.menus.messages_open; }
+bool message_base_open(const MsgSession& n) { return n.msgs.open; }
 
-const MessageArea& current_area(const Node& n) { return n.msgs.areas[n.msgs.cur_area]; }
+const MessageArea& current_area(const MsgSession& n) { return n.msgs.areas[n.msgs.cur_area]; }
 
 std::string_view area_title(const MessageArea& a) { return slot_text(a.title); }
 
@@ -90,7 +90,7 @@ void set_area_bit(uint8_t (&bits)[25], int area, bool on) {
     bits[area / 8] = static_cast<uint8_t>(on ? bits[area / 8] | mask : bits[area / 8] & ~mask);
 }
 
-int high_read(const Node& n, int area) {
+int high_read(const MsgSession& n, int area) {
     const MessageBase& mb = n.msgs;
     if (area < 0) return 0;
     if (area < kStateAreas) return mb.state.high_read[area];
@@ -98,7 +98,7 @@ int high_read(const Node& n, int area) {
     return beyond < mb.high_beyond.size() ? mb.high_beyond[beyond] : 0;
 }
 
-void note_read(Node& n, int area, int msg) {
+void note_read(MsgSession& n, int area, int msg) {
     MessageBase& mb = n.msgs;
     if (!mb.track_high || area < 0 || msg < 0 || msg > kMaxMessages) return;
     const auto m = static_cast<uint16_t>(msg);
@@ -110,7 +110,7 @@ void note_read(Node& n, int area, int msg) {
     if (beyond < mb.high_beyond.size() && mb.high_beyond[beyond] < m) mb.high_beyond[beyond] = m;
 }
 
-bool open_message_base(Node& n) {
+bool open_message_base(MsgSession& n) {
     MessageBase& mb = n.msgs;
     if (message_base_open(n)) close_message_base(n);
     mb.cur_area = -1;
@@ -121,7 +121,7 @@ bool open_message_base(Node& n) {
         unlock_message_base(n);
         return false;
     }
-    n.menus.messages_open = true;
+    n.msgs.open = true;
     const int16_t lines = n.board().max_msg_lines;
     mb.max_lines = lines > 0 ? lines : kDefaultMsgLines;
     set_up_marked(n);
@@ -140,10 +140,10 @@ bool open_message_base(Node& n) {
     return true;
 }
 
-void close_message_base(Node& n) {
+void close_message_base(MsgSession& n) {
     if (!message_base_open(n)) return;
     MessageBase& mb = n.msgs;
-    n.menus.messages_open = false;
+    n.msgs.open = false;
     mb.areas.clear();
     mb.marked.clear();
     mb.high_beyond.clear();
@@ -157,7 +157,7 @@ void close_message_base(Node& n) {
     unlock_message_base(n);
 }
 
-bool select_area(Node& n, int area) {
+bool select_area(MsgSession& n, int area) {
     MessageBase& mb = n.msgs;
     if (area < 0 || area >= static_cast<int>(mb.areas.size())) return false;
     mb.index.close();
@@ -174,14 +174,14 @@ bool select_area(Node& n, int area) {
     return true;
 }
 
-bool open_text(Node& n) {
+bool open_text(MsgSession& n) {
     const std::string dos = text_dos_path(n);
     if (open_for_reading(n, n.msgs.text, dos) == plat::IoErr::ok) return true;
     errlog(n, kErrOpen, dos);
     return false;
 }
 
-bool read_entry(Node& n, int k) {
+bool read_entry(MsgSession& n, int k) {
     MessageBase& mb = n.msgs;
     if (k < 0 || k >= mb.msg_count || !mb.index.is_open()) return false;
     const int64_t at = static_cast<int64_t>(k) * kEntrySize;
@@ -192,7 +192,7 @@ bool read_entry(Node& n, int k) {
     return true;
 }
 
-bool seek_text(Node& n, int64_t offset) {
+bool seek_text(MsgSession& n, int64_t offset) {
     plat::File& t = n.msgs.text;
     if (!t.is_open() || offset < 0) return false;
     return t.tell() == offset || t.seek(offset) == plat::IoErr::ok;
@@ -201,7 +201,7 @@ bool seek_text(Node& n, int64_t offset) {
 // A line is read in one block and cut after its LF; the file is then put
 // back right after that LF.  A line too long for the buffer is cut there
 // with a CR LF of its own, and the rest of it is passed over.
-int read_text_line(Node& n, char (&buf)[kStoredLineMax + 1]) {
+int read_text_line(MsgSession& n, char (&buf)[kStoredLineMax + 1]) {
     plat::File& t = n.msgs.text;
     buf[0] = '\0';
     if (!t.is_open()) return 0;
@@ -236,7 +236,7 @@ int read_text_line(Node& n, char (&buf)[kStoredLineMax + 1]) {
 
 // The entry is read again under the file's deny-write before its flags are
 // written, so that a thread link another node set meanwhile stays.
-void update_entry(Node& n) {
+void update_entry(MsgSession& n) {
     MessageBase& mb = n.msgs;
     if (mb.cur_area < 0) return;
     const std::string dos = index_dos_path(n, mb.cur_area);

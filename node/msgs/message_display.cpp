@@ -6,11 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "node/comm/time_text.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/call_state.h"
-#include "node/core/limits.h"
-#include "node/core/node.h"
+#include "node/comm/call_state.h"
+#include "node/users/limits.h"
+#include "node/msgs/msg_session.h"
 #include "node/msgs/message_base.h"
 #include "node/msgs/msg_access.h"
 #include "node/msgs/msg_input.h"
@@ -25,7 +26,7 @@ constexpr int kHeaderLines = 6;  // the header counts as this many lines for the
 constexpr int kMinScreenLines = 10;
 constexpr int kMarkGap = 3;      // spaces before **PRIVATE** and **RECEIVED** at the least
 
-void header_line(Node& n, const MessageIndexEntry& e) {
+void header_line(MsgSession& n, const MessageIndexEntry& e) {
     const MessageBase& mb = n.msgs;
     set_color(n, board_color(n, color_header));
     if (n.call.graphics == gfx_ascii) out_str(n, "\r\n");
@@ -40,7 +41,7 @@ void header_line(Node& n, const MessageIndexEntry& e) {
 }
 
 // From and To, with **PRIVATE** and **RECEIVED** starting in one column.
-void names_lines(Node& n, const MessageIndexEntry& e) {
+void names_lines(MsgSession& n, const MessageIndexEntry& e) {
     const std::string_view from = slot_text(e.from), to = slot_text(e.to);
     const int from_len = static_cast<int>(from.size()), to_len = static_cast<int>(to.size());
     set_color(n, board_color(n, color_from));
@@ -63,7 +64,7 @@ void names_lines(Node& n, const MessageIndexEntry& e) {
     out_str(n, "\r\n");
 }
 
-void thread_line(Node& n, const MessageIndexEntry& e) {
+void thread_line(MsgSession& n, const MessageIndexEntry& e) {
     MessageBase& mb = n.msgs;
     mb.has_thread = e.thread_prev != 0 || e.thread_next != 0;
     if (!mb.has_thread) return;
@@ -78,7 +79,7 @@ void thread_line(Node& n, const MessageIndexEntry& e) {
 }
 
 // With hot keys, S or Enter typed during the text stops it.
-bool stopped_by_key(Node& n) {
+bool stopped_by_key(MsgSession& n) {
     if (!(n.call.user.flags & uf_hotkeys)) return false;
     const int k = poll_key(n);
     if (k != 'S' && k != 's' && k != kEnter) return false;
@@ -87,7 +88,7 @@ bool stopped_by_key(Node& n) {
 }
 
 // The More prompt inside the text; false when the caller said N.
-bool more_text(Node& n) {
+bool more_text(MsgSession& n) {
     set_color(n, n.call.prompt_color);
     out_str(n, "More");
     const int k = ask_yes(n, n.call.prompt_color);
@@ -97,7 +98,7 @@ bool more_text(Node& n) {
     return true;
 }
 
-void text_lines(Node& n, const MessageIndexEntry& e) {
+void text_lines(MsgSession& n, const MessageIndexEntry& e) {
     if (!seek_text(n, e.text_offset)) return;
     set_color(n, board_color(n, color_text));
     const bool more = n.call.user.flags & uf_more;
@@ -128,7 +129,7 @@ void date_line(char* out, size_t size, int written) {
     std::snprintf(out, size, "Date: %s %s %s %s %s", wday, month, day, year, time);
 }
 
-void show_message(Node& n, bool full) {
+void show_message(MsgSession& n, bool full) {
     MessageBase& mb = n.msgs;
     const MessageIndexEntry e = mb.entry;
     if (full) cls(n);

@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "formats/record_io.h"
-#include "node/core/node.h"
+#include "platform/record_io.h"
+#include "node/msgs/msg_session.h"
 #include "node/users/userfile.h"
 
 namespace qv {
@@ -13,27 +13,27 @@ namespace {
 
 constexpr int64_t kOpenWindowMs = 10000;
 
-std::string messages_dir(const Node& n) { return std::string(slot_text(n.board().messages_path)); }
+std::string messages_dir(const MsgSession& n) { return std::string(slot_text(n.board().messages_path)); }
 
 }  // namespace
 
-std::string ctrl_dos_path(const Node& n) { return messages_dir(n) + "MSGCTRL.DAT"; }
+std::string ctrl_dos_path(const MsgSession& n) { return messages_dir(n) + "MSGCTRL.DAT"; }
 
-std::string index_dos_path(const Node& n, int area) {
+std::string index_dos_path(const MsgSession& n, int area) {
     char name[24];
     std::snprintf(name, sizeof name, "MSG%d.IDX", area);
     return messages_dir(n) + name;
 }
 
-std::string text_dos_path(const Node& n) { return messages_dir(n) + "MSGTEXT.DAT"; }
+std::string text_dos_path(const MsgSession& n) { return messages_dir(n) + "MSGTEXT.DAT"; }
 
-plat::IoErr open_for_update(Node& n, plat::File& f, const std::string& dos_path, bool create) {
+plat::IoErr open_for_update(MsgSession& n, plat::File& f, const std::string& dos_path, bool create) {
     return plat::open_file_retry(f, n.paths.resolve(dos_path), plat::Access::read_write,
                                  plat::Share::deny_write,
                                  create ? plat::Create::if_missing : plat::Create::no, kOpenWindowMs);
 }
 
-plat::IoErr open_for_reading(Node& n, plat::File& f, const std::string& dos_path) {
+plat::IoErr open_for_reading(MsgSession& n, plat::File& f, const std::string& dos_path) {
     const std::string path = n.paths.resolve(dos_path);
     plat::IoErr e = plat::open_file(f, path, plat::Access::read, plat::Share::deny_none);
     if (e != plat::IoErr::not_found) return e;

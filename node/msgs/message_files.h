@@ -11,23 +11,23 @@
 
 namespace qv {
 
-struct Node;
+struct MsgSession;
 
 inline constexpr int64_t kEntrySize = sizeof(MessageIndexEntry);
 
 // DOS paths in the board's messages_path.
-std::string ctrl_dos_path(const Node& n);             // MSGCTRL.DAT
-std::string index_dos_path(const Node& n, int area);  // MSG<n>.IDX
-std::string text_dos_path(const Node& n);             // MSGTEXT.DAT
+std::string ctrl_dos_path(const MsgSession& n);             // MSGCTRL.DAT
+std::string index_dos_path(const MsgSession& n, int area);  // MSG<n>.IDX
+std::string text_dos_path(const MsgSession& n);             // MSGTEXT.DAT
 
 // Opens a message file for update: read/write, deny-write, retried while
 // another node holds it, for up to 10 seconds.  With `create` a missing file
 // is made (never truncated).
-plat::IoErr open_for_update(Node& n, plat::File& f, const std::string& dos_path, bool create);
+plat::IoErr open_for_update(MsgSession& n, plat::File& f, const std::string& dos_path, bool create);
 
 // Opens a message file for reading (deny-none); a missing one is created
 // empty first.
-plat::IoErr open_for_reading(Node& n, plat::File& f, const std::string& dos_path);
+plat::IoErr open_for_reading(MsgSession& n, plat::File& f, const std::string& dos_path);
 
 // Writes `size` bytes at `offset` holding a region lock on exactly them
 // (waited for up to 10 seconds, then written without it).  False when the

@@ -56,6 +56,7 @@ struct Draft {
 };
 
 struct MessageBase {
+    bool open = false;                // open_message_base succeeded and close_message_base has not run
     std::vector<MessageArea> areas;   // MSGCTRL.DAT
     int cur_area = -1;                // -1 before one is chosen
     int msg_count = 0;                // messages of the current area

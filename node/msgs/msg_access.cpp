@@ -2,7 +2,7 @@
 #include "node/msgs/msg_access.h"
 
 #include "formats/menu.h"
-#include "node/core/node.h"
+#include "node/msgs/msg_session.h"
 #include "node/msgs/message_base.h"
 
 namespace qv {
@@ -14,10 +14,10 @@ constexpr int kDeleteCommand = 3;  // message menu: Delete messages
 
 char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-uint16_t level(const Node& n) { return n.call.user.security_level; }
+uint16_t level(const MsgSession& n) { return n.call.user.security_level; }
 
-bool meets_command(const Node& n, int command) {
-    return level(n) >= n.menus.records[menu_message].key_security[command];
+bool meets_command(const MsgSession& n, int command) {
+    return level(n) >= n.gates.message_menu[command];
 }
 
 }  // namespace
@@ -29,17 +29,17 @@ bool names_equal(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool is_caller(const Node& n, std::string_view name) {
+bool is_caller(const MsgSession& n, std::string_view name) {
     return names_equal(name, slot_text(n.call.user.name));
 }
 
-bool is_party(const Node& n, const MessageIndexEntry& e) {
+bool is_party(const MsgSession& n, const MessageIndexEntry& e) {
     return is_caller(n, slot_text(e.to)) || is_caller(n, slot_text(e.from));
 }
 
-bool area_sysop(const Node& n) { return level(n) >= current_area(n).sysop_security; }
+bool area_sysop(const MsgSession& n) { return level(n) >= current_area(n).sysop_security; }
 
-bool message_visible(const Node& n, const MessageIndexEntry& e) {
+bool message_visible(const MsgSession& n, const MessageIndexEntry& e) {
     if (e.msg_flags & msg_deleted) return area_sysop(n) && n.msgs.show_deleted;
     return !(e.msg_flags & msg_private) || is_party(n, e) || area_sysop(n);
 }
@@ -49,15 +49,15 @@ bool is_private_only(const MessageArea& a) { return a.area_flags & area_private_
 bool is_public_only(const MessageArea& a) { return a.area_flags & area_public_only; }
 bool takes_any_name(const MessageArea& a) { return a.area_flags & (area_net | area_echo); }
 
-bool may_post(const Node& n) { return !is_read_only(current_area(n)) || area_sysop(n); }
+bool may_post(const MsgSession& n) { return !is_read_only(current_area(n)) || area_sysop(n); }
 
-bool may_reply(const Node& n) {
+bool may_reply(const MsgSession& n) {
     return !is_read_only(current_area(n)) && meets_command(n, kEnterCommand);
 }
 
-bool meets_delete_security(const Node& n) { return meets_command(n, kDeleteCommand); }
+bool meets_delete_security(const MsgSession& n) { return meets_command(n, kDeleteCommand); }
 
-bool may_delete(const Node& n) {
+bool may_delete(const MsgSession& n) {
     return (is_party(n, n.msgs.entry) || area_sysop(n)) && meets_delete_security(n);
 }
 

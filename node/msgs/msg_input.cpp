@@ -5,7 +5,7 @@
 
 #include "formats/user.h"
 #include "node/comm/terminal.h"
-#include "node/core/node.h"
+#include "node/msgs/msg_session.h"
 
 namespace qv {
 
@@ -14,7 +14,7 @@ int upper_key(int k) { return k >= 'a' && k <= 'z' ? k - 'a' + 'A' : k; }
 namespace {
 
 // The key a click stands for, after the click's lead-in was read.
-int click_key(Node& n, std::span<const ClickColumns> columns, std::string_view letters) {
+int click_key(MsgSession& n, std::span<const ClickColumns> columns, std::string_view letters) {
     if (!n.call.mouse_mode) {
         n.term.mouse_clicked = 0;
         return 0;
@@ -25,14 +25,14 @@ int click_key(Node& n, std::span<const ClickColumns> columns, std::string_view l
 
 }  // namespace
 
-int prompt_key(Node& n, std::span<const ClickColumns> columns, std::string_view letters) {
+int prompt_key(MsgSession& n, std::span<const ClickColumns> columns, std::string_view letters) {
     const int k = get_key(n);
     if (k == kKeyLost || !n.call.connected) return kKeyLost;
     if (k != kKeyMouse) return upper_key(k);
     return click_key(n, columns, letters);
 }
 
-int echoed_key(Node& n, std::span<const ClickColumns> columns, std::string_view letters) {
+int echoed_key(MsgSession& n, std::span<const ClickColumns> columns, std::string_view letters) {
     const int k = get_key(n);
     if (k == kKeyLost || !n.call.connected) return kKeyLost;
     if (k != kKeyMouse) {

@@ -8,17 +8,17 @@
 
 namespace qv {
 
-struct Node;
+struct MsgSession;
 
 inline constexpr int kEnter = 13;
 
 // One key, upper-cased; a remote mouse click in `columns` gives the letter of
 // its button (0 outside them, or without mouse mode).  kKeyLost when the
 // caller is gone.
-int prompt_key(Node& n, std::span<const ClickColumns> columns = {}, std::string_view letters = {});
+int prompt_key(MsgSession& n, std::span<const ClickColumns> columns = {}, std::string_view letters = {});
 // The same for the prompts that show the key typed: with hot keys nothing
 // else echoes it, so it is sent back upper-cased (a click is not echoed).
-int echoed_key(Node& n, std::span<const ClickColumns> columns = {}, std::string_view letters = {});
+int echoed_key(MsgSession& n, std::span<const ClickColumns> columns = {}, std::string_view letters = {});
 
 // The number at the start of `text` as the C library's atoi reads it (0 when
 // there is none), held within the range of int.

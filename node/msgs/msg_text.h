@@ -9,7 +9,7 @@
 
 namespace qv {
 
-struct Node;
+struct MsgSession;
 
 inline constexpr int kColorError = 12;
 
@@ -27,8 +27,8 @@ std::string fmt(const char* format, Args... args) {
 }
 
 // A refusal or a notice, in color 12.
-void error_text(Node& n, std::string_view text);
+void error_text(MsgSession& n, std::string_view text);
 // One of the current board's colors.
-int board_color(const Node& n, BoardColor c);
+int board_color(const MsgSession& n, BoardColor c);
 
 }  // namespace qv

@@ -6,7 +6,7 @@
 
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/node.h"
+#include "node/msgs/msg_session.h"
 #include "node/msgs/entering.h"
 #include "node/msgs/message_base.h"
 #include "node/msgs/msg_access.h"
@@ -28,15 +28,15 @@ constexpr int kMaxToggles = 10;
 constexpr int64_t kNoneSelectedPauseMs = 2000;
 constexpr ClickColumns kQuitNewScan[] = {{1, 16}};
 
-std::string term(const Node& n) { return std::string(slot_text(n.cfg.msgarea_term)); }
+std::string term(const MsgSession& n) { return std::string(slot_text(n.cfg.msgarea_term)); }
 
-bool may_enter(const Node& n, int area) {
+bool may_enter(const MsgSession& n, int area) {
     return n.call.user.security_level >= n.msgs.areas[area].min_security;
 }
 
 // "Enter message(s) in ... now": 'Y', 'Q' or anything else for no.  In mouse
 // mode a click on [ Quit NewScan ] is Q.
-int offer_to_write(Node& n, const std::string& title) {
+int offer_to_write(MsgSession& n, const std::string& title) {
     if (!n.call.mouse_mode) {
         out_str(n, fmt("\r\nEnter message(s) in \"%s\" now (Q)uit,", title.c_str()));
         return ask_no(n, 0);
@@ -52,7 +52,7 @@ int offer_to_write(Node& n, const std::string& title) {
     return button == 2 ? 'Y' : 'N';
 }
 
-void write_messages(Node& n, const std::string& title) {
+void write_messages(MsgSession& n, const std::string& title) {
     int more = 'Y';
     while (more == 'Y' && n.call.connected) {
         new_message(n);
@@ -66,7 +66,7 @@ void write_messages(Node& n, const std::string& title) {
 
 // One selected area: its new messages and the offer; false when the caller
 // quits the New Scan.
-bool scan_area(Node& n, int area) {
+bool scan_area(MsgSession& n, int area) {
     select_area(n, area);
     read_new(n);
     set_color(n, n.call.prompt_color);
@@ -82,7 +82,7 @@ bool scan_area(Node& n, int area) {
     return k != 'Q';
 }
 
-std::string list_entry(const Node& n, int area) {
+std::string list_entry(const MsgSession& n, int area) {
     const MessageBase& mb = n.msgs;
     return fmt("%.2d: %-20s %c", area + 1, std::string(area_title(mb.areas[area])).c_str(),
                area_bit(mb.state.scan_bits, area) ? 'X' : ' ');
@@ -90,7 +90,7 @@ std::string list_entry(const Node& n, int area) {
 
 // An entry at its screen place: with ANSI the cursor is put there, in ASCII
 // the line is filled with spaces up to it (each row starts a line).
-void entry_at(Node& n, int row, bool right, const std::string& text, int& column) {
+void entry_at(MsgSession& n, int row, bool right, const std::string& text, int& column) {
     if (n.call.user.flags & (uf_ansi_color | uf_ansi_mono)) {
         out_str(n, fmt("\033[%d;%dH", row, right ? kListWidth + 1 : 1));
     } else if (right) {
@@ -102,7 +102,7 @@ void entry_at(Node& n, int row, bool right, const std::string& text, int& column
 
 // The areas in two columns: n / 2 rows, the right column starting with area
 // n / 2, and with an odd count the last area below the right column.
-void list_areas(Node& n) {
+void list_areas(MsgSession& n) {
     const int count = static_cast<int>(n.msgs.areas.size());
     const int rows = count == 1 ? 1 : count / 2;
     const bool ascii = !(n.call.user.flags & (uf_ansi_color | uf_ansi_mono));
@@ -127,7 +127,7 @@ bool is_digit(std::string_view s, size_t at) { return at < s.size() && s[at] >= 
 
 // Up to ten numbers separated by spaces, up to the first 0 or gap; a signed
 // number is a number too (one below 1 toggles nothing).
-void toggle_areas(Node& n, std::string_view typed) {
+void toggle_areas(MsgSession& n, std::string_view typed) {
     MessageBase& mb = n.msgs;
     const int count = static_cast<int>(mb.areas.size());
     size_t at = 0;
@@ -148,7 +148,7 @@ void toggle_areas(Node& n, std::string_view typed) {
 
 }  // namespace
 
-void new_scan(Node& n) {
+void new_scan(MsgSession& n) {
     MessageBase& mb = n.msgs;
     const int remembered = mb.cur_area;
     bool found = false;
@@ -165,7 +165,7 @@ void new_scan(Node& n) {
     if (mb.cur_area != remembered) select_area(n, remembered);
 }
 
-void new_scan_config(Node& n) {
+void new_scan_config(MsgSession& n) {
     while (test_cd(n)) {
         cls(n);
         out_color_str(n, kColorBright, fmt("Message %ss: X = selected.\r\n", term(n).c_str()));

@@ -7,11 +7,10 @@
 #include <cstdio>
 #include <string>
 
-#include "node/boards/menus.h"
 #include "node/comm/display.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/node.h"
+#include "node/msgs/msg_session.h"
 #include "node/msgs/entering.h"
 #include "node/msgs/message_base.h"
 #include "node/msgs/msg_access.h"
@@ -37,15 +36,15 @@ constexpr std::array<ClickColumns, 7> kReadButtons = {
     {{7, 13}, {15, 25}, {27, 37}, {39, 50}, {52, 61}, {63, 70}, {72, 79}}};
 constexpr std::string_view kReadLetters = "NFRSMHQ";
 
-std::string title(const Node& n) { return std::string(area_title(current_area(n))); }
+std::string title(const MsgSession& n) { return std::string(area_title(current_area(n))); }
 
-void step(Node& n, int direction) { n.msgs.cur_msg += direction == kForward ? 1 : -1; }
+void step(MsgSession& n, int direction) { n.msgs.cur_msg += direction == kForward ? 1 : -1; }
 
 // ---- reading forward, reverse and new --------------------------------------
 
 // The prompt at a message of a reading; false ends the reading, true goes on
 // from the current message (shown again when it is still visible).
-bool reading_prompt(Node& n, int direction) {
+bool reading_prompt(MsgSession& n, int direction) {
     MessageBase& mb = n.msgs;
     for (;;) {
         if (!test_cd(n)) return false;
@@ -78,7 +77,7 @@ bool reading_prompt(Node& n, int direction) {
     }
 }
 
-void read_from(Node& n, int direction, int start) {
+void read_from(MsgSession& n, int direction, int start) {
     n.msgs.cur_msg = start;
     while (test_cd(n)) {
         if (!find_visible(n, direction, true)) return;
@@ -86,7 +85,7 @@ void read_from(Node& n, int direction, int start) {
     }
 }
 
-void read_direction(Node& n, int direction) {
+void read_direction(MsgSession& n, int direction) {
     const int start = start_question(n, direction, "read");
     if (start >= 0) read_from(n, direction, start);
 }
@@ -95,7 +94,7 @@ void read_direction(Node& n, int direction) {
 constexpr long kAreaQuit = LONG_MIN;
 constexpr long kAreaNone = LONG_MIN + 1;
 
-long area_choice(Node& n) {
+long area_choice(MsgSession& n) {
     if (n.call.mouse_mode) {
         showa(n, scr_screens, "M_MSGS");
         const int item = list_click(n, ClickList::msg_areas);
@@ -114,28 +113,28 @@ long area_choice(Node& n) {
 
 // ---- shared by the reading modes ------------------------------------------------
 
-void no_messages(Node& n) {
+void no_messages(MsgSession& n) {
     error_text(n, "\r\nThere are no messages in this area.");
     wait_ms(n, kNoMessagesPauseMs);
 }
 
-int message_key(Node& n) { return prompt_key(n, kMessageButtons, kMessageLetters); }
+int message_key(MsgSession& n) { return prompt_key(n, kMessageButtons, kMessageLetters); }
 
-bool at_area_end(const Node& n, int direction) {
+bool at_area_end(const MsgSession& n, int direction) {
     const MessageBase& mb = n.msgs;
     return direction == kForward ? mb.cur_msg >= mb.msg_count - 1 : mb.cur_msg <= 0;
 }
 
-void show_again(Node& n) { show_message(n, true); }
+void show_again(MsgSession& n) { show_message(n, true); }
 
-void help_again(Node& n) {
+void help_again(MsgSession& n) {
     show_help(n, kHelpReadPrompt);
     show_again(n);
 }
 
 // ---- the message menu's commands --------------------------------------------
 
-void choose_area(Node& n) {
+void choose_area(MsgSession& n) {
     MessageBase& mb = n.msgs;
     while (test_cd(n)) {
         const long area = area_choice(n);
@@ -154,7 +153,7 @@ void choose_area(Node& n) {
     }
 }
 
-void read_messages(Node& n) {
+void read_messages(MsgSession& n) {
     MessageBase& mb = n.msgs;
     if (mb.msg_count == 0) {
         no_messages(n);
@@ -189,7 +188,7 @@ void read_messages(Node& n) {
     }
 }
 
-void read_new(Node& n) {
+void read_new(MsgSession& n) {
     MessageBase& mb = n.msgs;
     const int next = high_read(n, mb.cur_area) + 1;
     if (next >= mb.msg_count) {
@@ -202,7 +201,7 @@ void read_new(Node& n) {
 
 // ---- the display and the prompt ---------------------------------------------------
 
-bool find_visible(Node& n, int direction, bool full) {
+bool find_visible(MsgSession& n, int direction, bool full) {
     MessageBase& mb = n.msgs;
     if (mb.cur_msg < 0 || mb.cur_msg >= mb.msg_count) return false;
     for (;;) {
@@ -217,7 +216,7 @@ bool find_visible(Node& n, int direction, bool full) {
     }
 }
 
-void read_prompt(Node& n) {
+void read_prompt(MsgSession& n) {
     const MessageBase& mb = n.msgs;
     const MessageIndexEntry& e = mb.entry;
     const bool prev = e.thread_prev != 0, next = e.thread_next != 0;
@@ -241,7 +240,7 @@ void read_prompt(Node& n) {
     out_str(n, s);
 }
 
-int start_question(Node& n, int direction, const char* word) {
+int start_question(MsgSession& n, int direction, const char* word) {
     MessageBase& mb = n.msgs;
     mb.show_deleted = false;
     if (area_sysop(n)) {

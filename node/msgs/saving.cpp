@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <string>
 
-#include "formats/record_io.h"
+#include "platform/record_io.h"
 #include "formats/user.h"
 #include "node/comm/terminal.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
+#include "node/comm/log.h"
+#include "node/msgs/msg_session.h"
 #include "node/msgs/message_base.h"
 #include "node/msgs/message_files.h"
 #include "node/msgs/msg_access.h"
@@ -39,7 +39,7 @@ std::string text_bytes(const Draft& d, int count) {
 }
 
 // Appends the text at the end of MSGTEXT.DAT; its offset, or -1.
-int64_t append_text(Node& n, const std::string& bytes) {
+int64_t append_text(MsgSession& n, const std::string& bytes) {
     plat::File f;
     if (open_for_update(n, f, text_dos_path(n), true) != plat::IoErr::ok) return -1;
     const int64_t end = f.seek_end();
@@ -81,7 +81,7 @@ int link_thread(plat::File& f, int answered, int new_num) {
 // reply is made under the same deny-write, so no other node's message comes
 // between the number counted and the entry written.  The new message's
 // number, or -1.
-int append_entry(Node& n, MessageIndexEntry& e, int answered) {
+int append_entry(MsgSession& n, MessageIndexEntry& e, int answered) {
     const std::string dos = index_dos_path(n, n.msgs.cur_area);
     plat::File f;
     if (open_for_update(n, f, dos, true) != plat::IoErr::ok) return -1;
@@ -103,20 +103,20 @@ int append_entry(Node& n, MessageIndexEntry& e, int answered) {
 }
 
 // The area and the text file are opened again and the caller is where he was.
-void reopen(Node& n, int msg) {
+void reopen(MsgSession& n, int msg) {
     select_area(n, n.msgs.cur_area);
     open_text(n);
     n.msgs.cur_msg = msg;
 }
 
-void count_post(Node& n) {
+void count_post(MsgSession& n) {
     if (!n.call.on_main_board) n.call.sub_user.posts = add_sat16(n.call.sub_user.posts, 1);
     n.call.user.posts = add_sat16(n.call.user.posts, 1);
 }
 
 }  // namespace
 
-bool save_message(Node& n) {
+bool save_message(MsgSession& n) {
     MessageBase& mb = n.msgs;
     Draft& d = mb.draft;
     const int saved_msg = mb.cur_msg;
@@ -160,7 +160,7 @@ bool save_message(Node& n) {
 
 // The bit is set under the record's lock in the record as it is on disk at
 // that moment, so that nothing else another node wrote into it is lost.
-void set_new_mail(Node& n, std::string_view name, int area) {
+void set_new_mail(MsgSession& n, std::string_view name, int area) {
     if (area < 0 || area >= kStateAreas) return;
     const long offset = find_user(n, name);
     if (offset < 0) return;

@@ -6,7 +6,7 @@
 
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/node.h"
+#include "node/msgs/msg_session.h"
 #include "node/msgs/message_base.h"
 #include "node/msgs/msg_input.h"
 #include "node/msgs/msg_text.h"
@@ -23,13 +23,13 @@ constexpr std::array<ClickColumns, 4> kScanButtons = {{{8, 14}, {18, 28}, {32, 4
 constexpr std::string_view kScanLetters = "NFRQ";
 constexpr ClickColumns kMarkQuit[] = {{44, 51}};
 
-void limit_reached(Node& n) {
+void limit_reached(MsgSession& n) {
     error_text(n, "\r\n500 message limit");
     wait_ms(n, kPauseMs);
 }
 
 // Where the scan starts and which way it goes; false when the caller quits.
-bool scan_start(Node& n, int& start, int& direction) {
+bool scan_start(MsgSession& n, int& start, int& direction) {
     MessageBase& mb = n.msgs;
     while (test_cd(n)) {
         out_color_str(n, n.call.prompt_color,
@@ -70,7 +70,7 @@ bool scan_start(Node& n, int& start, int& direction) {
 }
 
 // The answer to the mark question: 'Y', 'M', 'N' or 'Q'.
-int mark_answer(Node& n) {
+int mark_answer(MsgSession& n) {
     const int k = get_key(n);
     if (k == kKeyLost || !n.call.connected) return 'Q';
     if (k == kKeyMouse) {
@@ -88,7 +88,7 @@ int mark_answer(Node& n) {
 
 }  // namespace
 
-void scan_messages(Node& n) {
+void scan_messages(MsgSession& n) {
     MessageBase& mb = n.msgs;
     if (mb.msg_count == 0) {
         no_messages(n);

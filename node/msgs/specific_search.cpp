@@ -2,9 +2,8 @@
 // author or whole subject equals what the caller typed, ignoring case.
 #include <string>
 
-#include "node/boards/menus.h"
 #include "node/comm/terminal.h"
-#include "node/core/node.h"
+#include "node/msgs/msg_session.h"
 #include "node/msgs/entering.h"
 #include "node/msgs/message_base.h"
 #include "node/msgs/msg_access.h"
@@ -32,7 +31,7 @@ bool matches(const MessageIndexEntry& e, Field field, std::string_view want) {
 }
 
 // The text searched for; false when the search is not made.
-bool search_text(Node& n, int key, Field& field, char (&want)[kSubjectLen + 1]) {
+bool search_text(MsgSession& n, int key, Field& field, char (&want)[kSubjectLen + 1]) {
     const std::string name(slot_text(n.call.user.name));
     const char* label = n.call.key_label;
     switch (key) {
@@ -59,7 +58,7 @@ bool search_text(Node& n, int key, Field& field, char (&want)[kSubjectLen + 1]) 
 enum class Next { message, end };
 
 // The prompt at a message found by the search.
-Next search_prompt(Node& n) {
+Next search_prompt(MsgSession& n) {
     MessageBase& mb = n.msgs;
     for (;;) {
         if (!test_cd(n)) return Next::end;
@@ -85,7 +84,7 @@ Next search_prompt(Node& n) {
 
 }  // namespace
 
-void specific_search(Node& n) {
+void specific_search(MsgSession& n) {
     MessageBase& mb = n.msgs;
     if (mb.msg_count == 0) {
         no_messages(n);

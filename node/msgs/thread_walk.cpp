@@ -3,9 +3,8 @@
 // own, and the message the walk began at is current again afterwards.
 #include <string>
 
-#include "node/boards/menus.h"
 #include "node/comm/terminal.h"
-#include "node/core/node.h"
+#include "node/msgs/msg_session.h"
 #include "node/msgs/entering.h"
 #include "node/msgs/message_base.h"
 #include "node/msgs/msg_access.h"
@@ -21,7 +20,7 @@ bool further(const MessageIndexEntry& e, bool forward) {
     return forward ? e.thread_next != 0 : e.thread_prev != 0;
 }
 
-void thread_prompt(Node& n, bool forward) {
+void thread_prompt(MsgSession& n, bool forward) {
     const MessageIndexEntry& e = n.msgs.entry;
     std::string s = "(A)gain (H)elp ";
     if (may_reply(n)) s += "(R)eply ";
@@ -42,7 +41,7 @@ void thread_prompt(Node& n, bool forward) {
 }
 
 // The prompt at a message of a thread walk; true goes on along the thread.
-bool walk_prompt(Node& n, bool& forward) {
+bool walk_prompt(MsgSession& n, bool& forward) {
     for (;;) {
         if (!test_cd(n)) return false;
         if (n.call.mouse_mode)
@@ -68,7 +67,7 @@ bool walk_prompt(Node& n, bool& forward) {
 
 }  // namespace
 
-void thread_walk(Node& n, int key) {
+void thread_walk(MsgSession& n, int key) {
     MessageBase& mb = n.msgs;
     const int start = mb.cur_msg;
     bool forward = key == '+';
@@ -88,7 +87,7 @@ void thread_walk(Node& n, int key) {
     mb.has_thread = mb.entry.thread_prev != 0 || mb.entry.thread_next != 0;
 }
 
-void walk_and_show(Node& n, int key) {
+void walk_and_show(MsgSession& n, int key) {
     thread_walk(n, key);
     show_again(n);
 }

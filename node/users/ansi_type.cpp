@@ -7,7 +7,7 @@
 #include "node/comm/display.h"
 #include "node/comm/mouse.h"
 #include "node/comm/terminal.h"
-#include "node/core/node.h"
+#include "node/users/session.h"
 #include "node/users/logon.h"
 
 namespace qv {
@@ -22,14 +22,14 @@ constexpr std::array<ClickColumns, 3> kTypeButtons = {{{29, 33}, {36, 40}, {43, 
 
 // The type chosen by a click; 0 when the click is on no button or unreadable.
 // Without mouse mode (a click of the SysOp's mouse) the buttons are not shown.
-int clicked_type(Node& n) {
+int clicked_type(Session& n) {
     if (read_mouse_report(n) == 0) return 0;
     return n.call.mouse_mode ? choice_click(n, kTypeButtons, "123") : 0;
 }
 
 }  // namespace
 
-void ask_ansi_type(Node& n) {
+void ask_ansi_type(Session& n) {
     UserRecord& u = n.call.user;
     for (;;) {
         if (!n.call.connected) return;

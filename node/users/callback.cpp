@@ -11,8 +11,8 @@
 #include "node/comm/modem.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
+#include "node/comm/log.h"
+#include "node/users/session.h"
 #include "node/users/logon_input.h"
 #include "node/users/sysop_keys_internal.h"
 #include "node/users/user_store.h"
@@ -42,7 +42,7 @@ constexpr int64_t kCarrierLookMs = 250;
 
 // Searches a code file of the current directory for `code`; false (with the
 // ERROR.LOG entry) when the file cannot be opened.
-bool search_code_file(Node& n, const char* name, std::string_view code, CodeMatch& match) {
+bool search_code_file(Session& n, const char* name, std::string_view code, CodeMatch& match) {
     plat::File f;
     if (plat::open_file(f, n.paths.resolve(name), plat::Access::read, plat::Share::deny_none) !=
         plat::IoErr::ok) {
@@ -59,7 +59,7 @@ bool search_code_file(Node& n, const char* name, std::string_view code, CodeMatc
 
 // A caller who rings while the node waits to call back is answered, told and
 // dropped again.
-void turn_away(Node& n) {
+void turn_away(Session& n) {
     mdm_send(n, "ATA|");
     wait_ms(n, kAnswerSettleMs);
     out_str(n, "\r\nSystem unavailable, please call back later");
@@ -68,7 +68,7 @@ void turn_away(Node& n) {
 }
 
 // The line stays free for the call back: rings are watched for ten seconds.
-void keep_line_free(Node& n) {
+void keep_line_free(Session& n) {
     plat::Stopwatch sw;
     for (int64_t left = kRingWatchMs; left > 0; left = kRingWatchMs - sw.ms()) {
         check_ring(n);
@@ -84,7 +84,7 @@ void keep_line_free(Node& n) {
 }
 
 // Waits up to a minute for the dialled number's carrier.
-bool call_returned(Node& n) {
+bool call_returned(Session& n) {
     plat::Stopwatch sw;
     for (int64_t left = kCarrierWaitMs; left > 0; left = kCarrierWaitMs - sw.ms()) {
         if (test_cd(n)) return true;
@@ -94,7 +94,7 @@ bool call_returned(Node& n) {
 }
 
 // On the returned call: the new password, within the tries allowed.
-bool password_proved(Node& n) {
+bool password_proved(Session& n) {
     wait_ms(n, kAnswerSettleMs);
     dumpRbuf(n);
     cls(n);
@@ -118,7 +118,7 @@ bool password_proved(Node& n) {
 
 }  // namespace
 
-int callback_verify(Node& n) {
+int callback_verify(Session& n) {
     const std::optional<PhoneParts> phone = split_phone(slot_text(n.call.user.phone));
     CodeMatch area, exchange;
     if (!search_code_file(n, kAreaCodes, phone ? phone->area : "", area)) return 0;

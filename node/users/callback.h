@@ -11,10 +11,10 @@
 
 namespace qv {
 
-struct Node;
+struct Session;
 
 // 1 when the caller proved the number, 0 otherwise.  Used only for modem calls.
-int callback_verify(Node& n);
+int callback_verify(Session& n);
 
 // A phone number "000-000-0000" split at its dashes.  Only digits are ever
 // dialled: a number with anything else in its parts cannot be called back.

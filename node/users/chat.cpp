@@ -11,9 +11,9 @@
 #include "node/comm/display.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/limits.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
+#include "node/users/limits.h"
+#include "node/comm/log.h"
+#include "node/users/session.h"
 #include "node/users/chat_internal.h"
 #include "node/users/page.h"
 #include "node/users/sysop_keys.h"
@@ -37,19 +37,19 @@ constexpr int64_t kNotAvailableShowMs = 500;
 constexpr int64_t kIdleLookMs = 60000;    // an idle line chat looks again after this
 
 // The status line shows the mark while the caller pages.
-void set_chat_mark(Node& n, int on) {
+void set_chat_mark(Session& n, int on) {
     n.call.chat_mark = static_cast<int16_t>(on);
     status_line(n);
 }
 
 // A screen of the Main board's screens directory, when the SysOp made one.
-bool main_screen_shown(Node& n, const char* name) {
+bool main_screen_shown(Session& n, const char* name) {
     if (plat::find_files(n.paths, n.main_screens + name + ".*").empty()) return false;
     showa(n, scr_main_screens, name);
     return true;
 }
 
-void refuse_max_pages(Node& n) {
+void refuse_max_pages(Session& n) {
     if (main_screen_shown(n, "MAXPAGE")) return;
     char text[64];
     std::snprintf(text, sizeof text, "\r\nYou may only page the Sysop %d times per call.",
@@ -58,7 +58,7 @@ void refuse_max_pages(Node& n) {
     wait_ms(n, kMaxPagesShowMs);
 }
 
-void not_available(Node& n) {
+void not_available(Session& n) {
     if (main_screen_shown(n, "NOTAVAIL")) return;
     out_color_str(n, kColorWarn, "\r\nSysop is not available for chat.");
     wait_ms(n, kNotAvailableShowMs);
@@ -68,7 +68,7 @@ void not_available(Node& n) {
 // pages of this call refuse it.  A caller who already paged as often as the
 // board allows (the count may exceed the allowance of a sub-board joined
 // later) is refused.
-int caller_page(Node& n) {
+int caller_page(Session& n) {
     CallState& c = n.call;
     if (!hours_ok(n, kHoursPaging)) return -1;
     if (c.pages_this_call >= n.board().max_pages) {
@@ -82,10 +82,10 @@ int caller_page(Node& n) {
     return answer;
 }
 
-bool ansi_caller(const Node& n) { return (n.call.user.flags & (uf_ansi_color | uf_ansi_mono)) != 0; }
+bool ansi_caller(const Session& n) { return (n.call.user.flags & (uf_ansi_color | uf_ansi_mono)) != 0; }
 
 // Either side's character goes to both; a CR is followed by a LF.
-void echo(Node& n, int c) {
+void echo(Session& n, int c) {
     out_char(n, c);
     if (c == kCr) out_char(n, kLf);
 }
@@ -93,7 +93,7 @@ void echo(Node& n, int c) {
 // The chat of an ASCII caller, until the SysOp presses ESC.  False when the
 // caller was lost.  It is a running chat like the split screen, so that F4
 // inside it starts no second chat (whose time would be given back twice).
-bool line_chat(Node& n) {
+bool line_chat(Session& n) {
     out_str(n, "\r\nHello ");
     out_str(n, first_name(n.call.user));
     out_str(n, ", this is the Sysop.\r\n");
@@ -122,24 +122,24 @@ bool line_chat(Node& n) {
 }
 
 // The minutes left and the status line, after the time given back.
-void refresh_status(Node& n) {
+void refresh_status(Session& n) {
     n.call.time.last_status = 0;
     check_time(n);
 }
 
 }  // namespace
 
-int chat_caller_char(Node& n) {
+int chat_caller_char(Session& n) {
     if (rx_count(n) == 0) serial_poll_input(n);
     return read_char(n);
 }
 
-void chat_idle(Node& n, int64_t ms) {
+void chat_idle(Session& n, int64_t ms) {
     console_flush(n);
     serial_wait(n, ms > 0 ? ms : 1, console_waitable(n));
 }
 
-void chat(Node& n, int sysop_started) {
+void chat(Session& n, int sysop_started) {
     CallState& c = n.call;
     if (c.in_chat) return;
     set_chat_mark(n, 1);

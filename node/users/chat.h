@@ -6,12 +6,12 @@
 
 namespace qv {
 
-struct Node;
+struct Session;
 
 // The page command of the menus (sysop_started = 0): within the board's
 // paging hours and pages per call the SysOp is paged, and the chat starts
 // when he answers.  The SysOp's F4 (sysop_started = 1) starts it at once.
 // Nothing happens while a chat is running.
-void chat(Node& n, int sysop_started);
+void chat(Session& n, int sysop_started);
 
 }  // namespace qv

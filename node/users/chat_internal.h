@@ -8,15 +8,15 @@ class Stopwatch;
 
 namespace qv {
 
-struct Node;
+struct Session;
 
 // The next character the caller typed, -1 when none waits.
-int chat_caller_char(Node& n);
+int chat_caller_char(Session& n);
 // Blocks until either side types, the line has work, or `ms` pass.
-void chat_idle(Node& n, int64_t ms);
+void chat_idle(Session& n, int64_t ms);
 
 // The split-screen chat of an ANSI caller, timed by `watch` (the chat time in
 // the bar).  False when the caller was lost.
-bool split_screen_chat(Node& n, const plat::Stopwatch& watch);
+bool split_screen_chat(Session& n, const plat::Stopwatch& watch);
 
 }  // namespace qv

@@ -12,7 +12,7 @@
 #include "node/comm/console.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/node.h"
+#include "node/users/session.h"
 #include "node/users/chat_internal.h"
 #include "node/users/sysop_keys.h"
 #include "platform/clock.h"
@@ -56,9 +56,9 @@ struct SplitScreen {
     int64_t chat_secs_shown = 0;  // chat seconds when the minutes were last shown
 };
 
-bool ansi_color(const Node& n) { return (n.call.user.flags & uf_ansi_color) != 0; }
+bool ansi_color(const Session& n) { return (n.call.user.flags & uf_ansi_color) != 0; }
 
-void cursor_to(Node& n, int row, int col) {
+void cursor_to(Session& n, int row, int col) {
     char seq[16];
     std::snprintf(seq, sizeof seq, "\033[%d;%df", row, col);
     out_str(n, seq);
@@ -66,8 +66,8 @@ void cursor_to(Node& n, int row, int col) {
 
 // The bar's bright white on blue (reverse without color), and back to the
 // chat's text color.  The caller's terminal is in normal brightness after it.
-void bar_color(Node& n) { out_str(n, ansi_color(n) ? "\033[0;1;44m" : "\033[7m"); }
-void text_color(Node& n) {
+void bar_color(Session& n) { out_str(n, ansi_color(n) ? "\033[0;1;44m" : "\033[7m"); }
+void text_color(Session& n) {
     out_str(n, ansi_color(n) ? "\033[0;36m" : "\033[0;37m");
     n.term.cur_color = ansi_color(n) ? 3 : 7;
     n.term.cur_bright = 0;
@@ -76,7 +76,7 @@ void text_color(Node& n) {
 // The caller's name and a down arrow, the chat time, an up arrow and the
 // SysOp's name, 80 columns.  A long name is cut so that the chat time keeps
 // its place.
-std::string chat_bar(const Node& n) {
+std::string chat_bar(const Session& n) {
     std::string bar = " ";
     bar += std::string(slot_text(n.call.user.name)).substr(0, kCallerHalf - 3);
     bar += ' ';
@@ -92,7 +92,7 @@ std::string chat_bar(const Node& n) {
 }
 
 // Row 25 of the local screen tells the SysOp his keys.
-void local_help_row(Node& n) {
+void local_help_row(Session& n) {
     LocalScreen& s = n.screen;
     const int col = s.cur_col, row = s.cur_row;
     const uint8_t attr = s.local_attr;
@@ -103,7 +103,7 @@ void local_help_row(Node& n) {
     s.local_attr = attr;
 }
 
-void draw_chat_screen(Node& n, const SplitScreen& sp) {
+void draw_chat_screen(Session& n, const SplitScreen& sp) {
     cls(n);
     bar_color(n);
     cursor_to(n, kBarRow, 1);
@@ -113,7 +113,7 @@ void draw_chat_screen(Node& n, const SplitScreen& sp) {
     text_color(n);
 }
 
-void clear_window(Node& n, Window& w) {
+void clear_window(Session& n, Window& w) {
     cursor_to(n, w.top, 1);
     for (int row = w.top; row <= w.bottom; ++row) out_str(n, "\033[K\033[1B");
     w.row = w.top;
@@ -123,7 +123,7 @@ void clear_window(Node& n, Window& w) {
 }
 
 // The next row of a window; a full window is cleared and starts again.
-void next_row(Node& n, Window& w) {
+void next_row(Session& n, Window& w) {
     if (w.row >= w.bottom) {
         clear_window(n, w);
         return;
@@ -135,7 +135,7 @@ void next_row(Node& n, Window& w) {
 
 // A row is full: the word being typed moves to the next row, unless it fills
 // the whole row itself.
-void wrap(Node& n, Window& w) {
+void wrap(Session& n, Window& w) {
     const std::string word = w.word;
     const bool carry = !word.empty() && word.size() < static_cast<size_t>(w.col - 1);
     if (carry)
@@ -148,7 +148,7 @@ void wrap(Node& n, Window& w) {
     w.word = word;
 }
 
-void type_into(Node& n, Window& w, int c) {
+void type_into(Session& n, Window& w, int c) {
     cursor_to(n, w.row, w.col);
     switch (c) {
     case kTab: return;
@@ -175,7 +175,7 @@ void type_into(Node& n, Window& w, int c) {
 }
 
 // The minutes of the chat in the bar, once a minute.
-void show_chat_time(Node& n, SplitScreen& sp, const plat::Stopwatch& watch) {
+void show_chat_time(Session& n, SplitScreen& sp, const plat::Stopwatch& watch) {
     const int64_t secs = watch.secs();
     if (secs < kMinuteSecs || secs - sp.chat_secs_shown < kMinuteSecs) return;
     cursor_to(n, kBarRow, kMinutesColumn);
@@ -193,7 +193,7 @@ int64_t until_chat_time(const SplitScreen& sp, const plat::Stopwatch& watch) {
 
 // A key of the SysOp, through the SysOp key handler: false when it ends the
 // chat.
-bool sysop_types(Node& n, SplitScreen& sp, int key) {
+bool sysop_types(Session& n, SplitScreen& sp, int key) {
     const int k = sysop_key(n, key);
     if (k == kEsc) return false;
     if (k == kKeyDone || k == kCtrlR)
@@ -205,7 +205,7 @@ bool sysop_types(Node& n, SplitScreen& sp, int key) {
     return true;
 }
 
-void caller_types(Node& n, SplitScreen& sp, int c) {
+void caller_types(Session& n, SplitScreen& sp, int c) {
     if (c == kCtrlW)
         clear_window(n, sp.caller);
     else
@@ -214,13 +214,13 @@ void caller_types(Node& n, SplitScreen& sp, int c) {
 
 // The caller's window ends at the last row of his screen, at most row 24, and
 // holds one row at least.
-int win_bottom(const Node& n) {
+int win_bottom(const Session& n) {
     return std::clamp(int{n.call.user.screen_lines}, kCallerTop, kCallerBottomMax);
 }
 
 }  // namespace
 
-bool split_screen_chat(Node& n, const plat::Stopwatch& watch) {
+bool split_screen_chat(Session& n, const plat::Stopwatch& watch) {
     CallState& c = n.call;
     SplitScreen sp{
         Window{kSysopTop, kSysopBottom, kSysopTop, 1, {}},

@@ -9,16 +9,15 @@
 #include <string>
 #include <string_view>
 
-#include "formats/record_io.h"
+#include "platform/record_io.h"
 #include "formats/user.h"
 #include "node/comm/console.h"
 #include "node/comm/display.h"
 #include "node/comm/modem.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
-#include "node/core/node_identity.h"
+#include "node/comm/log.h"
+#include "node/users/session.h"
 #include "node/users/caller_text.h"
 #include "node/users/logon_input.h"
 #include "node/users/user_store.h"
@@ -51,13 +50,13 @@ struct LogonState {
 enum class NameResult { found, enrol, not_identified };
 
 // Passwords and the name prompt are asked at least once, whatever SYSTEM.CFG says.
-int pw_tries(const Node& n) { return std::max<int>(1, n.cfg.max_pw_tries); }
+int pw_tries(const Session& n) { return std::max<int>(1, n.cfg.max_pw_tries); }
 
-std::string user_file_path(Node& n) { return n.paths.resolve(n.common_dir() + "USERINFO.DAT"); }
+std::string user_file_path(Session& n) { return n.paths.resolve(n.common_dir() + "USERINFO.DAT"); }
 
 // Reads the record named `name` into the caller's record; false when there is
 // no such user or the record cannot be read.
-bool read_user(Node& n, std::string_view name) {
+bool read_user(Session& n, std::string_view name) {
     const long offset = find_user(n, name);
     if (offset < 0) return false;
     plat::File f;
@@ -73,7 +72,7 @@ bool read_user(Node& n, std::string_view name) {
 
 // The password of the user in n.call.user: a password typed on the name line
 // counts as the first try.  Failures are logged without what was typed.
-int ask_password(Node& n, LogonState& s) {
+int ask_password(Session& n, LogonState& s) {
     const std::string_view password = slot_text(n.call.user.password);
     for (int i = 0; i < pw_tries(n); ++i) {
         if (!n.call.connected) return 0;
@@ -98,7 +97,7 @@ int ask_password(Node& n, LogonState& s) {
 
 // The SysOp's answer on the local screen: Y or Enter tries the fast logon, N
 // declines, other keys are ignored.
-bool sysop_wants_fast_logon(Node& n) {
+bool sysop_wants_fast_logon(Session& n) {
     local_print(n, 1, 1, "Fast Sysop log on (Enter)=yes? ");
     for (;;) {
         wait_input(n);
@@ -112,7 +111,7 @@ bool sysop_wants_fast_logon(Node& n) {
 
 // The Main board's SysOp, by his own password.  When that fails the logon
 // goes on as for any caller, without the SysOp's record.
-bool fast_sysop_logon(Node& n, LogonState& s) {
+bool fast_sysop_logon(Session& n, LogonState& s) {
     if (!sysop_wants_fast_logon(n)) return false;
     if (n.main_sysop.empty() || !read_user(n, n.main_sysop)) return false;
     if (ask_password(n, s) == 1) return true;
@@ -122,7 +121,7 @@ bool fast_sysop_logon(Node& n, LogonState& s) {
 }
 
 // An empty first entry is asked again (a modem's stray CR) but still counts.
-bool system_password_ok(Node& n) {
+bool system_password_ok(Session& n) {
     const std::string_view wanted = slot_text(n.cfg.system_password);
     for (int i = 0; i < pw_tries(n); ++i) {
         if (!n.call.connected) return false;
@@ -139,17 +138,18 @@ bool system_password_ok(Node& n) {
 }
 
 // The LOGIN screen, the node's message and the connection's DCELINK.DAT text.
-void show_login_texts(Node& n) {
+void show_login_texts(Session& n) {
     const std::string screens(slot_text(n.board().screens_path));
     if (!plat::find_files(n.paths, screens + "LOGIN.*").empty()) showa(n, scr_screens, "LOGIN");
-    show_node_message(n);
+    out_str(n, slot_text(n.node_rec.login_message));
+    crlf(n);
     show_dce_text(n);
     wait_output(n);
 }
 
 // Opens the user file for its record count; a missing file is created empty
 // and its first caller enrols.  False when the file was missing.
-bool count_users(Node& n, LogonState& s) {
+bool count_users(Session& n, LogonState& s) {
     const std::string path = user_file_path(n);
     plat::File f;
     if (plat::open_file(f, path, plat::Access::read, plat::Share::deny_none) == plat::IoErr::ok) {
@@ -169,7 +169,7 @@ bool count_users(Node& n, LogonState& s) {
 // One entry at the name prompt that passes its rules: a letter first,
 // printable, at most 36 characters unless it holds a blank, not refused by
 // TWITUSER.LST.  Nothing after five refused entries or when the caller is lost.
-std::optional<std::string> read_name_entry(Node& n, LogonState& s, bool& enrol) {
+std::optional<std::string> read_name_entry(Session& n, LogonState& s, bool& enrol) {
     for (int entry = 0; entry < kNameEntries; ++entry) {
         out_str(n, "\r\nYour Name/Handle ");
         dumpRbuf(n);
@@ -190,7 +190,7 @@ std::optional<std::string> read_name_entry(Node& n, LogonState& s, bool& enrol) 
 
 // The name to look up in an entry: with exactly two blanks the first two
 // words may name a user and the third is then his password.
-std::string name_of_entry(Node& n, LogonState& s, const std::string& entry) {
+std::string name_of_entry(Session& n, LogonState& s, const std::string& entry) {
     const size_t blanks = static_cast<size_t>(std::count(entry.begin(), entry.end(), ' '));
     if (blanks < 2) return entry;
     if (blanks > 2) {
@@ -209,7 +209,7 @@ std::string name_of_entry(Node& n, LogonState& s, const std::string& entry) {
 }
 
 // GUEST starts every call afresh; a level of 0 is locked out.
-bool admit_user(Node& n) {
+bool admit_user(Session& n) {
     UserRecord& u = n.call.user;
     if (same_name(slot_text(u.name), "GUEST")) {
         u.time_today_secs = 0;
@@ -225,7 +225,7 @@ bool admit_user(Node& n) {
     return false;
 }
 
-NameResult name_prompt(Node& n, LogonState& s, bool& file_existed) {
+NameResult name_prompt(Session& n, LogonState& s, bool& file_existed) {
     s.pw_given = 0;
     s.inline_pw.clear();
     file_existed = count_users(n, s);
@@ -247,7 +247,7 @@ NameResult name_prompt(Node& n, LogonState& s, bool& file_existed) {
 
 }  // namespace
 
-int logon(Node& n) {
+int logon(Session& n) {
     LogonState s;
     if (n.call.local_call && fast_sysop_logon(n, s)) {
         syslog(n, ev_sysop_local, "");

@@ -3,7 +3,7 @@
 
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/node.h"
+#include "node/users/session.h"
 
 namespace qv {
 
@@ -13,13 +13,13 @@ constexpr int kEnter = 13;
 
 }  // namespace
 
-void read_password(Node& n, char* buf, int max) {
+void read_password(Session& n, char* buf, int max) {
     n.term.pw_echo = 1;
     get_line(n, buf, max);
     n.term.pw_echo = 0;
 }
 
-void wait_output(Node& n) { wait_tx_empty(n); }
+void wait_output(Session& n) { wait_tx_empty(n); }
 
 bool key_says_yes(int key, bool none_is_yes) {
     return key == 'Y' || key == 'y' || key == kEnter || (none_is_yes && key == 0);

@@ -4,14 +4,14 @@
 
 namespace qv {
 
-struct Node;
+struct Session;
 
 // Reads a line of at most `max` characters (into `buf`, which holds max + 1)
 // with every character echoed as "*".
-void read_password(Node& n, char* buf, int max);
+void read_password(Session& n, char* buf, int max);
 
 // Waits until what was sent has left, or the caller is lost.
-void wait_output(Node& n);
+void wait_output(Session& n);
 
 // The caller's answer to a "(Enter)=yes?" question read with get_key: Y (either
 // case) or Enter, and when `none_is_yes` also no key at all.

@@ -14,11 +14,10 @@
 #include "node/comm/modem.h"
 #include "node/comm/mouse.h"
 #include "node/comm/terminal.h"
-#include "node/core/limits.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
-#include "node/core/scripts.h"
-#include "node/files/protocols.h"
+#include "node/users/limits.h"
+#include "node/comm/log.h"
+#include "node/users/session.h"
+#include "node/users/protocols.h"
 #include "node/users/callback.h"
 #include "node/users/caller_text.h"
 #include "node/users/logon.h"
@@ -54,10 +53,10 @@ constexpr std::string_view kGraphicsMenu =
     "\r\n\nSelect Graphics Mode.\n\r---------------\n\r1: ANSI with Color\n\r2: ANSI no Color\n\r"
     "3: MONO\n\n\rGraphics Mode #: ";
 
-bool lost(const Node& n) { return !n.call.connected; }
+bool lost(const Session& n) { return !n.call.connected; }
 
 // The new-user level and its time for this call.
-void setup_new_level(Node& n) {
+void setup_new_level(Session& n) {
     n.call.user.security_level = n.cfg.new_user_level;
     setup_limits(n);
 }
@@ -65,7 +64,7 @@ void setup_new_level(Node& n) {
 // The caller's name, asked until it is neither empty nor NEW.  The name
 // prompt's own rules hold here too: printable, no trailing blanks, a letter
 // first, so that the new user can log on again with what he typed.
-std::optional<std::string> ask_new_name(Node& n) {
+std::optional<std::string> ask_new_name(Session& n) {
     for (;;) {
         out_str(n, "\r\n\nEnter complete Name or Handle : ");
         char buf[kNameMax + 1];
@@ -80,14 +79,14 @@ std::optional<std::string> ask_new_name(Node& n) {
 
 // Somebody else has the name: the attempt is logged and the enrolment ends.
 // `log_online` is false when the caller's "online" line is in the log already.
-void refuse_dupe(Node& n, const std::string& name, bool log_online) {
+void refuse_dupe(Session& n, const std::string& name, bool log_online) {
     out_str(n, "\r\nThere is already a user by that name.\r\n\n\n");
     if (log_online) syslog(n, ev_online, "");
     syslog(n, ev_text, name + " attempted dupe record.");
     wait_ms(n, kDupePauseMs);
 }
 
-bool ask_new_password(Node& n) {
+bool ask_new_password(Session& n) {
     for (;;) {
         char pw[kPasswordMax + 1];
         do {
@@ -124,7 +123,7 @@ void store_phone(UserRecord& u, const std::string& p) {
     std::memcpy(u.phone, p.data(), std::min(p.size(), sizeof u.phone));
 }
 
-bool ask_phone(Node& n) {
+bool ask_phone(Session& n) {
     const bool free_form = n.call.free_phone != 0;
     for (;;) {
         out_str(n, free_form ? "Enter your phone number (13 chars MAX): "
@@ -139,7 +138,7 @@ bool ask_phone(Node& n) {
     }
 }
 
-bool ask_city(Node& n) {
+bool ask_city(Session& n) {
     for (;;) {
         out_str(n, "\r\nEnter your City and State: ");
         char buf[kCityMax + 1];
@@ -154,7 +153,7 @@ bool ask_city(Node& n) {
 
 // A key read where a single answer is wanted; a mouse report (the caller has
 // no mouse yet) is read away and counts as no key.
-int answer_key(Node& n) {
+int answer_key(Session& n) {
     const int k = get_key(n);
     if (k != kKeyMouse) return k;
     if (n.term.mouse_clicked)
@@ -172,7 +171,7 @@ uint8_t graphics_of_flags(uint16_t flags) {
 
 // The mode takes effect at once, so that the ANSI type screen comes in the
 // variant of the mode just chosen.
-bool ask_graphics(Node& n) {
+bool ask_graphics(Session& n) {
     UserRecord& u = n.call.user;
     out_str(n, kGraphicsMenu);
     for (;;) {
@@ -195,7 +194,7 @@ bool ask_graphics(Node& n) {
 }
 
 // Empty gives the default; anything outside 10-25 too.
-bool ask_screen_length(Node& n) {
+bool ask_screen_length(Session& n) {
     out_color_str(n, kColorWarn, "\r\n\nIMPORTANT: Enter an accurate number of available lines below.");
     out_color_str(n, n.call.prompt_color,
                   "\r\nScreen length in number of usable lines ( 25 is the default ): ");
@@ -219,7 +218,7 @@ constexpr std::array<Preference, 2> kPreferences = {{
     {"\r\n\nDo you want More prompts (page prompts) displayed (Enter)=yes? ", uf_more, true},
 }};
 
-bool ask_preferences(Node& n) {
+bool ask_preferences(Session& n) {
     UserRecord& u = n.call.user;
     if (u.flags & (uf_ansi_color | uf_ansi_mono)) {
         out_str(n, "\r\nDo you want to use the Full Screen Message Editor (Enter)=yes? ");
@@ -238,16 +237,16 @@ bool ask_preferences(Node& n) {
     return !lost(n);
 }
 
-void run_new_user_script(Node& n) {
+void run_new_user_script(Session& n) {
     const std::string path = std::string(slot_text(n.board().scripts_path)) + "newuser.osl";
     if (plat::file_exists(n.paths.resolve(path))) run_node_script(n, path);
 }
 
-bool callback_call(const Node& n) { return !n.call.local_call && n.cfg.callback_on; }
+bool callback_call(const Session& n) { return !n.call.local_call && n.cfg.callback_on; }
 
 // Appends the record; the name is checked once more under the append's lock,
 // so another node that enrolled it meanwhile wins and this caller is told.
-bool store_new_user(Node& n) {
+bool store_new_user(Session& n) {
     n.call.user.first_call_time = plat::clock().now();
     out_color_str(n, n.call.prompt_color, "\r\nWriting new user records, please wait...\r\n");
     const std::string name(slot_text(n.call.user.name));
@@ -260,7 +259,7 @@ bool store_new_user(Node& n) {
 
 }  // namespace
 
-int new_user(Node& n, bool user_file_existed) {
+int new_user(Session& n, bool user_file_existed) {
     UserRecord& u = n.call.user;
     u = UserRecord{};
     n.call.user_offset = -1;

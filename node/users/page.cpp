@@ -11,7 +11,7 @@
 #include "node/comm/console.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/node.h"
+#include "node/users/session.h"
 #include "node/users/sysop_keys_internal.h"
 #include "platform/clock.h"
 
@@ -30,15 +30,15 @@ constexpr int64_t kBellMs = 100 + 95 + 85 + 75 + 75 + 100;
 constexpr int64_t kSilentRingMs = 1500;     // a ring with the bell off
 constexpr int kRingsPerTenSecs = 15;        // page_bell_secs x 15 / 10 rings
 
-int rings(const Node& n) { return std::max(0, int{n.board().page_bell_secs}) * kRingsPerTenSecs / 10; }
+int rings(const Session& n) { return std::max(0, int{n.board().page_bell_secs}) * kRingsPerTenSecs / 10; }
 
 // During a caller's page, anything the caller types aborts it, and so does
 // the caller's going.
-bool caller_aborts(Node& n) { return !test_cd(n) || rx_count(n) > 0; }
+bool caller_aborts(Session& n) { return !test_cd(n) || rx_count(n) > 0; }
 
 // Blocks until the ring has had its time, or until the SysOp pressed a key or
 // (during a caller's page) the caller typed or went.
-void ring_wait(Node& n, int64_t ms, bool caller_counts) {
+void ring_wait(Session& n, int64_t ms, bool caller_counts) {
     plat::Clock& clk = plat::clock();
     const int64_t end = clk.now_ms() + ms;
     for (int64_t now = clk.now_ms(); now < end; now = clk.now_ms()) {
@@ -49,7 +49,7 @@ void ring_wait(Node& n, int64_t ms, bool caller_counts) {
     }
 }
 
-void announce_page(Node& n) {
+void announce_page(Session& n) {
     if (n.call.local_video)
         sysop::local_text(n, "\r\nSysOp page. Press Enter to respond or ESC to abort.\r\n");
     char text[48];
@@ -60,7 +60,7 @@ void announce_page(Node& n) {
 
 }  // namespace
 
-int page_sysop(Node& n) {
+int page_sysop(Session& n) {
     CallState& c = n.call;
     if (c.local_call) {
         out_color_str(n, kColorWarn, "\r\nCannot Page SysOp in local mode");

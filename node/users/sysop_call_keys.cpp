@@ -8,9 +8,9 @@
 #include "node/comm/modem.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/limits.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
+#include "node/users/limits.h"
+#include "node/comm/log.h"
+#include "node/users/session.h"
 #include "node/users/sysop_keys_internal.h"
 #include "platform/clock.h"
 
@@ -46,7 +46,7 @@ std::string fmt(const char* format, auto... args) {
 
 std::string slot_str(std::string_view s) { return std::string(s); }
 
-int change_time(Node& n, int kind) {
+int change_time(Session& n, int kind) {
     if (!caller_on(n)) return 0;
     local_text(n, fmt("\r\nMinutes to %s user's time, (Enter)=none? ",
                       kind == kTimeAdd ? "add to" : "subtract from"));
@@ -59,7 +59,7 @@ int change_time(Node& n, int kind) {
 
 }  // namespace
 
-int show_caller_record(Node& n) {
+int show_caller_record(Session& n) {
     if (!caller_on(n)) return 0;
     const UserRecord& u = n.call.user;
     n.call.local_video = 0;
@@ -80,11 +80,11 @@ int show_caller_record(Node& n) {
     return kKeyDone;
 }
 
-int add_time(Node& n) { return change_time(n, kTimeAdd); }
+int add_time(Session& n) { return change_time(n, kTimeAdd); }
 
-int subtract_time(Node& n) { return change_time(n, kTimeSubtract); }
+int subtract_time(Session& n) { return change_time(n, kTimeSubtract); }
 
-int change_security(Node& n) {
+int change_security(Session& n) {
     if (!caller_on(n)) return 0;
     out_color_str(n, kColorLightRed, "\r\nSysOp adjusting security level, please wait.");
     local_text(n, "\r\nEnter new security level: (Enter)=no change? ");
@@ -104,7 +104,7 @@ int change_security(Node& n) {
     return kKeyDone;
 }
 
-int force_off(Node& n) {
+int force_off(Session& n) {
     if (!caller_on(n)) return 0;
     local_text(n, "\r\nForce user off (Y/N)?");
     const int k = wait_local_key(n);

@@ -12,8 +12,8 @@
 #include "node/comm/modem.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
+#include "node/comm/log.h"
+#include "node/users/session.h"
 #include "node/users/chat.h"
 #include "node/users/sysop_keys_internal.h"
 #include "platform/clock.h"
@@ -30,11 +30,11 @@ constexpr int64_t kKeyLookMs = 60000;
 
 }  // namespace
 
-void local_text(Node& n, std::string_view s) {
+void local_text(Session& n, std::string_view s) {
     for (char c : s) local_putc(n, static_cast<uint8_t>(c));
 }
 
-int wait_local_key(Node& n) {
+int wait_local_key(Session& n) {
     for (;;) {
         const int k = local_get_key(n);
         if (k >= 0) return k;
@@ -45,7 +45,7 @@ int wait_local_key(Node& n) {
     }
 }
 
-std::string local_line(Node& n, size_t max) {
+std::string local_line(Session& n, size_t max) {
     std::string line;
     for (;;) {
         const int k = wait_local_key(n);
@@ -62,7 +62,7 @@ std::string local_line(Node& n, size_t max) {
     }
 }
 
-bool caller_on(Node& n) { return test_cd(n) != 0; }
+bool caller_on(Session& n) { return test_cd(n) != 0; }
 
 }  // namespace sysop
 
@@ -73,8 +73,6 @@ using namespace sysop;
 constexpr int kExtendedBase = 128;  // last_key of an extended key: scan code + 128
 constexpr int kStatusRow1 = 1;
 constexpr int64_t kExemptShowMs = 1000;
-constexpr int kEventSeparator = 99;
-constexpr int kEventSystemDown = 17;
 
 constexpr const char* kHelpLines[] = {
     "Active SysOp Keys:",
@@ -97,13 +95,13 @@ constexpr const char* kHelpLines[] = {
 };
 static_assert(std::size(kHelpLines) == 17);
 
-int help_key(Node& n) {
+int help_key(Session& n) {
     sysop_help(n);
     return kKeyDone;
 }
 
 // F2: during a call the SysOp takes the node after it; between calls at once.
-int logon_key(Node& n) {
+int logon_key(Session& n) {
     if (!caller_on(n)) {
         sysop_local_logon(n);
         return kKeyDone;
@@ -114,13 +112,13 @@ int logon_key(Node& n) {
 }
 
 // F4: a chat with the caller; nothing while one runs.
-int chat_key(Node& n) {
+int chat_key(Session& n) {
     if (n.call.in_chat || !caller_on(n)) return 0;
     chat(n, 1);
     return kKeyDone;
 }
 
-int video_key(Node& n) {
+int video_key(Session& n) {
     toggle_video(n);
     return kKeyDone;
 }
@@ -136,25 +134,25 @@ unsigned long free_memory() {
     return kb * 1024;
 }
 
-int memory_key(Node& n) {
+int memory_key(Session& n) {
     char text[64];
     std::snprintf(text, sizeof text, "\r\n%lu bytes available for allocation", free_memory());
     local_text(n, text);
     return kKeyDone;
 }
 
-int answer_key(Node& n) {
+int answer_key(Session& n) {
     n.call.ring = 1;
     return kKeyDone;
 }
 
 // F10 takes the node out of service, but never from under a caller.
-int shutdown_key(Node& n) {
+int shutdown_key(Session& n) {
     if (n.call.local_call || caller_on(n)) return 0;
     sysop_shutdown(n);
 }
 
-int exempt_key(Node& n) {
+int exempt_key(Session& n) {
     UserRecord& u = n.call.user;
     u.flags ^= uf_exempt;
     local_text(n, (u.flags & uf_exempt) ? "\r\nExempt ON" : "\r\nExempt OFF");
@@ -166,7 +164,7 @@ int exempt_key(Node& n) {
 // The function keys by scan code.
 struct KeyAction {
     int scan;
-    int (*act)(Node&);
+    int (*act)(Session&);
 };
 constexpr KeyAction kKeyActions[] = {
     {0x3B, help_key},           // F1
@@ -187,7 +185,7 @@ constexpr KeyAction kKeyActions[] = {
 
 }  // namespace
 
-int sysop_key(Node& n, int key) {
+int sysop_key(Session& n, int key) {
     if (key >= 0 && key <= 0xFF) {
         n.call.last_key = static_cast<uint8_t>(key);
         return key;
@@ -200,7 +198,7 @@ int sysop_key(Node& n, int key) {
     return 0;
 }
 
-void sysop_help(Node& n) {
+void sysop_help(Session& n) {
     n.call.local_video = 0;
     local_cls(n);
     local_color(n, kColorWhite, 0);
@@ -209,23 +207,13 @@ void sysop_help(Node& n) {
     local_color(n, 7, 0);
 }
 
-void sysop_local_logon(Node& n) {
+void sysop_local_logon(Session& n) {
     CallState& c = n.call;
     c.local_video = 1;
     c.local_call = 1;
     c.ring = 1;
     c.connected = 1;
     c.sysop_next = 0;
-}
-
-void sysop_shutdown(Node& n) {
-    if (slot_text(n.cfg.offhook_cmd).size() > 0) take_offhook(n, Offhook::shutdown);
-    local_cls(n);
-    cursor_on(n);
-    close_port(n);
-    syslog(n, kEventSeparator, "");
-    syslog(n, kEventSystemDown, "");
-    node_exit(n, 0);
 }
 
 }  // namespace qv

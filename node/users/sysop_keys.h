@@ -5,23 +5,19 @@
 
 namespace qv {
 
-struct Node;
+struct Session;
 
 // Handles a local key (BIOS form, node/comm/keys.h): an ordinary key is
 // returned for the caller's input; a function key is performed at once and
 // gives kKeyDone (node/comm/terminal.h), or 0 when it is not assigned or did
 // nothing (a call key between calls, F10 during a call).
-int sysop_key(Node& n, int key);
+int sysop_key(Session& n, int key);
 
 // F1: the help screen (the mirror stays off until F5).
-void sysop_help(Node& n);
+void sysop_help(Session& n);
 
 // F2 between calls, and the waiting screen's "SysOp on next" offer: the SysOp
 // logs on at the local keyboard at once.
-void sysop_local_logon(Node& n);
-
-// Shuts the node down as the SysOp's F10 does (logs "System down." and ends
-// the program with ERRORLEVEL 0).
-[[noreturn]] void sysop_shutdown(Node& n);
+void sysop_local_logon(Session& n);
 
 }  // namespace qv

@@ -7,7 +7,7 @@
 
 namespace qv {
 
-struct Node;
+struct Session;
 
 namespace sysop {
 
@@ -18,24 +18,24 @@ inline constexpr int kColorWhite = 15;
 inline constexpr int kColorLightRed = 12;
 
 // Text on the local screen only (control characters and ANSI interpreted).
-void local_text(Node& n, std::string_view s);
+void local_text(Session& n, std::string_view s);
 // The next local key, waiting for it while the line keeps moving; -1 when
 // none can ever come (no terminal and nothing queued).
-int wait_local_key(Node& n);
+int wait_local_key(Session& n);
 // A line of up to `max` characters typed at the local keyboard, echoed on the
 // local screen only; Enter ends it.
-std::string local_line(Node& n, size_t max);
+std::string local_line(Session& n, size_t max);
 // A caller is on (after test_cd): the keys of a call act only then.
-bool caller_on(Node& n);
+bool caller_on(Session& n);
 
 // The keys of a call (sysop_call_keys.cpp).
-int show_caller_record(Node& n);   // F3
-int add_time(Node& n);             // Alt-I
-int subtract_time(Node& n);        // Alt-D
-int change_security(Node& n);      // Alt-S
-int force_off(Node& n);            // Alt-H
+int show_caller_record(Session& n);   // F3
+int add_time(Session& n);             // Alt-I
+int subtract_time(Session& n);        // Alt-D
+int change_security(Session& n);      // Alt-S
+int force_off(Session& n);            // Alt-H
 // The DOS shell (sysop_shell.cpp).
-int dos_shell(Node& n);            // Alt-J
+int dos_shell(Session& n);            // Alt-J
 
 }  // namespace sysop
 

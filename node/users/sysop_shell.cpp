@@ -9,8 +9,8 @@
 #include "node/comm/console.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
+#include "node/comm/log.h"
+#include "node/users/session.h"
 #include "node/users/sysop_keys_internal.h"
 #include "platform/clock.h"
 #include "platform/file.h"
@@ -36,13 +36,13 @@ struct SavedScreen {
 };
 
 // The command interpreter, or empty when there is none to run.
-std::string find_shell(Node& n) {
+std::string find_shell(Session& n) {
     const std::string shell = n.shell.empty() ? kDefaultShell : n.shell;
     if (shell.find('/') != std::string::npos) return plat::file_exists(shell) ? shell : std::string();
     return plat::find_on_search_path(n.paths, shell).empty() ? std::string() : shell;
 }
 
-bool save_screen(Node& n, SavedScreen& s) {
+bool save_screen(Session& n, SavedScreen& s) {
     try {
         s.cells.assign(n.screen.cells.begin(), n.screen.cells.end());
     } catch (const std::bad_alloc&) {
@@ -55,7 +55,7 @@ bool save_screen(Node& n, SavedScreen& s) {
     return true;
 }
 
-void restore_screen(Node& n, const SavedScreen& s) {
+void restore_screen(Session& n, const SavedScreen& s) {
     std::copy(s.cells.begin(), s.cells.end(), n.screen.cells.begin());
     n.screen.cur_col = s.col;
     n.screen.cur_row = s.row;
@@ -64,11 +64,11 @@ void restore_screen(Node& n, const SavedScreen& s) {
 }
 
 // Until the text has reached the caller (or the caller is gone).
-void wait_sent(Node& n) { wait_tx_empty(n); }
+void wait_sent(Session& n) { wait_tx_empty(n); }
 
 // Runs the interpreter; the line is served meanwhile, so the caller's typing
 // comes into the receive ring with its flow control, and nothing is dropped.
-void run_interpreter(Node& n, const std::string& shell) {
+void run_interpreter(Session& n, const std::string& shell) {
     plat::SpawnSpec spec;
     spec.program = shell;
     spec.argv = {shell};
@@ -81,7 +81,7 @@ void run_interpreter(Node& n, const std::string& shell) {
 }
 
 // The current board's startup directory becomes current again.
-void back_to_startup(Node& n) {
+void back_to_startup(Session& n) {
     std::string dir = n.paths.resolve(slot_text(n.board().startup_path));
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     if (!dir.empty() && plat::dir_exists(dir)) n.paths.set_current_dir(dir);
@@ -89,7 +89,7 @@ void back_to_startup(Node& n) {
 
 }  // namespace
 
-int dos_shell(Node& n) {
+int dos_shell(Session& n) {
     if (!caller_on(n)) return 0;
     const std::string shell = find_shell(n);
     if (shell.empty()) {

@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "node/comm/terminal.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
+#include "node/comm/log.h"
+#include "node/users/session.h"
 #include "node/users/userfile.h"
 #include "platform/file.h"
 
@@ -66,7 +66,7 @@ bool twit_refuses(std::string_view list_text, std::string_view name) {
     return false;
 }
 
-int check_name(Node& n, std::string_view name) {
+int check_name(Session& n, std::string_view name) {
     std::string list;
     if (!plat::read_whole_file(n.paths.resolve("TWITUSER.LST"), list, kTwitFileLimit)) return 1;
     if (!twit_refuses(list, name)) return 1;

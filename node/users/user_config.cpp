@@ -10,20 +10,18 @@
 #include <string_view>
 
 #include "formats/user.h"
-#include "node/boards/menus.h"
 #include "node/comm/display.h"
 #include "node/comm/mouse.h"
 #include "node/comm/terminal.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
-#include "node/files/protocols.h"
+#include "node/comm/log.h"
+#include "node/users/session.h"
+#include "node/users/protocols.h"
 #include "node/users/logon_input.h"
 #include "node/users/user_store.h"
 
 namespace qv {
 
 // The remote mouse's on/off dialogue with its test.
-void mouse_setup(Node& n);
 
 namespace {
 
@@ -72,16 +70,16 @@ constexpr bool items_keyed(std::string_view keys) {
 }
 static_assert(items_keyed("CDEGHMPSV?Q"));
 
-std::string fmt_label(const char* format, const Node& n) {
+std::string fmt_label(const char* format, const Session& n) {
     char text[64];
     std::snprintf(text, sizeof text, format, std::string(slot_text(n.call.key_label)).c_str());
     return text;
 }
 
-bool ansi_color(const Node& n) { return (n.call.user.flags & uf_ansi_color) != 0; }
+bool ansi_color(const Session& n) { return (n.call.user.flags & uf_ansi_color) != 0; }
 
 // The caller's setting shown beside a line.
-std::string item_value(const Node& n, size_t line) {
+std::string item_value(const Session& n, size_t line) {
     const UserRecord& u = n.call.user;
     switch (line) {
     case 4: return std::string(slot_text(u.password).size(), '*');
@@ -97,7 +95,7 @@ std::string item_value(const Node& n, size_t line) {
 }
 
 // An item with its key in brackets, the key in bright white for color callers.
-void send_item(Node& n, std::string_view line) {
+void send_item(Session& n, std::string_view line) {
     set_color(n, kColorItem);
     const std::string key(1, line[kKeyAt]);
     const std::string_view rest = line.substr(kKeyAt + 1);
@@ -109,7 +107,7 @@ void send_item(Node& n, std::string_view line) {
 
 // With the remote mouse the lines are clicked, so they go out as they are,
 // in the color of what went before them.
-void draw_menu(Node& n) {
+void draw_menu(Session& n) {
     const bool mouse = n.call.mouse_mode;
     for (size_t i = 0; i < kMenuLines.size(); ++i) {
         if (i < kFirstItem || mouse) {
@@ -127,7 +125,7 @@ void draw_menu(Node& n) {
 
 // The key of the line a click is on: the menu starts on the first row of the
 // cleared screen.  kRedraw for a click beside the items.
-int clicked_item(Node& n) {
+int clicked_item(Session& n) {
     if (read_mouse_report(n) == 0) return kRedraw;
     const int line = n.mouse.click_row - 1;
     if (line < static_cast<int>(kFirstItem) || line >= static_cast<int>(kMenuLines.size())) return kRedraw;
@@ -136,7 +134,7 @@ int clicked_item(Node& n) {
 
 // The caller's choice, upper-cased; kRedraw for a click beside the items or a
 // SysOp key; 0 or Enter for none.
-int menu_choice(Node& n) {
+int menu_choice(Session& n) {
     out_color_str(n, kColorBright,
                   n.call.mouse_mode ? "\r\n  Move cursor to selection and click a button."
                                     : "\r\n  Config item to change, (Enter)=none? ");
@@ -148,7 +146,7 @@ int menu_choice(Node& n) {
 }
 
 // A password read in bright white with every character shown as "*".
-std::string read_new_password(Node& n) {
+std::string read_new_password(Session& n) {
     char buf[kPasswordMax + 1];
     set_color(n, kColorBright);
     read_password(n, buf, kPasswordMax);
@@ -158,7 +156,7 @@ std::string read_new_password(Node& n) {
 
 // ---- the items ----------------------------------------------------------------
 
-void change_password(Node& n) {
+void change_password(Session& n) {
     out_color_str(n, kColorPrompt, fmt_label("\r\nNew password. (%s)=no change: ", n));
     const std::string first = read_new_password(n);
     if (first.empty() || !n.call.connected) return;
@@ -173,19 +171,19 @@ void change_password(Node& n) {
     syslog(n, kEventText, "Password changed");
 }
 
-void change_protocol(Node& n) { choose_protocol(n); }
+void change_protocol(Session& n) { choose_protocol(n); }
 
-void toggle_editor(Node& n) { n.call.user.flags ^= uf_fse; }
+void toggle_editor(Session& n) { n.call.user.flags ^= uf_fse; }
 
-void change_graphics(Node& n) { setgraph(n); }
+void change_graphics(Session& n) { setgraph(n); }
 
 // The remote mouse needs hot keys and page prompts.
-void refuse_for_mouse(Node& n, std::string_view text) {
+void refuse_for_mouse(Session& n, std::string_view text) {
     out_color_str(n, kColorWarn, text);
     wait_ms(n, kMouseRefusalMs);
 }
 
-void toggle_hotkeys(Node& n) {
+void toggle_hotkeys(Session& n) {
     if (n.call.mouse_mode) {
         refuse_for_mouse(n, "\r\n  HotKeys must stay enabled for mouse support!");
         return;
@@ -193,9 +191,9 @@ void toggle_hotkeys(Node& n) {
     n.call.user.flags ^= uf_hotkeys;
 }
 
-void change_mouse(Node& n) { mouse_setup(n); }
+void change_mouse(Session& n) { mouse_setup(n); }
 
-void toggle_page_prompts(Node& n) {
+void toggle_page_prompts(Session& n) {
     UserRecord& u = n.call.user;
     if (n.call.mouse_mode) {
         refuse_for_mouse(n, "\r\n  Page prompts must be ON for mouse support!");
@@ -211,7 +209,7 @@ bool all_digits(std::string_view s) {
     return true;
 }
 
-void change_screen_length(Node& n) {
+void change_screen_length(Session& n) {
     while (n.call.connected) {
         out_color_str(n, kColorPrompt, fmt_label("\n\rNew screen length. (%s)=no change? ", n));
         char buf[kLengthDigits + 1];
@@ -233,13 +231,13 @@ void change_screen_length(Node& n) {
     }
 }
 
-void view_statistics(Node& n) { showa(n, scr_main_screens, "USERSTAT"); }
+void view_statistics(Session& n) { showa(n, scr_main_screens, "USERSTAT"); }
 
-void config_help(Node& n) { show_help(n, kConfigHelp); }
+void config_help(Session& n) { show_help(n, kConfigHelp); }
 
 struct ConfigItem {
     int key;
-    void (*change)(Node&);
+    void (*change)(Session&);
 };
 constexpr ConfigItem kItems[] = {
     {'C', change_password},  {'D', change_protocol},      {'E', toggle_editor},
@@ -250,7 +248,7 @@ constexpr ConfigItem kItems[] = {
 
 }  // namespace
 
-void user_config(Node& n) {
+void user_config(Session& n) {
     for (;;) {
         cls(n);
         set_color(n, kColorBright);

@@ -6,9 +6,14 @@
 
 namespace qv {
 
-struct Node;
+struct Session;
 
 // The menu, until the caller quits or is lost.
-void user_config(Node& n);
+void user_config(Session& n);
+
+// The graphics mode question (also the main menu's command): ANSI with
+// color, ANSI without color or MONO; MONO turns the full-screen editor and
+// the mouse off.
+void setgraph(Session& n);
 
 }  // namespace qv

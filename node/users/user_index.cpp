@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "formats/record_io.h"
+#include "platform/record_io.h"
 #include "formats/user.h"
 #include "node/comm/terminal.h"
-#include "node/core/node.h"
+#include "node/users/session.h"
 #include "node/users/user_store.h"
 #include "node/users/userfile.h"
 
@@ -62,7 +62,7 @@ int64_t data_records(const UserFiles& uf) {
 // nodes unless this node has already done so; `hashes` receives the index
 // just written.  When the wait failed the index is built all the same,
 // unannounced.
-bool build_index_of(Node& n, const UserFiles& uf, bool announced, std::vector<int32_t>& hashes) {
+bool build_index_of(Session& n, const UserFiles& uf, bool announced, std::vector<int32_t>& hashes) {
     const bool announce = !announced && wait_user_locks(n) == 1;
     UserLock lock(n, announce);
     return rebuild_index(n, uf, &hashes);
@@ -96,17 +96,6 @@ long search_index(const UserFiles& uf, const std::vector<int32_t>& index, std::s
 
 }  // namespace
 
-int32_t name_hash(std::string_view name) {
-    const size_t len = name.size();
-    int32_t sum = 0;
-    for (size_t i = 0; i < len; ++i) {
-        const auto a = static_cast<int8_t>(lower_ascii(name[len - 1 - i]));
-        const auto b = static_cast<int8_t>(lower_ascii(name[i]));
-        sum += static_cast<int16_t>(a * b);
-    }
-    return sum + static_cast<int32_t>(len);
-}
-
 bool same_name(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -114,7 +103,7 @@ bool same_name(std::string_view a, std::string_view b) {
     return true;
 }
 
-UserFiles main_user_files(Node& n) {
+UserFiles main_user_files(Session& n) {
     const std::string dir = n.common_dir();
     return UserFiles{n.paths.resolve(dir + "USERINFO.DAT"), n.paths.resolve(dir + "USERINFO.IDX"),
                      "USERINFO.DAT", sizeof(UserRecord), offsetof(UserRecord, name),
@@ -122,7 +111,7 @@ UserFiles main_user_files(Node& n) {
                      offsetof(UserRecord, last_call_time)};
 }
 
-UserFiles current_user_files(Node& n) {
+UserFiles current_user_files(Session& n) {
     if (n.call.on_main_board) return main_user_files(n);
     const std::string dir(slot_text(n.board().startup_path));
     return UserFiles{n.paths.resolve(dir + "SUBUSER.DAT"), n.paths.resolve(dir + "SUBUSER.IDX"),
@@ -164,7 +153,7 @@ bool write_index(const UserFiles& uf, const std::vector<int32_t>& hashes) {
            plat::IoErr::ok;
 }
 
-bool rebuild_index(Node& n, const UserFiles& uf, std::vector<int32_t>* out) {
+bool rebuild_index(Session& n, const UserFiles& uf, std::vector<int32_t>* out) {
     out_str(n, "\r\nCreating index, please wait...");
     std::vector<int32_t> hashes;
     if (!scan_user_file(uf, hashes, {}, nullptr) || !write_index(uf, hashes)) return false;
@@ -172,7 +161,7 @@ bool rebuild_index(Node& n, const UserFiles& uf, std::vector<int32_t>* out) {
     return true;
 }
 
-long lookup_user(Node& n, const UserFiles& uf, std::string_view name, std::string* stored,
+long lookup_user(Session& n, const UserFiles& uf, std::string_view name, std::string* stored,
                  bool announced) {
     std::vector<int32_t> index;
     // The lookup after a rebuild searches the entries just built from the
@@ -191,12 +180,12 @@ long lookup_user(Node& n, const UserFiles& uf, std::string_view name, std::strin
     return again == kStale ? -1 : again;
 }
 
-long find_user(Node& n, std::string_view name, std::string* stored) {
+long find_user(Session& n, std::string_view name, std::string* stored) {
     if (!wait_user_locks(n)) return -1;
     return lookup_user(n, current_user_files(n), name, stored, false);
 }
 
-int build_index(Node& n) {
+int build_index(Session& n) {
     std::vector<int32_t> hashes;
     return build_index_of(n, current_user_files(n), false, hashes) ? 1 : 0;
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "node/comm/terminal.h"
-#include "node/core/node.h"
+#include "node/users/session.h"
 #include "node/users/user_store.h"
 #include "node/users/userfile.h"
 #include "platform/clock.h"
@@ -63,7 +63,7 @@ std::string list_line(const UserFiles& uf, const char* rec) {
 }
 
 // Counts a listed line; at the end of a page asks whether to go on.
-bool next_line(Node& n, int& lines) {
+bool next_line(Session& n, int& lines) {
     const int page = std::max<int>(n.call.user.screen_lines, kMinScreenLines) - 1;
     if (++lines < page) return true;
     out_color_str(n, kColorPrompt, "More ");
@@ -76,7 +76,7 @@ bool next_line(Node& n, int& lines) {
 
 }  // namespace
 
-void user_list(Node& n) {
+void user_list(Session& n) {
     if (!wait_user_locks(n)) return;
     cls(n);
     char prompt[96];

@@ -9,8 +9,8 @@
 
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
+#include "node/comm/log.h"
+#include "node/users/session.h"
 #include "node/users/user_store.h"
 #include "node/users/userfile.h"
 #include "platform/clock.h"
@@ -51,7 +51,7 @@ int lock_node(std::string_view file) {
 }
 
 // The first lock file that is not this node's own, if any.
-bool next_lock(Node& n, FoundLock& out) {
+bool next_lock(Session& n, FoundLock& out) {
     const std::string dir = n.paths.resolve(n.common_dir());
     for (const plat::DirEntry& e : plat::find_files(dir, "USER*.LOK")) {
         const int node = lock_node(e.name);
@@ -65,10 +65,10 @@ bool next_lock(Node& n, FoundLock& out) {
 
 // A wait made for a caller ends when the caller is lost; one made for the
 // caller's record at the end of the call does not.
-bool caller_lost(Node& n, bool watch_caller) { return watch_caller && !test_cd(n); }
+bool caller_lost(Session& n, bool watch_caller) { return watch_caller && !test_cd(n); }
 
 // Removes a USERN<n>.LOK whose maker is gone.  True when it was stale.
-bool remove_if_stale(Node& n, const FoundLock& lock) {
+bool remove_if_stale(Session& n, const FoundLock& lock) {
     // The removal holds a lock on the file it looked at, so a node that takes
     // the name over just then keeps its new, live file.
     switch (plat::remove_stale_lock_file(lock.path)) {
@@ -88,7 +88,7 @@ bool remove_if_stale(Node& n, const FoundLock& lock) {
 }
 
 // Waits until a maintenance program's lock file is gone.
-bool wait_outside(Node& n, const FoundLock& lock, bool watch_caller) {
+bool wait_outside(Session& n, const FoundLock& lock, bool watch_caller) {
     out_color_str(n, kColorWait, "\r\nSystem is processing critical user data, please wait");
     plat::Stopwatch sw;
     while (plat::file_exists(lock.path)) {
@@ -99,7 +99,7 @@ bool wait_outside(Node& n, const FoundLock& lock, bool watch_caller) {
 }
 
 // Waits until another node has finished with a user index.
-bool wait_node(Node& n, const FoundLock& lock, bool watch_caller) {
+bool wait_node(Session& n, const FoundLock& lock, bool watch_caller) {
     char text[80];
     std::snprintf(text, sizeof text, "\r\nNode %d is processing critical user data, please wait",
                   lock.node);
@@ -118,17 +118,17 @@ bool wait_node(Node& n, const FoundLock& lock, bool watch_caller) {
 
 }  // namespace
 
-std::string user_lock_path(Node& n, int node) {
+std::string user_lock_path(Session& n, int node) {
     char name[32];
     std::snprintf(name, sizeof name, "USERN%d.LOK", node);
     return n.paths.resolve(n.common_dir() + name);
 }
 
-UserLock::UserLock(Node& n, bool announce) {
+UserLock::UserLock(Session& n, bool announce) {
     if (announce) (void)lock_.create(user_lock_path(n, n.call.node_num));
 }
 
-int wait_user_files(Node& n, bool watch_caller) {
+int wait_user_files(Session& n, bool watch_caller) {
     FoundLock lock;
     while (next_lock(n, lock)) {
         if (lock.node == 0) {
@@ -140,6 +140,6 @@ int wait_user_files(Node& n, bool watch_caller) {
     return 1;
 }
 
-int wait_user_locks(Node& n) { return wait_user_files(n, true); }
+int wait_user_locks(Session& n) { return wait_user_files(n, true); }
 
 }  // namespace qv

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "formats/record_io.h"
+#include "platform/record_io.h"
 #include "formats/user.h"
 #include "node/comm/terminal.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
+#include "node/comm/log.h"
+#include "node/users/session.h"
 #include "node/users/user_store.h"
 #include "node/users/userfile.h"
 #include "platform/clock.h"
@@ -55,7 +55,7 @@ bool write_merged(plat::File& f, int64_t offset, Rec& rec, const uint8_t (&seen)
 }
 
 // The day's time grows by this call's, less the upload credit it earned.
-uint16_t time_today_after_call(const Node& n, time32 now) {
+uint16_t time_today_after_call(const Session& n, time32 now) {
     const CallTime& t = n.call.time;
     int64_t secs = static_cast<int64_t>(n.call.user.time_today_secs) + (now - t.logon_time);
     if (t.credit_secs != 0) secs = secs > t.credit_secs ? secs - t.credit_secs : 0;
@@ -64,7 +64,7 @@ uint16_t time_today_after_call(const Node& n, time32 now) {
 
 // Under the deny-write of the append one pass over the data file both checks
 // the name and gives the index, which then gains the new record's entry.
-int append_record(Node& n, const UserFiles& uf, const void* rec, std::string_view name,
+int append_record(Session& n, const UserFiles& uf, const void* rec, std::string_view name,
                   plat::Create create) {
     plat::File f;
     if (plat::open_file_retry(f, uf.data_path, plat::Access::read_write, plat::Share::deny_write,
@@ -105,7 +105,7 @@ void unlock_region(plat::File& f, int64_t offset, int64_t length) {
     (void)f.unlock_region(offset, length);
 }
 
-void save_user(Node& n) {
+void save_user(Session& n) {
     UserRecord& u = n.call.user;
     const time32 now = plat::clock().now();
     u.time_today_secs = time_today_after_call(n, now);
@@ -126,7 +126,7 @@ void save_user(Node& n) {
 
 // As save_user: the caller may be gone already, which must not cost his
 // record.
-int save_sub_user(Node& n) {
+int save_sub_user(Session& n) {
     SubUserRecord& s = n.call.sub_user;
     const UserFiles uf = current_user_files(n);
     if (!wait_user_files(n, false)) return 0;
@@ -143,14 +143,14 @@ int save_sub_user(Node& n) {
     return 1;
 }
 
-int append_user(Node& n) {
+int append_user(Session& n) {
     const int r = append_record(n, main_user_files(n), &n.call.user, slot_text(n.call.user.name),
                                 plat::Create::no);
     if (r == 1) n.cfg.total_users = add_sat16(n.cfg.total_users, 1);
     return r;
 }
 
-int append_sub_user(Node& n) {
+int append_sub_user(Session& n) {
     return append_record(n, current_user_files(n), &n.call.sub_user,
                          slot_text(n.call.sub_user.name), plat::Create::if_missing);
 }

@@ -11,7 +11,7 @@
 
 namespace qv {
 
-struct Node;
+struct Session;
 
 struct UserFiles {
     std::string data_path;   // host path of USERINFO.DAT or SUBUSER.DAT
@@ -25,19 +25,19 @@ struct UserFiles {
 };
 
 // USERINFO.DAT in the common directory.
-UserFiles main_user_files(Node& n);
+UserFiles main_user_files(Session& n);
 // The files of the board the caller is on.
-UserFiles current_user_files(Node& n);
+UserFiles current_user_files(Session& n);
 
 // The lookup of find_user without the wait for lock files.  A missing or stale
 // index is rebuilt; `announced` tells that this node already holds its
 // USERN<n>.LOK, so the rebuild neither waits nor announces itself again.
-long lookup_user(Node& n, const UserFiles& uf, std::string_view name, std::string* stored,
+long lookup_user(Session& n, const UserFiles& uf, std::string_view name, std::string* stored,
                  bool announced);
 
 // Rebuilds an index from its data file (shown to the caller); true on
 // success.  `out`, when given, receives the entries written.
-bool rebuild_index(Node& n, const UserFiles& uf, std::vector<int32_t>* out = nullptr);
+bool rebuild_index(Session& n, const UserFiles& uf, std::vector<int32_t>* out = nullptr);
 // Reads the name hash of every whole record of a data file; `found`, when
 // given, tells whether a record is named `name` (ignoring case).
 bool scan_user_file(const UserFiles& uf, std::vector<int32_t>& hashes, std::string_view name,
@@ -50,7 +50,7 @@ bool write_index(const UserFiles& uf, const std::vector<int32_t>& hashes);
 class UserLock {
 public:
     // With `announce` false nothing is made (the node works unannounced).
-    explicit UserLock(Node& n, bool announce = true);
+    explicit UserLock(Session& n, bool announce = true);
     ~UserLock() = default;
     UserLock(const UserLock&) = delete;
     UserLock& operator=(const UserLock&) = delete;
@@ -61,10 +61,10 @@ private:
 
 // wait_user_locks; with `watch_caller` false a lost caller does not end the
 // wait (the record of a call that has ended is still to be written).
-int wait_user_files(Node& n, bool watch_caller);
+int wait_user_files(Session& n, bool watch_caller);
 
 // Host path of USERN<node>.LOK.
-std::string user_lock_path(Node& n, int node);
+std::string user_lock_path(Session& n, int node);
 
 // ASCII case-insensitive equality of names.
 bool same_name(std::string_view a, std::string_view b);

@@ -72,7 +72,7 @@ private:
 inline void put_on_port(TestNode& t, FakeLine& line, bool caller) {
     close_port(t.n);
     t.n.port.device = nullptr;
-    t.n.port.open_device = [&line](Node&, int) -> plat::LineDevice* { return &line; };
+    t.n.port.open_device = [&line](Terminal&, int) -> plat::LineDevice* { return &line; };
     line.set_carrier(caller);
     open_port(t.n, 2400);
     t.n.call.connected = caller ? 1 : 0;

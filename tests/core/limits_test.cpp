@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "formats/security.h"
-#include "node/core/limits.h"
+#include "node/users/limits.h"
 #include "platform/file.h"
 #include "tests/support/support.h"
 

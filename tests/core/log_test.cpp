@@ -9,8 +9,9 @@
 #include <set>
 #include <sstream>
 
-#include "node/core/limits.h"
-#include "node/core/log.h"
+#include "node/comm/time_text.h"
+#include "node/users/limits.h"
+#include "node/comm/log.h"
 #include "platform/file.h"
 #include "tests/core/processes.h"
 #include "tests/support/support.h"

@@ -9,7 +9,7 @@
 #include "node/boards/doors.h"
 #include "node/boards/menus.h"
 #include "node/core/node.h"
-#include "node/core/sysexit.h"
+#include "node/boards/sysexit.h"
 #include "platform/clock.h"
 #include "tests/doors/door_fixtures.h"
 #include "tests/menus/menu_fixtures.h"

@@ -9,7 +9,7 @@
 
 #include "formats/maint.h"
 #include "node/comm/console.h"
-#include "node/comm/wait_for_call.h"
+#include "node/core/wait_for_call.h"
 #include "node/core/events.h"
 #include "node/core/node.h"
 #include "platform/clock.h"

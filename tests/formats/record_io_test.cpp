@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "formats/menu.h"
-#include "formats/record_io.h"
+#include "platform/record_io.h"
 #include "formats/security.h"
 #include "formats/system_config.h"
 #include "tests/formats/test_files.h"

@@ -9,7 +9,7 @@
 #include "node/boards/subs.h"
 #include "node/comm/terminal.h"
 #include "node/core/events.h"
-#include "node/files/protocols.h"
+#include "node/users/protocols.h"
 #include "platform/clock.h"
 #include "tests/support/support.h"
 

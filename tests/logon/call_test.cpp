@@ -12,7 +12,7 @@
 #include "formats/menu.h"
 #include "formats/security.h"
 #include "node/core/call_cycle.h"
-#include "node/core/sysexit.h"
+#include "node/boards/sysexit.h"
 #include "node/users/userfile.h"
 #include "tests/startup/sample_node.h"
 

@@ -3,7 +3,9 @@
 // What the caller receives is compared byte for byte.
 #include <gtest/gtest.h>
 
-#include "node/boards/logoff.h"
+#include "node/users/user_config.h"
+#include "node/comm/display.h"
+#include "node/users/logoff.h"
 #include "node/boards/menu_internal.h"
 #include "node/boards/menus.h"
 #include "node/comm/console.h"

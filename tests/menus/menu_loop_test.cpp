@@ -49,7 +49,7 @@ TEST_F(MenuTest, WalkTheThreeMenusAndLogOff) {
     t.expect_output(main_prompt("M\r") + msgs_prompt("F\r") + file_prompt("M\r") +
                     msgs_prompt("Q\r") + main_prompt("") + kLogoff);
     EXPECT_EQ(t.n.call.connected, 0);
-    EXPECT_FALSE(t.n.menus.messages_open);
+    EXPECT_FALSE(t.n.msgs.open);
     EXPECT_FALSE(t.n.menus.files_open);
     EXPECT_EQ(t.n.menus.pending_command, 0);
 }
@@ -66,7 +66,7 @@ TEST_F(MenuTest, LogOffFromTheMessageMenu) {
     message_menu(t.n);
     t.expect_output(msgs_prompt("") + kLogoff);
     EXPECT_EQ(t.n.call.connected, 0);
-    EXPECT_FALSE(t.n.menus.messages_open);
+    EXPECT_FALSE(t.n.msgs.open);
 }
 
 TEST_F(MenuTest, LogOffFromTheFilesMenu) {
@@ -80,7 +80,7 @@ TEST_F(MenuTest, LogOffFromTheFilesMenu) {
 TEST_F(MenuTest, LeavingTheMessageAndFilesMenus) {
     struct Case {
         const char* name;
-        void (*menu)(Node&);
+        void (*menu)(BoardSession&);
         const char* typed;
         std::string sent;
         int pending;
@@ -100,7 +100,7 @@ TEST_F(MenuTest, LeavingTheMessageAndFilesMenus) {
         c.menu(tn.n);
         tn.expect_output(c.sent);
         EXPECT_EQ(tn.n.menus.pending_command, c.pending);
-        EXPECT_FALSE(tn.n.menus.messages_open);
+        EXPECT_FALSE(tn.n.msgs.open);
         EXPECT_FALSE(tn.n.menus.files_open);
         EXPECT_EQ(tn.n.call.connected, 1);
     }
@@ -250,7 +250,7 @@ TEST_F(MenuTest, LostCallerEndsEveryMenu) {
     main_menu(t.n);
     t.expect_output(main_prompt("M\r") + "\fmsgs\r\nCommand?");
     EXPECT_EQ(t.n.call.connected, 0);
-    EXPECT_FALSE(t.n.menus.messages_open);
+    EXPECT_FALSE(t.n.msgs.open);
 }
 
 // A /L call: logging off ends the call, so the carrier test ends the main
@@ -264,7 +264,7 @@ TEST(MenuLoop, LocalCallLogsOffFromTheMessageMenu) {
     main_menu(t.n);
     EXPECT_EQ(t.n.call.connected, 0);
     EXPECT_EQ(t.n.call.logged_off_locally, 1);
-    EXPECT_FALSE(t.n.menus.messages_open);
+    EXPECT_FALSE(t.n.msgs.open);
     EXPECT_TRUE(t.n.screen.keys.empty());
     for (int row = 1; row <= 24; ++row) EXPECT_EQ(t.screen_row(row), "") << row;
 }

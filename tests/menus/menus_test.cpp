@@ -186,7 +186,7 @@ TEST(DrawPrompt, TimeLeftAndAreaNames) {
     });
     TestNode t;
     enter_menu(t.n, menu_record(kMainKeys));
-    t.n.menus.messages_open = true;
+    t.n.msgs.open = true;
     t.n.term.cur_msg_area_name = "General";
     t.n.term.cur_file_area_name = "Uploads";
     t.n.term.cur_board_title = "Games";

@@ -112,7 +112,7 @@ private:
 inline void attach(TestNode& t, HayesLine& modem) {
     close_port(t.n);
     t.n.port.device = nullptr;
-    t.n.port.open_device = [&modem](Node&, int) -> plat::LineDevice* { return &modem; };
+    t.n.port.open_device = [&modem](Terminal&, int) -> plat::LineDevice* { return &modem; };
     open_port(t.n, 2400);
     t.n.call.connected = 0;
     modem.status();

@@ -108,7 +108,7 @@ protected:
         ASSERT_TRUE(cable_) << why;
         close_port(t.n);
         t.n.port.device = nullptr;
-        t.n.port.open_device = [this](Node&, int) -> plat::LineDevice* { return cable_.get(); };
+        t.n.port.open_device = [this](Terminal&, int) -> plat::LineDevice* { return cable_.get(); };
         open_port(t.n, 2400);
         t.n.call.connected = 0;
         t.n.call.local_video = 0;

@@ -9,7 +9,7 @@
 
 #include "formats/mouse.h"
 #include "node/core/call_cycle.h"
-#include "node/core/sysexit.h"
+#include "node/boards/sysexit.h"
 #include "tests/mouse/mouse_fixture.h"
 #include "tests/startup/sample_node.h"
 

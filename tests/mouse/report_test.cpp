@@ -10,7 +10,7 @@
 #include "node/comm/mouse.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/limits.h"
+#include "node/users/limits.h"
 #include "tests/mouse/mouse_fixture.h"
 
 namespace qv::test {

@@ -97,7 +97,7 @@ TEST_F(MsgLocks, AHeldMaintenanceLockKeepsCallersOut) {
     b.answers({"\r"});
     message_menu(n);
     b.t.expect_output(kRefusal + kAnyKey);
-    EXPECT_FALSE(n.menus.messages_open);
+    EXPECT_FALSE(n.msgs.open);
     EXPECT_TRUE(exists("MM999.LOK")) << "a held lock stays";
     EXPECT_FALSE(exists("OM001999.LOK"));
     EXPECT_EQ(b.errors(), "");
@@ -206,7 +206,7 @@ TEST_F(MsgLocks, NoLockNoBase) {
     set_slot(n.nodecfg.common_dir, "C:\\NOWHERE\\");
     EXPECT_FALSE(open_message_base(n));
     b.t.expect_output("");
-    EXPECT_FALSE(n.menus.messages_open);
+    EXPECT_FALSE(n.msgs.open);
 }
 
 // A maintenance program in another process holds the lock while it works;

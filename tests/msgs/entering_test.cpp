@@ -360,7 +360,7 @@ TEST_F(AtAMessage, DeletingOthersMessagesFromTheMenu) {
     delete_message(n, false);
     EXPECT_EQ(b.index(0)[0].msg_flags & msg_deleted, msg_deleted);
     // Below the Delete-messages security nothing happens at all.
-    n.menus.records[menu_message].key_security[3] = 200;
+    n.gates.message_menu[3] = 200;
     b.t.output();
     delete_message(n, false);
     EXPECT_EQ(b.t.output(), "");

@@ -40,7 +40,7 @@ TEST_F(MessageMenu, ThePromptShowsTheCurrentArea) {
     EXPECT_NE(out.find("\r\nNew message area #, (Enter)=none? 2\r\r\n\fmsgs\r\nMessages (Other) Command?Q\r", first),
               std::string::npos)
         << test::visible(out);
-    EXPECT_FALSE(n.menus.messages_open);
+    EXPECT_FALSE(n.msgs.open);
 }
 
 // Each command reaches the first words of its part.
@@ -70,14 +70,14 @@ TEST_F(MessageMenu, EveryCommandReachesItsPart) {
         message_menu(n);
         const std::string out = b.t.output();
         EXPECT_NE(out.find(c.shows), std::string::npos) << test::visible(out);
-        EXPECT_FALSE(n.menus.messages_open);
+        EXPECT_FALSE(n.msgs.open);
     }
 }
 
 // The main and files menus open the base for the comment and close it.
 TEST(MessageMenuComments, FromTheMainAndFilesMenus) {
     struct Case {
-        void (*menu)(Node&);
+        void (*menu)(BoardSession&);
         const char* subject;
     };
     const Case cases[] = {{main_menu, "From the main menu"}, {files_menu, "From the files menu"}};
@@ -93,7 +93,7 @@ TEST(MessageMenuComments, FromTheMainAndFilesMenus) {
         const std::string out = b.t.output();
         EXPECT_NE(out.find("\fComment to SysOp (SysOp)\r\nSubject: " + std::string(c.subject)), std::string::npos)
             << test::visible(out);
-        EXPECT_FALSE(n.menus.messages_open);
+        EXPECT_FALSE(n.msgs.open);
         const std::vector<MessageIndexEntry> idx = b.index(0);
         ASSERT_EQ(idx.size(), 1u);
         EXPECT_EQ(slot_text(idx.back().to), "SysOp");

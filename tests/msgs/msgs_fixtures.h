@@ -73,7 +73,7 @@ public:
         // Every message command open to every level unless a test says otherwise.
         for (MenuRecord& r : t.n.menus.records)
             for (int i = 0; i < kMenuSlots; ++i) r.key_security[i] = 0;
-        t.n.menus.user_list_security = kUnusedSecurity;
+        t.n.gates.user_list_security = kUnusedSecurity;
     }
 
     void set_areas(const std::vector<MessageArea>& areas) {

@@ -182,7 +182,7 @@ TEST_F(MailCheck, FindsTheUnreadMessagesToTheCaller) {
                       "       Subj: Unseen\r\n" + "\r\nRead messages now (Enter)=yes? \r" + "\f" +
                       ascii_header(2, 4, "General", unread) + ascii_text(unread) +
                       "(A)gain (N)ext (H)elp (R)eply (D)elete (F)orward (Q)uit? \r");
-    EXPECT_FALSE(n.menus.messages_open);
+    EXPECT_FALSE(n.msgs.open);
     // The bit is cleared, the message received, and the state is back in the
     // caller's record.
     EXPECT_EQ(+n.call.user.msg_state.mail_bits[0], 0);
@@ -265,7 +265,7 @@ TEST_F(MailWaiting, ANoteForEverySubBoardWithMail) {
     sub_board(5, "Quiet", 0, true, false);
     sub_board(6, "Strangers", 0, false, true);
     b.answers({"\r"});
-    mail_waiting(n);
+    mail_waiting(n, n.subs.list);
     b.t.expect_output("\r\n\r\nYou have mail waiting in the Chess Club Conference"
                       "\r\nYou have mail waiting in the Gardening Conference"
                       "\r\nYou have mail waiting in the Stale Index Conference"
@@ -277,10 +277,10 @@ TEST_F(MailWaiting, ANoteForEverySubBoardWithMail) {
 TEST_F(MailWaiting, NoNoteNoPause) {
     n.subs.loaded = true;
     sub_board(1, "Quiet", 0, true, false);
-    mail_waiting(n);
+    mail_waiting(n, n.subs.list);
     b.t.expect_output("\r\n");
-    n.subs.loaded = false;
-    mail_waiting(n);
+    // SUBS.DAT not loaded: the call cycle passes no sub-boards.
+    mail_waiting(n, {});
     b.t.expect_output("");
 }
 

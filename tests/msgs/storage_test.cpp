@@ -4,7 +4,7 @@
 // length, and writing flags back without losing another node's link.
 #include <gtest/gtest.h>
 
-#include "formats/record_io.h"
+#include "platform/record_io.h"
 #include "node/msgs/message_base.h"
 #include "platform/file.h"
 #include "tests/msgs/msgs_fixtures.h"
@@ -39,7 +39,7 @@ TEST_F(Storage, AMissingIndexShowsNoMessagesAndTheFirstSaveFillsIt) {
     EXPECT_EQ(n.msgs.msg_count, 0);
     EXPECT_TRUE(b.t.dir.exists("BBS/MSGS/MSG0.IDX"));
     EXPECT_TRUE(b.t.dir.exists("BBS/MSGS/MSGTEXT.DAT"));
-    EXPECT_TRUE(n.menus.messages_open);
+    EXPECT_TRUE(n.msgs.open);
     EXPECT_EQ(n.term.cur_msg_area_name, "General");
 
     draft(n, "All", "First", {"Hello there.\r\n"});
@@ -65,7 +65,7 @@ TEST_F(Storage, WithoutMsgctrlTheBaseIsNotOpened) {
     ASSERT_TRUE(plat::remove_file(b.t.dir.path("BBS/MSGS/MSGCTRL.DAT")) == plat::IoErr::ok);
     const int64_t before = b.t.clock.now_ms();
     EXPECT_FALSE(open_message_base(n));
-    EXPECT_FALSE(n.menus.messages_open);
+    EXPECT_FALSE(n.msgs.open);
     EXPECT_NE(b.errors().find("NODE# 1 Error Message data init. SysOp has been notified\r\n"), std::string::npos)
         << b.errors();
     // The error's own two seconds on the local screen, then two more.
@@ -92,7 +92,7 @@ TEST_F(Storage, TheFirstAreaOnOpening) {
     }
     b.set_areas({make_area("Locked", area_standard | area_unrestricted, 50)});
     EXPECT_FALSE(open_message_base(n));
-    EXPECT_FALSE(n.menus.messages_open);
+    EXPECT_FALSE(n.msgs.open);
 }
 
 TEST_F(Storage, ClosingGivesTheStateBackOnce) {
@@ -102,7 +102,7 @@ TEST_F(Storage, ClosingGivesTheStateBackOnce) {
     note_read(n, 0, 1);
     close_message_base(n);
     EXPECT_EQ(+n.call.user.msg_state.high_read[0], 1);
-    EXPECT_FALSE(n.menus.messages_open);
+    EXPECT_FALSE(n.msgs.open);
     EXPECT_EQ(n.term.cur_msg_area_name, "");
     // A second close (the menus close on every way out) changes nothing.
     n.call.user.msg_state.high_read[0] = 7;

@@ -1,7 +1,8 @@
 #include "tests/scripthost/host_fixture.h"
 
+#include "node/comm/time_text.h"
 #include "node/core/call_cycle.h"
-#include "node/core/limits.h"
+#include "node/users/limits.h"
 #include "node/core/scripts.h"
 #include "platform/clock.h"
 

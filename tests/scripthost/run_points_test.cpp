@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "node/boards/logoff.h"
+#include "node/users/logoff.h"
 #include "node/boards/menus.h"
 #include "node/core/call_cycle.h"
-#include "node/core/sysexit.h"
+#include "node/boards/sysexit.h"
 #include "node/users/logon.h"
 #include "platform/clock.h"
 #include "tests/logon/logon_fixture.h"

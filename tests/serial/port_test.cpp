@@ -54,7 +54,7 @@ TEST(Port, DefaultPortsOfComm1To4) {
         close_port(t.n);
         t.n.port.device = nullptr;
         int asked = -1;
-        t.n.port.open_device = [&](Node&, int port) -> plat::LineDevice* {
+        t.n.port.open_device = [&](Terminal&, int port) -> plat::LineDevice* {
             asked = port;
             return &t.line;
         };
@@ -75,7 +75,7 @@ TEST(Port, NodeRecordOverridesThePort) {
     close_port(t.n);
     t.n.port.device = nullptr;
     int asked = -1;
-    t.n.port.open_device = [&](Node&, int port) -> plat::LineDevice* {
+    t.n.port.open_device = [&](Terminal&, int port) -> plat::LineDevice* {
         asked = port;
         return &t.line;
     };
@@ -105,7 +105,7 @@ TEST(Port, InvalidCommPortEndsTheProgramWithLevel0) {
         close_port(t.n);
         t.n.port.device = nullptr;
         bool opened = false;
-        t.n.port.open_device = [&](Node&, int) -> plat::LineDevice* {
+        t.n.port.open_device = [&](Terminal&, int) -> plat::LineDevice* {
             opened = true;
             return &t.line;
         };

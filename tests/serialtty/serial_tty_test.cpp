@@ -271,7 +271,7 @@ TEST(SerialTty, TheDriverRunsOverIt) {
     TestNode t;
     close_port(t.n);
     t.n.port.device = nullptr;
-    t.n.port.open_device = [&](Node&, int) -> plat::LineDevice* { return port.get(); };
+    t.n.port.open_device = [&](Terminal&, int) -> plat::LineDevice* { return port.get(); };
     open_port(t.n, 9600);
     EXPECT_EQ(port->speed(), 9600);
     EXPECT_EQ(test_cd(t.n), 1);

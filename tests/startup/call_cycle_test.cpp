@@ -7,9 +7,9 @@
 #include "node/comm/keys.h"
 #include "node/comm/serial.h"
 #include "node/core/call_cycle.h"
-#include "node/core/log.h"
+#include "node/comm/log.h"
 #include "node/core/node_identity.h"
-#include "node/core/sysexit.h"
+#include "node/boards/sysexit.h"
 #include "tests/startup/sample_node.h"
 
 namespace qv::test {

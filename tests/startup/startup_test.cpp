@@ -8,7 +8,7 @@
 #include "formats/sysexit.h"
 #include "node/core/node_identity.h"
 #include "node/core/startup.h"
-#include "node/core/sysexit.h"
+#include "node/boards/sysexit.h"
 #include "tests/startup/sample_node.h"
 
 namespace qv::test {

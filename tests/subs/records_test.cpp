@@ -15,7 +15,7 @@
 #include "node/boards/subs.h"
 #include "node/comm/display.h"
 #include "node/core/call_cycle.h"
-#include "node/core/sysexit.h"
+#include "node/boards/sysexit.h"
 #include "node/users/userfile.h"
 #include "platform/file.h"
 #include "tests/subs/sub_fixture.h"

@@ -114,7 +114,7 @@ TestNode::TestNode(TestNodeOptions opt) {
         n.call.connected = 1;
         return;
     }
-    n.port.open_device = [this](Node&, int) -> plat::LineDevice* { return &line; };
+    n.port.open_device = [this](Terminal&, int) -> plat::LineDevice* { return &line; };
     line.set_carrier(true);
     open_port(n, opt.speed);
     n.call.connected = 1;

@@ -10,7 +10,7 @@
 #include "formats/security.h"
 #include "node/comm/keys.h"
 #include "node/comm/modem.h"
-#include "node/core/limits.h"
+#include "node/users/limits.h"
 #include "node/users/sysop_keys.h"
 #include "tests/modemctl/hayes_line.h"
 #include "tests/support/support.h"

@@ -16,7 +16,7 @@ constexpr int kEnter = 13, kEsc = 27;
 
 struct MenuCase {
     const char* name;
-    void (*menu)(Node&);
+    void (*menu)(BoardSession&);
     const char* screen;  // the menu screen's text
     char page_key;
     char config_key;

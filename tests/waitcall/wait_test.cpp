@@ -15,7 +15,7 @@
 #include "node/comm/console.h"
 #include "node/comm/keys.h"
 #include "node/comm/serial.h"
-#include "node/comm/wait_for_call.h"
+#include "node/core/wait_for_call.h"
 #include "node/core/node.h"
 #include "tests/modemctl/hayes_line.h"
 #include "tests/support/support.h"
@@ -416,7 +416,7 @@ TEST_F(WaitForCall, ADueEventRunsThenThePortAndModemAreSetUpAgain) {
 TEST_F(WaitForCall, AModemThatWentAwayIsOpenedAgainAndSetUp) {
     line.answer("ATE0V0Q0S0=0", {{"0\r", 100}});
     int opens = 0;
-    n.port.open_device = [this, &opens](Node&, int) -> plat::LineDevice* {
+    n.port.open_device = [this, &opens](Terminal&, int) -> plat::LineDevice* {
         ++opens;
         line.set_gone(false);
         return &line;

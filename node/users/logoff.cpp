@@ -1,5 +1,5 @@
 // The good-bye of a call: goodbye.osl, the GOODBYE screen and the hang-up.
-#include "node/boards/logoff.h"
+#include "node/users/logoff.h"
 
 #include <string>
 
@@ -7,8 +7,7 @@
 #include "node/comm/display.h"
 #include "node/comm/modem.h"
 #include "node/comm/terminal.h"
-#include "node/core/node.h"
-#include "node/core/scripts.h"
+#include "node/users/session.h"
 #include "platform/file.h"
 
 namespace qv {
@@ -16,7 +15,7 @@ namespace qv {
 // A /L call has no line to drop: the call just ends, and the carrier test
 // then reports no carrier.  GOODBYE is always the Main board's screen, also
 // inside a sub-board.
-void logoff(Node& n) {
+void logoff(Session& n) {
     if (n.call.local_mode) {
         local_cls(n);
         n.call.logged_off_locally = 1;

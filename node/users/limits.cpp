@@ -1,7 +1,7 @@
 // Security levels and the time of a call: the daily allowances of SECURITY.DAT,
 // the time checks with their warnings, the hour windows, the upload credit and
 // the auto-logoff countdown.
-#include "node/core/limits.h"
+#include "node/users/limits.h"
 
 #include <algorithm>
 #include <array>
@@ -9,15 +9,15 @@
 #include <limits>
 
 #include "formats/security.h"
-#include "node/boards/logoff.h"
+#include "node/users/logoff.h"
 #include "node/comm/console.h"
 #include "node/comm/display.h"
 #include "node/comm/modem.h"
 #include "node/comm/mouse.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
+#include "node/comm/log.h"
+#include "node/users/session.h"
 #include "node/users/sysop_keys.h"
 #include "platform/clock.h"
 #include "platform/dirsearch.h"
@@ -39,10 +39,6 @@ constexpr int kAutoLogoffSecs = 9;
 constexpr int kKeyEnter = 13;
 constexpr int kKeyMouseReport = 11;
 
-constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-
 time32 now() { return plat::clock().now(); }
 
 int32_t clamp32(int64_t v) {
@@ -55,16 +51,16 @@ int16_t clamp16(int64_t v) {
 }
 
 // Waits until what was sent has left, or the caller is lost.
-void wait_output(Node& n) {
+void wait_output(Session& n) {
     plat::Stopwatch sw;
     while (tx_pending(n) > 0 && sw.ms() < kOutputWaitMs) serial_wait(n, kOutputWaitMs - sw.ms());
 }
 
-void show_warning(Node& n, std::string_view text) { out_color_str(n, kColorWarn, text); }
+void show_warning(Session& n, std::string_view text) { out_color_str(n, kColorWarn, text); }
 
 // The allowances of the highest level in SECURITY.DAT that is not above the
 // caller's.  Returns false when the file cannot be opened.
-bool read_security(Node& n) {
+bool read_security(Session& n) {
     plat::File f;
     if (plat::open_file(f, n.paths.resolve(n.startup_dir() + "SECURITY.DAT"), plat::Access::read,
                         plat::Share::deny_none) != plat::IoErr::ok)
@@ -101,7 +97,7 @@ bool new_day(time32 last_call, time32 logon) {
 
 // Keeps the call out of the five minutes before the next maintenance event.
 // Returns false when the call is refused.
-bool limit_for_event(Node& n) {
+bool limit_for_event(Session& n) {
     CallTime& t = n.call.time;
     if (n.next_event_time == 0) return true;
     const int64_t d = static_cast<int64_t>(n.next_event_time) - t.logon_time;
@@ -139,13 +135,13 @@ constexpr std::array<HoursKind, 3> kHoursKinds = {{
     {&BoardSettings::door_hours, "NODOORS", "\r\nDoor access hours are %s", true},
 }};
 
-bool screen_exists(Node& n, const std::string& dos_dir, std::string_view name) {
+bool screen_exists(Session& n, const std::string& dos_dir, std::string_view name) {
     return !plat::find_files(n.paths, dos_dir + std::string(name) + ".*").empty();
 }
 
 // A key that ends the auto-logoff countdown: from the modem first, else from
 // the local keyboard; -1 when none waits.
-int countdown_key(Node& n) {
+int countdown_key(Session& n) {
     if (rx_count(n) == 0) serial_poll_input(n);
     if (rx_count(n) > 0) return read_char(n);
     return poll_key(n);
@@ -153,24 +149,7 @@ int countdown_key(Node& n) {
 
 }  // namespace
 
-std::string time_stamp(time32 t) {
-    const std::tm tm = plat::local_tm(t);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2d:%.2d %2d-%.3s-%.2d ", tm.tm_hour, tm.tm_min, tm.tm_mday,
-                  kMonths[tm.tm_mon % 12], (tm.tm_year + 1900) % 100);
-    return buf;
-}
-
-std::string clock_text(time32 t) {
-    const std::tm tm = plat::local_tm(t);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.3s %.3s%3d %.2d:%.2d:%.2d %d", kDays[tm.tm_wday % 7],
-                  kMonths[tm.tm_mon % 12], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                  tm.tm_year + 1900);
-    return std::string(buf).substr(0, 24);
-}
-
-void setup_limits(Node& n) {
+void setup_limits(Session& n) {
     CallTime& t = n.call.time;
     UserRecord& u = n.call.user;
     t.warned5 = t.warned2 = 0;
@@ -199,7 +178,7 @@ void setup_limits(Node& n) {
     check_time(n);
 }
 
-void check_time(Node& n) {
+void check_time(Session& n) {
     CallTime& t = n.call.time;
     const time32 now_t = now();
     t.now_time = now_t;
@@ -231,7 +210,7 @@ void check_time(Node& n) {
     }
 }
 
-void adjust_time(Node& n, int kind, long secs) {
+void adjust_time(Session& n, int kind, long secs) {
     CallTime& t = n.call.time;
     switch (kind) {
     case 0:
@@ -256,7 +235,7 @@ void adjust_time(Node& n, int kind, long secs) {
     }
 }
 
-int hours_ok(Node& n, int kind) {
+int hours_ok(Session& n, int kind) {
     if (kind < 1 || kind > static_cast<int>(kHoursKinds.size())) return 1;
     const HoursKind& k = kHoursKinds[kind - 1];
     if (k.exempt_passes && (n.call.user.flags & uf_exempt)) return 1;
@@ -280,7 +259,7 @@ int hours_ok(Node& n, int kind) {
     return 0;
 }
 
-void auto_logoff(Node& n) {
+void auto_logoff(Session& n) {
     dumpRbuf(n);
     plat::Stopwatch sw;
     const char* label = n.call.mouse_mode ? "click" : "Enter";
@@ -307,7 +286,7 @@ void auto_logoff(Node& n) {
     logoff(n);
 }
 
-int touch_file(Node& n, std::string_view dos_path) {
+int touch_file(Session& n, std::string_view dos_path) {
     const plat::IoErr e = plat::touch_file(n.paths.resolve(dos_path));
     if (e == plat::IoErr::ok) return 1;
     if (e != plat::IoErr::not_found) errlog(n, 3, "ecfh");

@@ -1,14 +1,14 @@
 // XFERS.DAT and the protocol menu.
-#include "node/files/protocols.h"
+#include "node/users/protocols.h"
 
 #include <string>
 
-#include "formats/record_io.h"
+#include "platform/record_io.h"
 #include "node/comm/mouse.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
+#include "node/comm/log.h"
+#include "node/users/session.h"
 #include "platform/file.h"
 
 namespace qv {
@@ -31,7 +31,7 @@ constexpr int kClickedQuit = -2;
 int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 // The protocol the caller chose before (key 0 is no choice), -1 when none.
-int default_protocol(const Node& n) {
+int default_protocol(const Session& n) {
     const char mine = n.call.user.protocol_key;
     if (mine == '\0') return -1;
     const std::vector<ProtocolRecord>& t = n.protocols.table;
@@ -40,7 +40,7 @@ int default_protocol(const Node& n) {
     return -1;
 }
 
-void show_protocol_line(Node& n, const ProtocolRecord& r, bool is_default) {
+void show_protocol_line(Session& n, const ProtocolRecord& r, bool is_default) {
     if (is_default) {
         out_color_str(n, kColorTitle, "*");
         out_color_str(n, kColorLine, "(");
@@ -51,7 +51,7 @@ void show_protocol_line(Node& n, const ProtocolRecord& r, bool is_default) {
     out_color_str(n, kColorLine, ") " + std::string(slot_text(r.name)) + "\r\n");
 }
 
-void show_protocol_menu(Node& n, int dflt) {
+void show_protocol_menu(Session& n, int dflt) {
     const bool mouse = n.call.mouse_mode;
     cls(n);
     out_color_str(n, kColorTitle, " Available Transfer Protocols\r\n ----------------------------\r\n");
@@ -67,7 +67,7 @@ void show_protocol_menu(Node& n, int dflt) {
 }
 
 // The protocol whose key was typed, -1 when none.
-int protocol_of_key(const Node& n, int key) {
+int protocol_of_key(const Session& n, int key) {
     if (key <= 0 || key > 0xFF) return -1;
     const std::vector<ProtocolRecord>& t = n.protocols.table;
     for (size_t i = 0; i < t.size(); ++i)
@@ -75,7 +75,7 @@ int protocol_of_key(const Node& n, int key) {
     return -1;
 }
 
-void make_default(Node& n, int index) {
+void make_default(Session& n, int index) {
     const ProtocolRecord& r = n.protocols.table[index];
     n.call.user.protocol_key = r.key;
     set_slot(n.call.user.protocol_name, slot_text(r.name));
@@ -84,7 +84,7 @@ void make_default(Node& n, int index) {
 // The protocol a click chooses: the right button takes the default, [ Quit ]
 // gives kClickedQuit, a click on a protocol's row takes it; -1 for anything
 // else (an unreadable report too).
-int clicked_protocol(Node& n, int dflt) {
+int clicked_protocol(Session& n, int dflt) {
     const int button = read_mouse_report(n);
     if (button == 0) return -1;
     if (button == kRightButton && dflt >= 0) return dflt;
@@ -95,7 +95,7 @@ int clicked_protocol(Node& n, int dflt) {
 
 }  // namespace
 
-bool load_protocols(Node& n) {
+bool load_protocols(Session& n) {
     Protocols& p = n.protocols;
     p.table.clear();
     p.current = -1;
@@ -114,7 +114,7 @@ bool load_protocols(Node& n) {
 
 // With no protocols there is nothing to choose and no key that would end the
 // question, so the caller is not asked.
-int choose_protocol(Node& n) {
+int choose_protocol(Session& n) {
     Protocols& p = n.protocols;
     if (p.table.empty()) return 0;
     const int dflt = default_protocol(n);

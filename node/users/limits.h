@@ -8,25 +8,21 @@
 
 namespace qv {
 
-struct Node;
+struct Session;
 
 // Works out the time and downloads of this call at logon; may hang up.
-void setup_limits(Node& n);
+void setup_limits(Session& n);
 // The time check of every input wait: warnings, status line, the end of time.
-void check_time(Node& n);
+void check_time(Session& n);
 // Kind 0 takes `secs` off the call, kind 1 adds them (and warns again), kind 2
 // grants the upload credit for an upload that took `secs`.
-void adjust_time(Node& n, int kind, long secs);
+void adjust_time(Session& n, int kind, long secs);
 // Kind 1 paging, 2 downloads, 3 doors: 1 inside the board's hours, otherwise
 // the refusal is shown and 0 returned.
-int hours_ok(Node& n, int kind);
+int hours_ok(Session& n, int kind);
 // The countdown after a download; logs the caller off unless a key stops it.
-void auto_logoff(Node& n);
+void auto_logoff(Session& n);
 // Sets a file's date and time to now; 1 on success.
-int touch_file(Node& n, std::string_view dos_path);
-// "hh:mm dd-Mmm-yy " of a clock value, 16 characters.
-std::string time_stamp(time32 t);
-// The first 24 characters of asctime of a clock value.
-std::string clock_text(time32 t);
+int touch_file(Session& n, std::string_view dos_path);
 
 }  // namespace qv

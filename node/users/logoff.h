@@ -3,8 +3,8 @@
 
 namespace qv {
 
-struct Node;
+struct Session;
 
-void logoff(Node& n);
+void logoff(Session& n);
 
 }  // namespace qv

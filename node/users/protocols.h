@@ -6,7 +6,7 @@
 
 namespace qv {
 
-struct Node;
+struct Session;
 
 struct Protocols {
     std::vector<ProtocolRecord> table;  // XFERS.DAT in file order
@@ -16,10 +16,10 @@ struct Protocols {
 
 // Reads XFERS.DAT in the protocols directory; false when transfers are not
 // configured (a file that cannot be opened is logged with its path).
-bool load_protocols(Node& n);
+bool load_protocols(Session& n);
 
 // The protocol menu: 1 when a protocol was chosen (it becomes current and the
 // caller's default when chosen by its key), 0 when not.
-int choose_protocol(Node& n);
+int choose_protocol(Session& n);
 
 }  // namespace qv

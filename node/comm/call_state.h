@@ -1,5 +1,5 @@
 // CallState: the node program's state of the current call, read and changed by
-// every part of the node.  One lives in each Node (node/core/node.h).
+// every part of the node.  One lives in the terminal (node/comm/comm.h).
 #pragma once
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 //
 // The loop does its work and then blocks in the driver's wait until the next
 // moment it has work again; nothing is looked at more often than that.
-#include "node/comm/wait_for_call.h"
+#include "node/core/wait_for_call.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "node/core/command_line.h"
+#include "node/boards/command_line.h"
 
-#include "node/core/node.h"
+#include "node/boards/board_session.h"
 #include "platform/file.h"
 
 namespace qv {
@@ -16,13 +16,13 @@ std::string shell_word(const std::string& s) {
 
 }  // namespace
 
-std::string command_line(Node& n, std::string_view program, std::string_view args) {
+std::string command_line(BoardSession& n, std::string_view program, std::string_view args) {
     const std::string host = program.empty() ? std::string() : n.paths.resolve(program);
     const std::string word = !host.empty() && plat::file_exists(host) ? shell_word(host) : std::string(program);
     return word + " " + std::string(args);
 }
 
-std::string command_line(Node& n, std::string_view line) {
+std::string command_line(BoardSession& n, std::string_view line) {
     const size_t start = line.find_first_not_of(' ');
     if (start == std::string_view::npos) return std::string(line);
     line.remove_prefix(start);

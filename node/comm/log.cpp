@@ -1,6 +1,7 @@
 // NODE.LOG (the events of this node's call), SYSTEM.LOG (every node's history)
 // and ERROR.LOG (every node's errors, also flashed on the local screen).
-#include "node/core/log.h"
+#include "node/comm/time_text.h"
+#include "node/comm/log.h"
 
 #include <array>
 #include <cstdio>
@@ -9,9 +10,7 @@
 #include "node/comm/console.h"
 #include "node/comm/modem.h"
 #include "node/comm/terminal.h"
-#include "node/core/limits.h"
-#include "node/core/node.h"
-#include "node/users/sysop_keys.h"
+#include "node/comm/comm.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 
@@ -90,7 +89,7 @@ std::string clean_text(std::string_view text) {
 
 time32 now() { return plat::clock().now(); }
 
-std::string node_log_line(Node& n, int code, std::string_view text) {
+std::string node_log_line(Terminal& n, int code, std::string_view text) {
     const std::string stamp = time_stamp(now());
     const int node = n.call.node_num;
     char buf[160];
@@ -111,7 +110,7 @@ std::string node_log_line(Node& n, int code, std::string_view text) {
     }
 }
 
-std::string host_path(Node& n, const std::string& dos_dir, std::string_view name) {
+std::string host_path(Terminal& n, const std::string& dos_dir, std::string_view name) {
     return n.paths.resolve(dos_dir + std::string(name));
 }
 
@@ -136,7 +135,7 @@ Append append_shared(const std::string& path, std::string_view data) {
 
 // The failure to create NODE.LOG shuts the node down; the shutdown itself logs,
 // so a second failure on the way down must not start another shutdown.
-[[noreturn]] void node_log_fatal(Node& n) {
+[[noreturn]] void node_log_fatal(Terminal& n) {
     n.node_log_failed = 1;
     out_color_str(n, kColorError, "\r\nError creating NODE.LOG file");
     hangup(n);
@@ -145,7 +144,7 @@ Append append_shared(const std::string& path, std::string_view data) {
 
 }  // namespace
 
-void syslog(Node& n, int code, std::string_view text) {
+void syslog(Terminal& n, int code, std::string_view text) {
     const std::string path = host_path(n, n.startup_dir(), "NODE.LOG");
     const std::string line = node_log_line(n, code, text);
     plat::File f;
@@ -157,7 +156,7 @@ void syslog(Node& n, int code, std::string_view text) {
     if (f.seek_end() < 0 || f.write(line.data(), line.size()) != plat::IoErr::ok) errlog(n, 5, "NODE.LOG");
 }
 
-void errlog(Node& n, int code, std::string_view text) {
+void errlog(Terminal& n, int code, std::string_view text) {
     char head[64];
     std::snprintf(head, sizeof head, " NODE# %d Error ", n.call.node_num);
     // The code's text carries its own separator ("opening file - ").
@@ -169,7 +168,7 @@ void errlog(Node& n, int code, std::string_view text) {
     wait_ms(n, kErrorPauseMs);
 }
 
-void merge_node_log(Node& n) {
+void merge_node_log(Terminal& n) {
     const std::string node_log = host_path(n, n.startup_dir(), "NODE.LOG");
     std::string data;
     if (!plat::file_exists(node_log) || !plat::read_whole_file(node_log, data)) return;

@@ -6,15 +6,15 @@
 
 namespace qv {
 
-struct Node;
+struct BoardSession;
 
 // `program` and `args` joined by a blank.  A program that names a file (a
 // DOS path, or a name in the current directory, which the DOS command
 // interpreter searched first) is given by its host path; any other word is
 // left for the interpreter to find along the search path.
-std::string command_line(Node& n, std::string_view program, std::string_view args);
+std::string command_line(BoardSession& n, std::string_view program, std::string_view args);
 
 // A whole configured command line: its first word is the program.
-std::string command_line(Node& n, std::string_view line);
+std::string command_line(BoardSession& n, std::string_view line);
 
 }  // namespace qv

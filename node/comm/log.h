@@ -6,10 +6,10 @@
 
 namespace qv {
 
-struct Node;
+struct Terminal;
 
-void syslog(Node& n, int code, std::string_view text);
-void errlog(Node& n, int code, std::string_view text);
-void merge_node_log(Node& n);
+void syslog(Terminal& n, int code, std::string_view text);
+void errlog(Terminal& n, int code, std::string_view text);
+void merge_node_log(Terminal& n);
 
 }  // namespace qv

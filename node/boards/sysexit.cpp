@@ -1,20 +1,20 @@
 // SYSEXIT.DAT.  The node writes it whole through a temporary file renamed into
 // place, so a crash while saving never leaves half a call behind; a file of
 // any other size than a saved call is not trusted on reload.
-#include "node/core/sysexit.h"
+#include "node/boards/sysexit.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
 #include "formats/sysexit.h"
-#include "node/core/log.h"
-#include "node/core/node.h"
+#include "node/comm/log.h"
+#include "node/boards/board_session.h"
 #include "platform/file.h"
+#include "node/boards/subs.h"
 
 namespace qv {
 
-void leave_sub_board(Node& n);  // the sub-boards (stores the caller's sub-board record)
 
 namespace {
 
@@ -78,7 +78,7 @@ void restore_state(CallState& c, const SysExitState& s) {
 
 // A SYSEXIT.DAT that cannot be used is kept for the SysOp under another name,
 // so that the next start does not meet it again.
-void put_aside(Node& n, const std::string& path) {
+void put_aside(BoardSession& n, const std::string& path) {
     const std::string bad = n.paths.resolve(kSysExitBad);
     (void)plat::remove_file(bad);
     if (plat::move_file(path, bad) != plat::IoErr::ok) (void)plat::remove_file(path);
@@ -86,7 +86,7 @@ void put_aside(Node& n, const std::string& path) {
 
 }  // namespace
 
-int save_exit_state(Node& n) {
+int save_exit_state(BoardSession& n) {
     SysExitFile file{};
     file.state = state_of(n.call);
     file.user = n.call.user;
@@ -96,7 +96,7 @@ int save_exit_state(Node& n) {
     return 1;
 }
 
-void reload_exit_state(Node& n) {
+void reload_exit_state(BoardSession& n) {
     const std::string path = n.paths.resolve(kSysExit);
     plat::File f;
     SysExitFile file{};

@@ -1,5 +1,5 @@
 // Byte-level reads and writes behind the record templates.
-#include "formats/record_io.h"
+#include "platform/record_io.h"
 
 #include <cstring>
 
