@@ -1,4 +1,5 @@
 #include "config/convert.h"
+#include "formats/text.h"
 
 #include <cctype>
 #include <cstdio>
@@ -42,11 +43,6 @@ std::string with_backslash(std::string text) {
 
 std::string with_dot(std::string text) {
     if (!text.empty() && text.front() != '.') text.insert(text.begin(), '.');
-    return text;
-}
-
-std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
 }
 

@@ -49,6 +49,5 @@ void set_full_slot(char (&slot)[N], std::string_view text) {
 }
 
 // `text` in capitals (ASCII letters).
-std::string upper(std::string text);
 
 }  // namespace qv

@@ -7,6 +7,7 @@
 #include "config/quorcon.h"
 #include "config/record_list.h"
 #include "config/screens.h"
+#include "formats/text.h"
 
 namespace qv {
 

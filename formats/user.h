@@ -106,6 +106,11 @@ static_assert(offsetof(SubUserRecord, reserved2) == 542);
 
 #pragma pack(pop)
 
+// What the caller's terminal is, from his flags.
+constexpr bool ansi_color(const UserRecord& u) { return (u.flags & uf_ansi_color) != 0; }
+constexpr bool ansi_any(const UserRecord& u) { return (u.flags & (uf_ansi_color | uf_ansi_mono)) != 0; }
+constexpr bool hot_keys(const UserRecord& u) { return (u.flags & uf_hotkeys) != 0; }
+
 // Prompt levels of a caller (flags bits 4 and 5).
 enum class PromptLevel { regular, expert, semi_expert };
 constexpr PromptLevel prompt_level(const UserRecord& u) {

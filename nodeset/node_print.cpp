@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "formats/text.h"
 #include "platform/record_io.h"
 #include "nodeset/nodeset.h"
 #include "platform/spawn.h"
@@ -21,8 +22,6 @@ constexpr int kRecordsPerPage = 4;
 constexpr int kPageGapLines = 10;
 constexpr size_t kNameTyped = 79;
 constexpr int64_t kPrinterErrorPauseMs = 2000;
-
-bool is_yes(int c) { return c == 'Y' || c == 'y'; }
 
 std::string line(const char* fmt, long v) {
     char buf[48];

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "formats/text.h"
 #include "platform/record_io.h"
 #include "nodeset/node_record.h"
 #include "nodeset/nodeset.h"
@@ -19,7 +20,6 @@ constexpr int64_t kWriteErrorPauseMs = 2000;
 constexpr int64_t kSaveErrorPauseMs = 3000;
 constexpr const char* kLockedMessage = "NODES.DAT locked, waiting.....";
 
-bool is_yes(int c) { return c == 'Y' || c == 'y'; }
 bool is_no(int c) { return c == 'N' || c == 'n'; }
 
 std::string printed(const char* fmt, const std::string& text) {

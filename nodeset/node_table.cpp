@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "formats/text.h"
 #include "platform/record_io.h"
 #include "nodeset/node_record.h"
 #include "nodeset/nodeset.h"
@@ -21,8 +22,6 @@ constexpr int64_t kInsertErrorPauseMs = 2000;
 constexpr int64_t kRebuildErrorPauseMs = 2000;
 constexpr int64_t kNothingPauseMs = 3000;
 constexpr int64_t kFatalPauseMs = 3000;
-
-bool is_yes(int c) { return c == 'Y' || c == 'y'; }
 
 using Table = std::vector<NodeRecord>;
 

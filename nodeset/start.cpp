@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "formats/text.h"
 #include "platform/record_io.h"
 #include "nodeset/node_record.h"
 #include "nodeset/nodeset.h"
@@ -20,8 +21,6 @@ constexpr int64_t kOpenWindowMs = 10000;
 // Held by the node setup program of a common directory for its whole run.
 // Host files whose name starts with a dot are hidden from directory searches.
 constexpr const char* kRunningSentinel = ".NODESET.RUN";
-
-bool is_yes(int c) { return c == 'Y' || c == 'y'; }
 
 std::string host_dir_of(const std::string& host_file) { return host_file.substr(0, host_file.rfind('/') + 1); }
 

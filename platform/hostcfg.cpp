@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "formats/text.h"
 #include "platform/dirsearch.h"
 #include "platform/file.h"
 
@@ -24,13 +25,6 @@ std::string_view trim(std::string_view s) {
 
 bool is_key_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 // The key in the form every lookup uses, or empty when it cannot be a key.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "formats/text.h"
 #include "platform/dirsearch.h"
 #include "platform/file.h"
 
@@ -18,8 +19,6 @@ constexpr char kFirstDrive = 'A';
 constexpr int kDrives = 26;
 
 bool is_sep(char c) { return c == '\\' || c == '/'; }
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::vector<std::string> split_host(std::string_view host) {
     std::vector<std::string> parts;

@@ -12,6 +12,7 @@
 
 #include "formats/maint.h"
 #include "formats/name_hash.h"
+#include "formats/text.h"
 #include "platform/clock.h"
 
 namespace qv::sample {
@@ -25,11 +26,6 @@ namespace {
 constexpr std::string_view kNoMouseForm[] = {"UCFGH", "LEDH", "FSEDH"};
 // Screens written once per node, with the node's number in their name.
 constexpr std::string_view kPerNode[] = {"NODE", "MINSEC", "MINBD"};
-
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 bool read_text(const fs::path& p, std::string& out) {
     std::ifstream in(p, std::ios::binary);

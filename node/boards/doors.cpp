@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/text.h"
 #include "node/boards/drop_files.h"
 #include "node/comm/display.h"
 #include "node/comm/line_child.h"
@@ -37,12 +38,6 @@ constexpr int kLogDropped = 3;         // NODE.LOG: " Dropped carrier"
 constexpr const char* kDoorsScreen = "DOORS";
 constexpr const char* kMouseDoorsScreen = "M_DOORS";
 constexpr char kExitMark = '$';
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 std::string without_trailing_slash(std::string dir) {
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();

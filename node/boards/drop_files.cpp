@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/text.h"
 #include "formats/user.h"
 #include "node/boards/board_session.h"
 #include "platform/clock.h"
@@ -44,8 +45,6 @@ Words split_name(std::string_view name) {
     if (blank == std::string_view::npos) return {std::string(name), {}};
     return {std::string(name.substr(0, blank)), std::string(name.substr(blank + 1))};
 }
-
-bool ansi_color(const UserRecord& u) { return (u.flags & uf_ansi_color) != 0; }
 
 // The seconds left of the call, counted wide: a SysOp's day can be longer
 // than a 16-bit count of seconds holds.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/text.h"
 #include "node/boards/menu_internal.h"
 #include "node/boards/menus.h"
 #include "node/comm/console.h"
@@ -19,8 +20,6 @@ namespace {
 
 constexpr int kColorNormal = 7;
 constexpr int64_t kOutputStepMs = 1000;
-
-bool hot_keys(const BoardSession& n) { return n.call.user.flags & uf_hotkeys; }
 
 // The commands of the active menu as the menu screen matches them: the first
 // `count` keys, up to the NUL that ends them.
@@ -44,7 +43,7 @@ void take_hot_key(BoardSession& n, int key) {
 // hot keys the keys stay for the line the caller is typing, so the wait does
 // not watch the local keyboard.
 int choose_while_draining(BoardSession& n, int count) {
-    const bool hot = hot_keys(n);
+    const bool hot = hot_keys(n.call.user);
     OutputWait out(n);
     while (out.pending()) {
         serial_wait(n, kOutputStepMs, hot ? console_waitable(n) : nullptr);
@@ -61,7 +60,7 @@ int choose_while_draining(BoardSession& n, int count) {
 // Reads keys until one selects a command.  With hot keys, keys that select
 // nothing are ignored silently; without, the menu is shown again.
 int read_choice(BoardSession& n, int count) {
-    const bool hot = hot_keys(n);
+    const bool hot = hot_keys(n.call.user);
     for (;;) {
         const int k = get_key(n);
         if (k == kKeyLost) return k;

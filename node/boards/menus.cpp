@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/text.h"
 #include "platform/record_io.h"
 #include "node/boards/menu_internal.h"
 #include "node/comm/mouse.h"
@@ -22,8 +23,6 @@ constexpr int kErrOpen = 4;
 constexpr int kBulletinsCommand = 1;   // main menu
 constexpr int kUserListCommand = 4;    // main menu
 constexpr int kViewCommand = 13;       // files menu
-
-int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 // Column 0 and column 1 both mean the left edge.
 int indent_of(const MenuRecord& rec, int graphics) {

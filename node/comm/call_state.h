@@ -76,4 +76,9 @@ struct CallState {
     uint8_t  sub_mail_seen[25] = {}; // sub_user's new-mail bits as read on entering
 };
 
+// The caller's graphics mode is plain ASCII (neither kind of ANSI).
+constexpr bool ascii_caller(const CallState& c) {
+    return c.graphics != gfx_ansi_color && c.graphics != gfx_ansi_mono;
+}
+
 }  // namespace qv

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "formats/text.h"
 #include "node/comm/console_host.h"
 #include "node/comm/comm.h"
 #include "platform/hostcfg.h"
@@ -26,12 +27,6 @@ bool truecolor_terminal() {
     if (!ct) return false;
     std::string v(ct);
     return v == "truecolor" || v == "24bit";
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
 }
 
 ConsoleHost* open_host(Terminal& n) {

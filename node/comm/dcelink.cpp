@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "formats/text.h"
 #include "node/comm/modem.h"
 #include "node/comm/terminal.h"
 #include "node/comm/comm.h"
@@ -19,7 +20,6 @@ constexpr size_t kLastNoTextBlank = 3;  // a second blank this early leaves no t
 // More than 20 lines of any sensible length; the rest of a huge file is not read.
 constexpr size_t kReadLimit = 64 * 1024;
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // A number as the C library's "%d" reads it: blanks, an optional sign, digits.

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "formats/text.h"
 #include "node/comm/display_codes.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
@@ -42,10 +43,6 @@ constexpr std::array<std::array<const char*, 3>, 3> kVariants = {{
 constexpr std::array<std::string_view, 11> kRefused = {
     ".ZIP", ".PAK", ".ARC", ".LZH", ".ZOO", ".SYS", ".CFG", ".COM", ".EXE", ".GIF", "PRIVATE",
 };
-
-bool ascii_caller(const Terminal& n) {
-    return n.call.graphics != gfx_ansi_color && n.call.graphics != gfx_ansi_mono;
-}
 
 const std::array<const char*, 3>& variants_of(const Terminal& n) {
     switch (n.call.graphics) {
@@ -126,14 +123,6 @@ bool open_display(plat::File& f, const std::string& host) {
            plat::open_file(f, host, plat::Access::read, plat::Share::deny_none) == plat::IoErr::ok;
 }
 
-std::string upper_text(std::string_view s) {
-    std::string u(s);
-    for (char& c : u) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return u;
-}
-
 bool refused_path(std::string_view upper_path) {
     for (std::string_view word : kRefused) {
         if (upper_path.find(word) != std::string_view::npos) return true;
@@ -159,7 +148,7 @@ int showa(Terminal& n, int type, std::string_view name) {
     std::string dir;
     if (!screen_dir(n, type, dir)) return 0;
     Variant v = find_variant(n, dir, name);
-    if (v.host.empty()) return ascii_caller(n) ? 3 : 0;
+    if (v.host.empty()) return ascii_caller(n.call) ? 3 : 0;
     plat::File f;
     if (!open_display(f, v.host)) return 0;
     const int64_t size = f.size();
@@ -176,7 +165,7 @@ int show_menu_screen(Terminal& n, std::string_view name, std::span<const MenuKey
     cls(n);
     Variant v = find_variant(n, slot_text(n.board().menus_path), name);
     if (v.host.empty()) {
-        if (!ascii_caller(n)) errlog(n, kErrOpen, v.dos);
+        if (!ascii_caller(n.call)) errlog(n, kErrOpen, v.dos);
         return -1;
     }
     plat::File f;
@@ -195,7 +184,7 @@ int show_menu_screen(Terminal& n, std::string_view name, std::span<const MenuKey
 void show(Terminal& n, std::string_view path) {
     cls(n);
     set_color(n, kColorNormal);
-    const std::string upper_path = upper_text(path);
+    const std::string upper_path = upper(path);
     if (refused_path(upper_path)) {
         out_color_str(n, kColorError, "That is not a readable file!");
         wait_ms(n, kRefusedPauseMs);

@@ -3,6 +3,7 @@
 // screen that a hot key cuts short.
 #include <cstdint>
 
+#include "formats/text.h"
 #include "node/comm/console.h"
 #include "node/comm/display.h"
 #include "node/comm/display_codes.h"
@@ -22,8 +23,6 @@ constexpr int64_t kLocalLookMs = 10;  // a display reads the local keyboard at m
 constexpr int kMinScreenLines = 10;
 constexpr int kColorNormal = 7;
 constexpr int64_t kDrainStepMs = 1000;
-
-int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 // Lines per page: one less than the caller's screen, which counts as at least
 // 10 lines whatever the record says.
@@ -85,10 +84,6 @@ bool display_key(Terminal& n) {
     return true;
 }
 
-bool ascii_caller(const Terminal& n) {
-    return n.call.graphics != gfx_ansi_color && n.call.graphics != gfx_ansi_mono;
-}
-
 // The index of the command a hot key selects, -1 when it selects none the
 // caller's level allows.
 int menu_command(const Terminal& n, std::span<const MenuKey> keys, int k) {
@@ -113,7 +108,7 @@ int take_menu_key(Terminal& n, int k, int index) {
 }  // namespace
 
 int menu_display(Terminal& n, std::string_view text, std::span<const MenuKey> keys) {
-    const bool ascii = ascii_caller(n);
+    const bool ascii = ascii_caller(n.call);
     const bool hot = (n.call.user.flags & uf_hotkeys) && !n.call.mouse_mode;
     for (size_t i = 0; i < text.size(); ++i) {
         const uint8_t c = static_cast<uint8_t>(text[i]);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "formats/text.h"
 #include "node/comm/console.h"
 #include "node/comm/modem.h"
 #include "node/comm/mouse.h"
@@ -48,12 +49,6 @@ constexpr int64_t kMouseSettleMs = 100;
 constexpr int kAnsiFg[8] = {30, 34, 32, 36, 31, 35, 33, 37};
 
 constexpr std::string_view kInactivityText = "\r\nUser inactivity, dropping carrier.\r\n\n";
-
-bool ansi_color(const Terminal& n) { return n.call.user.flags & uf_ansi_color; }
-bool ansi_any(const Terminal& n) { return n.call.user.flags & (uf_ansi_color | uf_ansi_mono); }
-bool hot_keys(const Terminal& n) { return n.call.user.flags & uf_hotkeys; }
-
-int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 // A local key through the SysOp key handler; -1 when none waits.
 int local_key(Terminal& n) {
@@ -247,7 +242,7 @@ void crlf(Terminal& n) { out_str(n, "\r\n"); }
 
 void set_color(Terminal& n, int color) {
     if (color < 1 || color > 15) color = kColorNormal;
-    if (!ansi_color(n)) return;
+    if (!ansi_color(n.call.user)) return;
     n.term.cur_color = static_cast<int16_t>(color);
     const bool bright = color >= 8;
     char seq[16];
@@ -260,7 +255,7 @@ void set_color(Terminal& n, int color) {
 }
 
 void reset_color(Terminal& n) {
-    if (!ansi_color(n)) return;
+    if (!ansi_color(n.call.user)) return;
     out_str(n, "\033[0m");
     n.term.cur_bright = 3;
 }
@@ -272,7 +267,7 @@ void out_color_str(Terminal& n, int color, std::string_view s) {
 }
 
 void cls(Terminal& n) {
-    if (ansi_any(n))
+    if (ansi_any(n.call.user))
         out_str(n, "\033[2J");
     else
         out_char(n, kFormFeed);
@@ -343,7 +338,7 @@ void wait_input(Terminal& n) {
     }
 }
 
-int get_key(Terminal& n) { return hot_keys(n) ? hot_key(n) : line_key(n); }
+int get_key(Terminal& n) { return hot_keys(n.call.user) ? hot_key(n) : line_key(n); }
 
 int poll_key(Terminal& n) {
     if (rx_count(n) == 0) serial_poll_input(n);
@@ -504,7 +499,7 @@ int more_prompt(Terminal& n) {
     if (k == 0) k = ask_yes(n, 0);
     switch (k) {
     case 'Y':
-        out_str(n, ansi_any(n) ? "\r\033[K" : "\r");
+        out_str(n, ansi_any(n.call.user) ? "\r\033[K" : "\r");
         return 'Y';
     case 'S':
         cls(n);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "formats/text.h"
 #include "node/core/node.h"
 #include "node/core/startup.h"
 
@@ -36,8 +37,6 @@ int16_t to_int16(long v) {
 }
 // Delays, limits and speeds: a negative value means the switch was not given.
 int16_t non_negative16(long v) { return to_int16(std::max(0L, v)); }
-
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
 // One switch: its letters after "/" and what it does with the number after them.
 struct Switch {

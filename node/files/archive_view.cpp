@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/text.h"
 #include "node/comm/console.h"
 #include "node/comm/display.h"
 #include "node/comm/mouse.h"
@@ -33,8 +34,6 @@ constexpr int kViewHelp = 9;
 constexpr size_t kListLineMax = 80;
 constexpr int64_t kNotFoundPauseMs = 1000;
 constexpr const char* kTempList = "templist.tmp";
-
-int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 struct Archive {
     std::string name;      // name and extension, upper case
@@ -71,7 +70,7 @@ void read_contents(FileSession& n, Archive& a) {
 
 std::string ask_member(FileSession& n, const char* what) {
     out_color_str(n, kColorAsk, std::string("\r\n Compressed file to ") + what + ": ");
-    return dos_upper(read_answer(n, kColorBright, kNameMax));
+    return upper(read_answer(n, kColorBright, kNameMax));
 }
 
 // Extracts one member into the work directory; 1 when the tool ran well.
@@ -199,12 +198,12 @@ void show_contents(FileSession& n, const Archive& a) {
 }  // namespace
 
 void view_archive(FileSession& n, std::string_view given) {
-    std::string name = dos_upper(given);
+    std::string name = upper(given);
     if (name.empty()) {
         out_str(n, "\r");
         if (n.call.user.flags & (uf_ansi_color | uf_ansi_mono)) out_str(n, "\033[K");
         out_color_str(n, kColorAsk, "Compressed file to View: (" + key_word(n) + ")=none? ");
-        name = dos_upper(read_answer(n, kColorBright, kNameMax));
+        name = upper(read_answer(n, kColorBright, kNameMax));
         if (name.empty()) {
             cls(n);
             return;
@@ -222,7 +221,7 @@ void view_archive(FileSession& n, std::string_view given) {
         cls(n);
         return;
     }
-    a.name = dos_upper(a.dos_path.substr(a.dos_path.find_last_of("\\/:") + 1));
+    a.name = upper(a.dos_path.substr(a.dos_path.find_last_of("\\/:") + 1));
     a.tools = tool_set_for(a.name);
     if (a.tools.format == 0) {
         out_color_str(n, kColorError, "\r\nInvalid compression format: " + a.name.substr(a.name.rfind('.') == std::string::npos ? a.name.size() : a.name.rfind('.')) + "\r\n");

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "formats/text.h"
 #include "node/comm/console.h"
 #include "node/comm/terminal.h"
 #include "node/comm/log.h"
@@ -48,7 +49,7 @@ constexpr std::array<ToolSet, 3> kToolSets = {{
 
 std::string extension_of(std::string_view name) {
     const size_t dot = name.rfind('.');
-    return dot == std::string_view::npos ? std::string() : dos_upper(name.substr(dot));
+    return dot == std::string_view::npos ? std::string() : upper(name.substr(dot));
 }
 
 std::string stem_of(std::string_view name) { return std::string(name.substr(0, name.find('.'))); }
@@ -81,7 +82,7 @@ bool excepted(FileSession& n, std::string_view name) {
     if (ext.empty()) return false;
     for (std::string line : split_text_lines(text, 64)) {
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) line.pop_back();
-        if (!line.empty() && dos_upper(line.substr(0, kExceptionMax)) == ext) return true;
+        if (!line.empty() && upper(line.substr(0, kExceptionMax)) == ext) return true;
     }
     return false;
 }
@@ -96,7 +97,7 @@ bool unpack_upload(FileSession& n, const std::string& name, const ToolSet& t) {
         ok = run_tool(n, t.unpack_tool, name + " " + without_slash(host_work), false, area1(n));
     } else if (t.format == 2) {
         const std::string from = host_of(n, area1(n) + name), to = host_of(n, work + name);
-        if (dos_upper(from) != dos_upper(to) && plat::move_file(from, to) == plat::IoErr::ok) {
+        if (upper(from) != upper(to) && plat::move_file(from, to) == plat::IoErr::ok) {
             ok = run_tool(n, t.unpack_tool, std::string(t.unpack_switch) + name, false, work);
             if (plat::move_file(to, from) != plat::IoErr::ok) ok = false;
         }
@@ -111,10 +112,10 @@ bool unpack_upload(FileSession& n, const std::string& name, const ToolSet& t) {
 }
 
 void reject_upload(FileSession& n, const std::string& name) {
-    const std::string upper = dos_upper(name);
+    const std::string dos_name = upper(name);
     const std::string host = host_of(n, area1(n) + name);
     if (n.cfg.upload_flags & kDeleteBad) {
-        const std::string text = "File " + upper + " has been deleted.";
+        const std::string text = "File " + dos_name + " has been deleted.";
         out_str(n, "\r\n");
         out_color_str(n, kColorError, "\r\n" + text);
         syslog(n, kFreeText, text);
@@ -122,8 +123,8 @@ void reject_upload(FileSession& n, const std::string& name) {
         return;
     }
     const std::string trash(slot_text(n.cfg.trashcan_dir));
-    out_color_str(n, kColorError, "\r\nFile " + upper + " has been moved to Sysop area and Sysop has been notified.");
-    syslog(n, kFreeText, "File " + upper + " moved to " + trash);
+    out_color_str(n, kColorError, "\r\nFile " + dos_name + " has been moved to Sysop area and Sysop has been notified.");
+    syslog(n, kFreeText, "File " + dos_name + " moved to " + trash);
     if (trash.empty() || plat::move_file(host, host_of(n, trash + name)) != plat::IoErr::ok)
         (void)plat::remove_file(host);
 }
@@ -162,8 +163,8 @@ int run_tool(FileSession& n, std::string_view program, const std::string& argume
 
 int scan_for_viruses(FileSession& n, const std::string& name) {
     local_cls(n);
-    const std::string upper = dos_upper(name);
-    out_color_str(n, kColorBright, "\r\nPerforming virus scan on " + upper + ". Please wait.");
+    const std::string dos_name = upper(name);
+    out_color_str(n, kColorBright, "\r\nPerforming virus scan on " + dos_name + ". Please wait.");
     const std::string& cmd = n.scanner_cmd.empty() ? std::string(slot_text(n.board().virus_scanner)) : n.scanner_cmd;
     const size_t cut = cmd.find_first_of(" /-");
     const std::string program = cmd.substr(0, cut);
@@ -175,7 +176,7 @@ int scan_for_viruses(FileSession& n, const std::string& name) {
     }
     const int ok = run_tool(n, program, args, false, temp_dir(n));
     local_cls(n);
-    const std::string text = ok ? upper + " passed virus check" : "File " + upper + " failed virus check";
+    const std::string text = ok ? dos_name + " passed virus check" : "File " + dos_name + " failed virus check";
     out_color_str(n, ok ? kColorGood : kColorError, ok ? " PASSED." : " FAILED.");
     out_str(n, "\r\n");
     syslog(n, kArchiveEvent, text);
@@ -184,7 +185,7 @@ int scan_for_viruses(FileSession& n, const std::string& name) {
 
 int convert_archive(FileSession& n, const std::string& name) {
     clear_work_dir(n);
-    out_color_str(n, kColorBright, "\r\nDecompressing " + dos_upper(name) + ".  Please wait.");
+    out_color_str(n, kColorBright, "\r\nDecompressing " + upper(name) + ".  Please wait.");
     if (!unpack_upload(n, name, tool_set_for(name))) {
         errlog(n, kErrFree, "decompressing " + name);
         return 0;
@@ -212,7 +213,7 @@ int convert_archive(FileSession& n, const std::string& name) {
         errlog(n, kErrFree, "compressing " + name);
         return 0;
     }
-    syslog(n, kConverted, dos_upper(name) + " to " + fa.converted_name);
+    syslog(n, kConverted, upper(name) + " to " + fa.converted_name);
     return scanned ? 2 : 1;
 }
 
@@ -220,23 +221,23 @@ int test_upload(FileSession& n, const std::string& name) {
     FileAreas& fa = n.files;
     if (fa.table.empty()) return 0;
     local_cls(n);
-    const std::string upper = dos_upper(name);
-    out_color_str(n, kColorBright, "\r\nTesting " + upper + ", please wait.");
+    const std::string dos_name = upper(name);
+    out_color_str(n, kColorBright, "\r\nTesting " + dos_name + ", please wait.");
     if (excepted(n, name)) return 1;
     const ToolSet t = select_tools(n, name);
     bool bad = false;
     if (t.format == 0) {
-        const std::string text = "Uploaded file " + upper + " is not in a valid compression format.";
+        const std::string text = "Uploaded file " + dos_name + " is not in a valid compression format.";
         out_str(n, "\r\n");
         out_color_str(n, kColorError, text);
         syslog(n, kFreeText, text);
         bad = true;
     }
     const std::string dflt(slot_text(n.cfg.default_archive));
-    if (!bad && !dflt.empty() && dos_upper(dflt) != extension_of(name)) {
-        fa.converted_name = dos_upper(stem_of(name) + dflt);
+    if (!bad && !dflt.empty() && upper(dflt) != extension_of(name)) {
+        fa.converted_name = upper(stem_of(name) + dflt);
         out_color_str(n, kColorError, "\r\nThis BBS uses " + dflt + " as a default compression format.");
-        out_color_str(n, kColorError, "\r\nConverting " + upper + " to default format.");
+        out_color_str(n, kColorError, "\r\nConverting " + dos_name + " to default format.");
         if (convert_archive(n, name)) {
             (void)plat::remove_file(host_of(n, area1(n) + name));
             return 2;
@@ -250,7 +251,7 @@ int test_upload(FileSession& n, const std::string& name) {
         const bool ok = run_tool(n, t.test_tool, std::string(t.test_switch) + host_of(n, area1(n) + name), false,
                                  area1(n));
         const std::string text =
-            "File " + upper + (ok ? " passed" : " failed") + " compression integrity check.";
+            "File " + dos_name + (ok ? " passed" : " failed") + " compression integrity check.";
         out_str(n, "\r\n");
         out_color_str(n, kColorBright, text);
         syslog(n, kFreeText, text);
@@ -273,7 +274,7 @@ void add_extracted_entry(FileSession& n) {
     const std::vector<plat::DirEntry> found = plat::find_files(n.paths, temp_dir(n) + fa.work_name + ".*");
     if (found.empty()) return;
     const plat::DirEntry& a = found.front();
-    const std::string name = dos_upper(a.name);
+    const std::string name = upper(a.name);
     const std::tm tm = plat::local_tm(a.mtime);
     char info[48];
     std::snprintf(info, sizeof info, "%ld  %.2d-%.2d-%d", static_cast<long>(a.size), tm.tm_mon + 1, tm.tm_mday,

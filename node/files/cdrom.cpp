@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "formats/text.h"
 #include "node/comm/terminal.h"
 #include "node/comm/log.h"
 #include "node/files/file_session.h"
@@ -25,7 +26,7 @@ constexpr const char* kCdromDat = "CDROM.DAT";
 std::string cdrom_path(const FileSession& n) { return std::string(slot_text(n.board().startup_path)) + kCdromDat; }
 
 bool starts_with_ignoring_case(std::string_view line, std::string_view word) {
-    return line.size() >= word.size() && dos_upper(line.substr(0, word.size())) == word;
+    return line.size() >= word.size() && upper(line.substr(0, word.size())) == word;
 }
 
 // "path  level": the path up to the first blank, then the level.
@@ -44,7 +45,7 @@ CdromDir directory_line(std::string_view line) {
 std::string bin_key(std::string_view path) {
     if (!path.empty() && path.back() == '\\') path.remove_suffix(1);
     const size_t slash = path.find_last_of('\\');
-    return dos_upper(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    return upper(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 }  // namespace
@@ -61,7 +62,7 @@ bool parse_cdrom(std::string_view text, CdromDirs& out) {
         if (!line.empty() && line.front() == ';') continue;
         ++seen;
         if (seen == 1) {
-            out.organisation = dos_upper(line.substr(0, 5));
+            out.organisation = upper(line.substr(0, 5));
             continue;
         }
         if (seen == 2) {
@@ -93,7 +94,7 @@ bool read_cdrom(FileSession& n, CdromDirs& out) {
 }
 
 std::string cdrom_bin_for(const CdromDirs& cd, std::string_view name) {
-    const std::string key = dos_upper(name.substr(0, kKeyLength));
+    const std::string key = upper(name.substr(0, kKeyLength));
     for (const CdromDir& d : cd.bins) {
         const std::string k = bin_key(d.path).substr(0, kKeyLength);
         if (k.compare(key) >= 0) return d.path;

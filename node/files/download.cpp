@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "formats/text.h"
 #include "node/comm/display.h"
 #include "node/comm/mouse.h"
 #include "node/comm/terminal.h"
@@ -37,8 +38,6 @@ constexpr int64_t kLocalPauseMs = 1000;
 constexpr int64_t kNoProtocolPauseMs = 2000;
 constexpr int kDownloadHours = 2;
 constexpr const char* kWildList = "w.tmp";
-
-int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 bool screen_there(const FileSession& n, const char* stem) {
     return !plat::find_files(n.paths, std::string(slot_text(n.board().screens_path)) + stem + ".*").empty();
@@ -92,7 +91,7 @@ void process_download_log(FileSession& n) {
         n.call.time.k_left = static_cast<int16_t>(std::max<long>(-32768, n.call.time.k_left - kb));
         n.cfg.total_downloads += 1;
         n.cfg.total_down_k += static_cast<uint32_t>(kb);
-        const std::string name = dos_upper(logged_base_name(e));
+        const std::string name = upper(logged_base_name(e));
         syslog(n, kDownloaded, name + " " + std::to_string(bytes) + " bytes");
         const std::string& w = n.files.work_name;
         if (!w.empty() && name.compare(0, w.size(), w) == 0) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "formats/text.h"
 #include "platform/record_io.h"
 #include "node/comm/terminal.h"
 #include "node/comm/log.h"
@@ -31,8 +32,6 @@ constexpr const char* kFileCtrl = "FILECTRL.DAT";
 constexpr const char* kWildList = "w.tmp";
 constexpr std::string_view kPrivateListing = "PRIVATE.BBS";
 
-int upper_char(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
 // A character that may stand in a name a caller typed: what DOS allows in a
 // name less everything a shell or a path would read as more than a letter.
 bool name_char(unsigned char c) {
@@ -51,7 +50,7 @@ std::string make_work_name(std::string_view name) {
         const auto c = static_cast<unsigned char>(name[i]);
         if (!name_char(c)) continue;
         if (static_cast<int>(w.size()) == kWorkNameMax) break;
-        w += static_cast<char>(upper_char(c));
+        w += static_cast<char>(upper(c));
     }
     return w;
 }
@@ -62,14 +61,6 @@ std::string filectrl_path(const FileSession& n) {
     std::string dir(slot_text(n.board().startup_path));
     if (!n.call.on_main_board) dir += "NODE" + std::to_string(n.call.node_num) + "\\";
     return dir + kFileCtrl;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (upper_char(static_cast<unsigned char>(a[i])) != upper_char(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 // Looks for `name` in one directory: a file of size 0 is deleted (a failed
@@ -92,7 +83,7 @@ bool look_in(FileSession& n, const std::string& dos_dir, std::string_view name) 
 void announce_lookup(FileSession& n, std::string_view name, int mode) {
     if (mode == 0) {
         out_color_str(n, n.call.prompt_color, "\r\nSearching for ");
-        out_color_str(n, n.call.input_color, dos_upper(name));
+        out_color_str(n, n.call.input_color, upper(name));
     } else {
         out_color_str(n, n.call.prompt_color, "Checking");
     }
@@ -101,12 +92,6 @@ void announce_lookup(FileSession& n, std::string_view name, int mode) {
 }  // namespace
 
 // ---- names and paths --------------------------------------------------------
-
-std::string dos_upper(std::string_view s) {
-    std::string u(s);
-    for (char& c : u) c = static_cast<char>(upper_char(static_cast<unsigned char>(c)));
-    return u;
-}
 
 bool plain_dos_name(std::string_view name, bool wildcards) {
     if (name.empty() || name.size() > static_cast<size_t>(kDosNameMax)) return false;
@@ -217,7 +202,7 @@ int load_file_areas(FileSession& n, int mode) {
 // first only while the caller meets its security, as every other area.
 int find_file(FileSession& n, std::string_view name, int mode) {
     announce_lookup(n, name, mode);
-    if (equal_ignoring_case(name, kPrivateListing) || !plain_dos_name(name)) return 0;
+    if (same_text(name, kPrivateListing) || !plain_dos_name(name)) return 0;
     if (cdrom_present(n)) return cdrom_find_file(n, name);
     FileAreas& fa = n.files;
     if (area_visible(n, fa.current) && look_in(n, area_path(n, fa.current), name)) return 1;
@@ -279,7 +264,7 @@ int list_matching_files(FileSession& n, std::string_view pattern) {
         for (const plat::DirEntry& e : plat::find_files(n.paths, dir + std::string(pattern))) {
             // Only names that a DOS directory could hold: the lines are split
             // at blanks again, and the names reach the driver's list.
-            if (equal_ignoring_case(e.name, kPrivateListing) || !plain_dos_name(e.name)) continue;
+            if (same_text(e.name, kPrivateListing) || !plain_dos_name(e.name)) continue;
             text += dir + e.name + " " + e.name + " " + std::to_string(e.size) + "\r\n";
             ++count;
         }
@@ -293,7 +278,7 @@ int list_matching_files(FileSession& n, std::string_view pattern) {
 std::string listing_entry_line(std::string_view name, int64_t size, time32 date,
                                std::string_view description) {
     const std::string size_text = std::to_string(size);
-    std::string line = dos_upper(name.substr(0, kDosNameMax));
+    std::string line = upper(name.substr(0, kDosNameMax));
     const int pad = kSizeColumn - static_cast<int>(line.size()) - static_cast<int>(size_text.size());
     if (pad > 0) line.append(static_cast<size_t>(pad), ' ');
     line += size_text;

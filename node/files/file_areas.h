@@ -56,7 +56,6 @@ bool same_entry(std::string_view a, std::string_view b);
 // DOS path helpers of the areas.
 std::string area_path(const FileSession& n, int area);         // "" when out of range
 std::string temp_dir(const FileSession& n);
-std::string dos_upper(std::string_view s);
 bool area_visible(const FileSession& n, int area);             // the caller meets its security
 int area_count(const FileSession& n);
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 
+#include "formats/text.h"
 #include "node/comm/console.h"
 #include "node/comm/display.h"
 #include "node/comm/keys.h"
@@ -62,8 +63,6 @@ constexpr std::string_view kPageClickKeys = "QHUDTEVM\r";
 
 // The DOS colors as ANSI foreground numbers.
 constexpr std::array<int, 8> kAnsiFg = {30, 34, 32, 36, 31, 35, 33, 37};
-
-int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 bool more_on(const FileSession& n) { return n.call.user.flags & uf_more; }
 bool enhanced(const FileSession& n) { return n.call.user.flags & uf_enhanced; }
@@ -550,7 +549,7 @@ void choose_file_area(FileSession& n) {
         const std::string prompt =
             "\r\nFile directories: (1-" + std::to_string(area_count(n)) + "), (L)ist, (" + key_word(n) + ")=none? ";
         out_color_str(n, n.call.prompt_color, prompt);
-        const std::string a = dos_upper(read_answer(n, n.board().colors[color_input], kAnswerMax));
+        const std::string a = upper(read_answer(n, n.board().colors[color_input], kAnswerMax));
         if (a.empty() || a == "Q") return;
         if (a == "L") {
             show_area_screen(n);
@@ -628,12 +627,12 @@ namespace {
 void delete_from_list(FileSession& n) {
     constexpr int kDeleteMax = 14;
     out_color_str(n, n.call.prompt_color, "\n\rFile to delete from list (" + key_word(n) + ")=none? ");
-    const std::string a = dos_upper(read_answer(n, n.call.input_color, kDeleteMax));
+    const std::string a = upper(read_answer(n, n.call.input_color, kDeleteMax));
     if (a.size() < 2) return;
     FileAreas& fa = n.files;
     if (!fa.work_name.empty() && a.compare(0, fa.work_name.size(), fa.work_name) == 0) drop_work_archive(n);
     for (size_t i = 0; i < fa.marked.size(); ++i) {
-        if (dos_upper(slot_text(fa.marked[i].line).substr(0, a.size())) == a) {
+        if (upper(slot_text(fa.marked[i].line).substr(0, a.size())) == a) {
             remove_marked(n, static_cast<int>(i));
             return;
         }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/text.h"
 #include "node/comm/terminal.h"
 #include "node/comm/log.h"
 #include "node/files/file_session.h"
@@ -30,8 +31,6 @@ constexpr int kAnswerMax = 3;
 constexpr std::string_view kMovedLine = "** MOVED **\r\n";
 constexpr std::string_view kMoveMark = "** MOVE";
 
-int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
 // The target area the SysOp names: 0-based, -1 to stop.
 int ask_target(FileSession& n) {
     for (;;) {
@@ -41,7 +40,7 @@ int ask_target(FileSession& n) {
                       n.call.mouse_mode ? "\r\nSelect area to move files to. [ List ]  [ Quit ]"
                                         : "\r\nArea# to move files to (1-" + std::to_string(area_count(n)) +
                                               "), (L)ist, (Q)uit? ");
-        const std::string a = dos_upper(read_answer(n, n.call.input_color, kAnswerMax));
+        const std::string a = upper(read_answer(n, n.call.input_color, kAnswerMax));
         if (a.empty() || a == "Q") return -1;
         if (a == "L") continue;
         if (!std::all_of(a.begin(), a.end(), [](char c) { return c >= '0' && c <= '9'; })) {
@@ -73,7 +72,7 @@ bool move_one(FileSession& n, const std::string& name, int target) {
     const std::string dos_to = area_path(n, target) + name;
     out_color_str(n, kColorBright, "\r\nMoving " + dos_from + " to " + dos_to);
     const std::string host_to = n.paths.resolve(dos_to);
-    if (dos_upper(dos_from) == dos_upper(dos_to) || dos_upper(host_from) == dos_upper(host_to)) {
+    if (upper(dos_from) == upper(dos_to) || upper(host_from) == upper(host_to)) {
         errlog(n, kErrFree, "moving " + dos_from + " to " + dos_to);
         return false;
     }
@@ -129,7 +128,7 @@ void rewrite_listing(FileSession& n, ListView& view, const std::vector<std::stri
     }
     std::string text;
     for (const std::string& l : split_text_lines(now, kListingLineMax))
-        if (!gone_line(l, gone) && dos_upper(std::string_view(l).substr(0, kMoveMark.size())) != kMoveMark) text += l;
+        if (!gone_line(l, gone) && upper(std::string_view(l).substr(0, kMoveMark.size())) != kMoveMark) text += l;
     if (f.truncate(0) != plat::IoErr::ok || f.seek(0) != plat::IoErr::ok ||
         f.write(text.data(), text.size()) != plat::IoErr::ok)
         errlog(n, kErrWrite, dos);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/text.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
 #include "node/comm/log.h"
@@ -36,11 +37,9 @@ constexpr int kReadMax = 13;
 constexpr int kMinScreenLines = 10;
 constexpr int kNameField = 12;  // a file name term is looked for in these columns
 
-int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
 bool contains_ignoring_case(std::string_view hay, std::string_view needle) {
     if (needle.empty()) return true;
-    return dos_upper(hay).find(dos_upper(needle)) != std::string::npos;
+    return upper(hay).find(upper(needle)) != std::string::npos;
 }
 
 // What one search looks for and where it is.
@@ -85,7 +84,7 @@ bool ask_areas(FileSession& n, std::vector<int>& areas) {
         const std::string count = std::to_string(area_count(n));
         out_color_str(n, n.call.prompt_color,
                       "\r\nDirectories to search (1-" + count + "), (L)ist, (Q)uit, (" + key_word(n) + ")=all? ");
-        const std::string a = dos_upper(read_answer(n, n.call.input_color, kAreasMax));
+        const std::string a = upper(read_answer(n, n.call.input_color, kAreasMax));
         if (a == "Q") return false;
         if (a.empty()) {
             for (int i = 0; i < area_count(n); ++i) areas.push_back(i);

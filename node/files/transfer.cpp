@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 
+#include "formats/text.h"
 #include "node/comm/console.h"
 #include "node/comm/line_child.h"
 #include "node/comm/mouse.h"
@@ -27,8 +28,6 @@ constexpr int kColorAllowance = 11;
 constexpr int64_t kRefusalPauseMs = 1000;
 constexpr size_t kCommandMax = 119;
 constexpr const char* kRequires = "\r\n\nThis system requires that you";
-
-int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 std::string printf_text(const char* fmt, auto... args) {
     char buf[256];

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/text.h"
 #include "node/comm/display.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
@@ -86,7 +87,7 @@ NameCheck check_name(FileSession& n, const std::string& name, bool batch) {
     // in an area the caller may not see) would be written over.
     if (find_file(n, name, 1) || arrived(n, name)) {
         out_color_str(n, kColorError, "  That file exists already!\n\r");
-        syslog(n, kFreeText, "Upload denied. File " + dos_upper(name) + " exists already.");
+        syslog(n, kFreeText, "Upload denied. File " + upper(name) + " exists already.");
         return batch ? NameCheck::again : NameCheck::end;
     }
     return NameCheck::ok;
@@ -119,7 +120,7 @@ int credit_upload(FileSession& n, const std::string& name, std::string descripti
     u.up_k = add_sat16(u.up_k, static_cast<long>(size / 1000));
     const bool is_private = !description.empty() && description.front() == '/';
     char text[96];
-    std::snprintf(text, sizeof text, "%s%s, %.lu bytes", is_private ? "(private) " : "", dos_upper(stored).c_str(),
+    std::snprintf(text, sizeof text, "%s%s, %.lu bytes", is_private ? "(private) " : "", upper(stored).c_str(),
                   static_cast<unsigned long>(size));
     syslog(n, kUploaded, text);
     n.cfg.total_uploads += 1;
@@ -178,7 +179,7 @@ int process_orphans(FileSession& n, const std::string& host_list) {
             out_color_str(n, kColorBright, kPrivateHint);
             out_str(n, "\r\n");
         }
-        listed += credit_upload(n, listed_name, orphan_description(n, dos_upper(name)));
+        listed += credit_upload(n, listed_name, orphan_description(n, upper(name)));
     }
     return listed;
 }
@@ -205,7 +206,7 @@ int process_batch_log(FileSession& n, const std::vector<UploadEntry>& entries, b
         const std::string name = logged_base_name(e);
         const UploadEntry* match = nullptr;
         for (const UploadEntry& u : entries)
-            if (dos_upper(u.file_name) == dos_upper(name)) match = &u;
+            if (upper(u.file_name) == upper(name)) match = &u;
         if (!match) {
             (void)orphans.write(&e, sizeof e);
             continue;
@@ -273,7 +274,7 @@ void upload_single(FileSession& n) {
     out_str(n, "\r\n");
     out_color_str(n, kColorError, kPrivateHint);
     out_str(n, "\r\n");
-    std::vector<UploadEntry> entries{{dos_upper(name), ask_description(n)}};
+    std::vector<UploadEntry> entries{{upper(name), ask_description(n)}};
     if (!confirm_transfer(n, false)) return;
     if (run_protocol(n, slot_text(current_protocol(n).upload_cmd), entries.front().file_name, area1(n)) != 0) return;
     process_uploads(n, entries);
@@ -298,7 +299,7 @@ void upload_batch(FileSession& n) {
             out_color_str(n, kColorError, kPrivateHint);
             out_str(n, "\r\n");
         }
-        entries.push_back({dos_upper(name), ask_description(n)});
+        entries.push_back({upper(name), ask_description(n)});
         // A description that filled its field ended without the caller's Enter.
         if (static_cast<int>(entries.back().description.size()) == kDescriptionMax) out_str(n, "\r\n");
     }

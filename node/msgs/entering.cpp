@@ -6,6 +6,7 @@
 #include <string>
 
 #include "formats/system_config.h"
+#include "formats/text.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
 #include "node/comm/log.h"
@@ -125,14 +126,14 @@ bool ask_addressee(MsgSession& n, char (&to)[kToLen + 1]) {
         get_line_color(n, n.call.input_color, to, kToLen);
         if (!n.call.connected) return false;
         const std::string_view typed = slot_text(to);
-        if (names_equal(typed, "sysop")) set_slot(to, sysop_name(n));
+        if (same_text(typed, "sysop")) set_slot(to, sysop_name(n));
         if (is_caller(n, slot_text(to))) {
             error_text(n, "\r\nYou cannot leave a message to yourself!");
             wait_ms(n, kRefusalPauseMs);
             return false;
         }
-        if (names_equal(slot_text(to), "Q")) return false;
-        if (names_equal(slot_text(to), "U") &&
+        if (same_text(slot_text(to), "Q")) return false;
+        if (same_text(slot_text(to), "U") &&
             n.call.user.security_level >= n.gates.user_list_security) {
             user_list(n);
             continue;
@@ -242,7 +243,7 @@ void decide_private(MsgSession& n) {
         d.is_private = true;
         return;
     }
-    if (is_public_only(a) || names_equal(slot_text(d.to), "ALL")) return;
+    if (is_public_only(a) || same_text(slot_text(d.to), "ALL")) return;
     if (!(a.area_flags & area_unrestricted)) return;
     out_color_str(n, n.call.prompt_color, "Make this a private message");
     const int k = ask_no(n, n.call.prompt_color);

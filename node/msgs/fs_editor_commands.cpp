@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "formats/text.h"
 #include "formats/user.h"
 #include "node/comm/display.h"
 #include "node/comm/serial.h"
@@ -38,7 +39,7 @@ void abort_question(Editor& e) {
         e.end = End::lost;
         return;
     }
-    const int up = upper_key(k);
+    const int up = upper(k);
     if (up > 0 && up <= 0xFF) out_char(n, up);
     if (up == 'Y')
         e.end = End::abandoned;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/board.h"
+#include "formats/text.h"
 #include "platform/record_io.h"
 #include "formats/user.h"
 #include "node/comm/terminal.h"
@@ -88,7 +89,7 @@ bool read_sub_user(MsgSession& n, const std::string& dir, std::string_view name,
         SubUserRecord r{};
         if (read_bytes_at(data, i * static_cast<int64_t>(sizeof r), &r, sizeof r) != static_cast<long>(sizeof r))
             return false;
-        if (names_equal(slot_text(r.name), name)) {
+        if (same_text(slot_text(r.name), name)) {
             out = r;
             return true;
         }

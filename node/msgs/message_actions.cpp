@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "formats/text.h"
 #include "node/comm/terminal.h"
 #include "node/comm/log.h"
 #include "node/msgs/msg_session.h"
@@ -172,7 +173,7 @@ void forward(MsgSession& n) {
     char to[kToLen + 1];
     get_line_color(n, n.call.input_color, to, kToLen);
     if (to[0] == '\0' || !n.call.connected) return;
-    if (names_equal(slot_text(to), "sysop")) set_slot(to, slot_text(n.board().sysop_name));
+    if (same_text(slot_text(to), "sysop")) set_slot(to, slot_text(n.board().sysop_name));
     const std::string typed(slot_text(to));
     if (check_addressee(n, to) != 1) {
         error_text(n, fmt("\r\n%s is not a user on this system", typed.c_str()));

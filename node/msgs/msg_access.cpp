@@ -1,4 +1,5 @@
 // The rights of a caller over the messages of the current area.
+#include "formats/text.h"
 #include "node/msgs/msg_access.h"
 
 #include "formats/menu.h"
@@ -12,8 +13,6 @@ namespace {
 constexpr int kEnterCommand = 4;   // message menu: Enter a message
 constexpr int kDeleteCommand = 3;  // message menu: Delete messages
 
-char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 uint16_t level(const MsgSession& n) { return n.call.user.security_level; }
 
 bool meets_command(const MsgSession& n, int command) {
@@ -22,15 +21,8 @@ bool meets_command(const MsgSession& n, int command) {
 
 }  // namespace
 
-bool names_equal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
-    return true;
-}
-
 bool is_caller(const MsgSession& n, std::string_view name) {
-    return names_equal(name, slot_text(n.call.user.name));
+    return same_text(name, slot_text(n.call.user.name));
 }
 
 bool is_party(const MsgSession& n, const MessageIndexEntry& e) {

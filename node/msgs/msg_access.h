@@ -9,7 +9,6 @@ namespace qv {
 struct MsgSession;
 
 // Names are compared ignoring the case of ASCII letters.
-bool names_equal(std::string_view a, std::string_view b);
 bool is_caller(const MsgSession& n, std::string_view name);
 // The caller wrote or is addressed by the message.
 bool is_party(const MsgSession& n, const MessageIndexEntry& e);

@@ -3,13 +3,12 @@
 
 #include <climits>
 
+#include "formats/text.h"
 #include "formats/user.h"
 #include "node/comm/terminal.h"
 #include "node/msgs/msg_session.h"
 
 namespace qv {
-
-int upper_key(int k) { return k >= 'a' && k <= 'z' ? k - 'a' + 'A' : k; }
 
 namespace {
 
@@ -28,7 +27,7 @@ int click_key(MsgSession& n, std::span<const ClickColumns> columns, std::string_
 int prompt_key(MsgSession& n, std::span<const ClickColumns> columns, std::string_view letters) {
     const int k = get_key(n);
     if (k == kKeyLost || !n.call.connected) return kKeyLost;
-    if (k != kKeyMouse) return upper_key(k);
+    if (k != kKeyMouse) return upper(k);
     return click_key(n, columns, letters);
 }
 
@@ -36,7 +35,7 @@ int echoed_key(MsgSession& n, std::span<const ClickColumns> columns, std::string
     const int k = get_key(n);
     if (k == kKeyLost || !n.call.connected) return kKeyLost;
     if (k != kKeyMouse) {
-        const int u = upper_key(k);
+        const int u = upper(k);
         if ((n.call.user.flags & uf_hotkeys) && u > 0 && u <= 0xFF) out_char(n, u);
         return u;
     }

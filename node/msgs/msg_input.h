@@ -27,7 +27,5 @@ long leading_number(std::string_view text);
 // A subject may hold only the characters 0x20-0x7E.
 bool printable_only(std::string_view text);
 
-// Upper-cases ASCII letters.
-int upper_key(int k);
 
 }  // namespace qv

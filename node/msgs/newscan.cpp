@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "formats/text.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
 #include "node/msgs/msg_session.h"
@@ -46,7 +47,7 @@ int offer_to_write(MsgSession& n, const std::string& title) {
     set_color(n, 7);
     const int k = get_key(n);
     if (k == kKeyLost) return 0;
-    if (k != kKeyMouse) return upper_key(k);
+    if (k != kKeyMouse) return upper(k);
     const int button = read_mouse_report(n);
     if (choice_click(n, kQuitNewScan, "Q") == 'Q') return 'Q';
     return button == 2 ? 'Y' : 'N';

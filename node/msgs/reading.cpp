@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "formats/text.h"
 #include "node/comm/display.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
@@ -105,7 +106,7 @@ long area_choice(MsgSession& n) {
     out_color_str(n, n.call.prompt_color, "\r\nNew message area #, (Enter)=none? ");
     char buf[kAreaDigits + 1];
     get_line_color(n, n.call.input_color, buf, kAreaDigits);
-    if (buf[0] == '\0' || upper_key(buf[0]) == 'Q') return kAreaQuit;
+    if (buf[0] == '\0' || upper(buf[0]) == 'Q') return kAreaQuit;
     return leading_number(buf) - 1;
 }
 
@@ -264,7 +265,7 @@ int start_question(MsgSession& n, int direction, const char* word) {
         if (k == kKeyMouse) {
             read_mouse_report(n);
         } else if (k > 0 && k <= 0xFF && k != kEnter) {
-            out_char(n, upper_key(k));
+            out_char(n, upper(k));
             buf[0] = static_cast<char>(k);
             get_line(n, buf + 1, kStartDigits - 1);
         }

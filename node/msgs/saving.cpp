@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "formats/text.h"
 #include "platform/record_io.h"
 #include "formats/user.h"
 #include "node/comm/terminal.h"
@@ -151,7 +152,7 @@ bool save_message(MsgSession& n) {
     reopen(n, saved_msg);
     if (new_num < 0) return false;
 
-    if (!names_equal(slot_text(e.to), "ALL")) set_new_mail(n, slot_text(e.to), mb.cur_area);
+    if (!same_text(slot_text(e.to), "ALL")) set_new_mail(n, slot_text(e.to), mb.cur_area);
     d.reply = false;
     std::snprintf(text, sizeof text, "#%u in ", static_cast<unsigned>(new_num + 1));
     syslog(n, kEventEntered, std::string(text) + std::string(area_title(current_area(n))));
@@ -179,13 +180,13 @@ void set_new_mail(MsgSession& n, std::string_view name, int area) {
     char rec_name[sizeof(UserRecord::name)] = {};
     uint8_t bits = 0;
     if (read_bytes_at(f, offset + name_at, rec_name, sizeof rec_name) == static_cast<long>(sizeof rec_name) &&
-        names_equal(slot_text(rec_name), name) && read_bytes_at(f, offset + bits_at, &bits, 1) == 1) {
+        same_text(slot_text(rec_name), name) && read_bytes_at(f, offset + bits_at, &bits, 1) == 1) {
         bits = static_cast<uint8_t>(bits | (1u << (area % 8)));
         if (write_bytes_at(f, offset + bits_at, &bits, 1) != plat::IoErr::ok) errlog(n, kErrWrite, dos);
     }
     if (locked) unlock_region(f, offset, rec_size);
     // The caller's own record is written from memory at the end of the call.
-    if (names_equal(name, slot_text(n.call.user.name))) set_area_bit(n.msgs.state.mail_bits, area, true);
+    if (same_text(name, slot_text(n.call.user.name))) set_area_bit(n.msgs.state.mail_bits, area, true);
 }
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "formats/text.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
 #include "node/msgs/msg_session.h"
@@ -82,7 +83,7 @@ int mark_answer(MsgSession& n) {
         if (choice_click(n, kMarkQuit, "Q") == 'Q') return 'Q';
         return button == 2 ? 'Y' : 'N';
     }
-    const int u = upper_key(k);
+    const int u = upper(k);
     return u == 'Y' || u == 'M' || u == 'Q' ? u : 'N';
 }
 

@@ -2,6 +2,7 @@
 // author or whole subject equals what the caller typed, ignoring case.
 #include <string>
 
+#include "formats/text.h"
 #include "node/comm/terminal.h"
 #include "node/msgs/msg_session.h"
 #include "node/msgs/entering.h"
@@ -22,9 +23,9 @@ enum class Field { none, to, from, subject };
 
 bool matches(const MessageIndexEntry& e, Field field, std::string_view want) {
     switch (field) {
-    case Field::to: return names_equal(slot_text(e.to), want);
-    case Field::from: return names_equal(slot_text(e.from), want);
-    case Field::subject: return names_equal(slot_text(e.subject), want);
+    case Field::to: return same_text(slot_text(e.to), want);
+    case Field::from: return same_text(slot_text(e.from), want);
+    case Field::subject: return same_text(slot_text(e.subject), want);
     case Field::none: break;
     }
     return false;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "formats/text.h"
 #include "node/comm/display.h"
 #include "node/comm/modem.h"
 #include "node/comm/serial.h"
@@ -110,7 +111,7 @@ bool password_proved(Session& n) {
         read_password(n, buf, kPasswordMax);
         set_color(n, 7);
         if (!n.call.connected) return false;
-        if (same_name(buf, password)) return true;
+        if (same_text(buf, password)) return true;
         out_color_str(n, kColorWarn, "\r\nIncorrect, try again.");
     }
     return false;

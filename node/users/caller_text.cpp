@@ -2,6 +2,7 @@
 // blanks lost.
 #include "node/users/caller_text.h"
 
+#include "formats/text.h"
 #include "node/users/user_store.h"
 
 namespace qv {
@@ -25,6 +26,6 @@ std::optional<std::string> caller_text(std::string_view typed) {
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-bool is_new_word(std::string_view s) { return same_name(s, "NEW"); }
+bool is_new_word(std::string_view s) { return same_text(s, "NEW"); }
 
 }  // namespace qv

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/text.h"
 #include "formats/user.h"
 #include "node/comm/console.h"
 #include "node/comm/serial.h"
@@ -56,8 +57,6 @@ struct SplitScreen {
     int64_t chat_secs_shown = 0;  // chat seconds when the minutes were last shown
 };
 
-bool ansi_color(const Session& n) { return (n.call.user.flags & uf_ansi_color) != 0; }
-
 void cursor_to(Session& n, int row, int col) {
     char seq[16];
     std::snprintf(seq, sizeof seq, "\033[%d;%df", row, col);
@@ -66,10 +65,10 @@ void cursor_to(Session& n, int row, int col) {
 
 // The bar's bright white on blue (reverse without color), and back to the
 // chat's text color.  The caller's terminal is in normal brightness after it.
-void bar_color(Session& n) { out_str(n, ansi_color(n) ? "\033[0;1;44m" : "\033[7m"); }
+void bar_color(Session& n) { out_str(n, ansi_color(n.call.user) ? "\033[0;1;44m" : "\033[7m"); }
 void text_color(Session& n) {
-    out_str(n, ansi_color(n) ? "\033[0;36m" : "\033[0;37m");
-    n.term.cur_color = ansi_color(n) ? 3 : 7;
+    out_str(n, ansi_color(n.call.user) ? "\033[0;36m" : "\033[0;37m");
+    n.term.cur_color = ansi_color(n.call.user) ? 3 : 7;
     n.term.cur_bright = 0;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/text.h"
 #include "platform/record_io.h"
 #include "formats/user.h"
 #include "node/comm/console.h"
@@ -88,7 +89,7 @@ int ask_password(Session& n, LogonState& s) {
             entry = buf;
         }
         // A word longer than a password slot is wrong input, never a match.
-        if (entry.size() <= static_cast<size_t>(kPasswordMax) && same_name(entry, password)) return 1;
+        if (entry.size() <= static_cast<size_t>(kPasswordMax) && same_text(entry, password)) return 1;
         out_str(n, "\n\rInvalid Password!");
         syslog(n, ev_bad_pw, "");
     }
@@ -130,7 +131,7 @@ bool system_password_ok(Session& n) {
         read_password(n, buf, kSysPasswordMax);
         if (!n.call.connected) return false;
         if (buf[0] == '\0' && i == 0) continue;
-        if (same_name(buf, wanted)) return true;
+        if (same_text(buf, wanted)) return true;
         out_str(n, "\r\nInvalid!");
         syslog(n, ev_bad_system_pw, "");
     }
@@ -211,7 +212,7 @@ std::string name_of_entry(Session& n, LogonState& s, const std::string& entry) {
 // GUEST starts every call afresh; a level of 0 is locked out.
 bool admit_user(Session& n) {
     UserRecord& u = n.call.user;
-    if (same_name(slot_text(u.name), "GUEST")) {
+    if (same_text(slot_text(u.name), "GUEST")) {
         u.time_today_secs = 0;
         u.down_k_today = 0;
         u.down_k = 0;

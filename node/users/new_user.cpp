@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/text.h"
 #include "formats/user.h"
 #include "node/comm/modem.h"
 #include "node/comm/mouse.h"
@@ -99,7 +100,7 @@ bool ask_new_password(Session& n) {
         char again[kPasswordMax + 1];
         read_password(n, again, kPasswordMax);
         if (lost(n)) return false;
-        if (same_name(pw, again)) {
+        if (same_text(pw, again)) {
             set_slot(n.call.user.password, pw);
             return true;
         }

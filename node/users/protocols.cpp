@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "formats/text.h"
 #include "platform/record_io.h"
 #include "node/comm/mouse.h"
 #include "node/comm/serial.h"
@@ -27,8 +28,6 @@ constexpr int kRightButton = 2;
 constexpr int kFirstProtocolRow = 3;
 constexpr ClickColumns kQuitButton[] = {{43, 50}};
 constexpr int kClickedQuit = -2;
-
-int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 // The protocol the caller chose before (key 0 is no choice), -1 when none.
 int default_protocol(const Session& n) {

@@ -1,6 +1,7 @@
 // TWITUSER.LST: names and name parts the SysOp refuses, one a line.
 #include <vector>
 
+#include "formats/text.h"
 #include "node/comm/terminal.h"
 #include "node/comm/log.h"
 #include "node/users/session.h"
@@ -14,20 +15,6 @@ namespace {
 constexpr size_t kTwitLine = 35;               // a line holds a name of up to 35 characters
 constexpr size_t kTwitFileLimit = 1 << 20;     // more than any SysOp's list
 constexpr size_t kNameWords = 3;
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
 
 // The first three blank-separated words of a name.
 std::vector<std::string_view> first_words(std::string_view name) {

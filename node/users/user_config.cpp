@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/text.h"
 #include "formats/user.h"
 #include "node/comm/display.h"
 #include "node/comm/mouse.h"
@@ -76,8 +77,6 @@ std::string fmt_label(const char* format, const Session& n) {
     return text;
 }
 
-bool ansi_color(const Session& n) { return (n.call.user.flags & uf_ansi_color) != 0; }
-
 // The caller's setting shown beside a line.
 std::string item_value(const Session& n, size_t line) {
     const UserRecord& u = n.call.user;
@@ -99,7 +98,7 @@ void send_item(Session& n, std::string_view line) {
     set_color(n, kColorItem);
     const std::string key(1, line[kKeyAt]);
     const std::string_view rest = line.substr(kKeyAt + 1);
-    if (ansi_color(n))
+    if (ansi_color(n.call.user))
         out_str(n, "  (\033[1;37m" + key + "\033[0;36m)" + std::string(rest));
     else
         out_str(n, "  (" + key + ")" + std::string(rest));
@@ -163,7 +162,7 @@ void change_password(Session& n) {
     out_color_str(n, kColorPrompt, "Enter new Password for verification: ");
     const std::string again = read_new_password(n);
     if (!n.call.connected) return;
-    if (!same_name(first, again)) {
+    if (!same_text(first, again)) {
         out_color_str(n, kColorWarn, "Error entering new Password, nothing changed.");
         return;
     }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/text.h"
 #include "platform/record_io.h"
 #include "formats/user.h"
 #include "node/comm/terminal.h"
@@ -23,8 +24,6 @@ namespace {
 constexpr size_t kIndexBuffer = 32000;   // the index is read in blocks of this size
 constexpr size_t kDataBuffer = 30000;    // the data file is read in blocks of about this size
 constexpr int kNameSlot = 36;
-
-char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Reads an index of `records` entries; false when it is missing or holds
 // another count (stale), which is known from its size before anything is
@@ -86,7 +85,7 @@ long search_index(const UserFiles& uf, const std::vector<int32_t>& index, std::s
         char slot[kNameSlot];
         if (read_bytes_at(data, offset + uf.name_off, slot, sizeof slot) < kNameSlot) return kStale;
         const std::string_view rec_name(slot, strnlen(slot, sizeof slot));
-        if (same_name(rec_name, name)) {
+        if (same_text(rec_name, name)) {
             if (stored) stored->assign(rec_name);
             return static_cast<long>(offset);
         }
@@ -95,13 +94,6 @@ long search_index(const UserFiles& uf, const std::vector<int32_t>& index, std::s
 }
 
 }  // namespace
-
-bool same_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
-    return true;
-}
 
 UserFiles main_user_files(Session& n) {
     const std::string dir = n.common_dir();
@@ -140,7 +132,7 @@ bool scan_user_file(const UserFiles& uf, std::vector<int32_t>& hashes, std::stri
             const char* slot = carry.data() + at + uf.name_off;
             const std::string_view rec_name(slot, strnlen(slot, kNameSlot));
             hashes.push_back(name_hash(rec_name));
-            if (found && !*found && same_name(rec_name, name)) *found = true;
+            if (found && !*found && same_text(rec_name, name)) *found = true;
         }
         carry.erase(0, at);
     }

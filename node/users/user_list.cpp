@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/text.h"
 #include "node/comm/terminal.h"
 #include "node/users/session.h"
 #include "node/users/user_store.h"
@@ -26,13 +27,6 @@ constexpr int kColorList = 3;
 constexpr int kFirstLine = 3;  // the header lines already on the screen
 constexpr int kMinScreenLines = 10;
 constexpr int kSlot = 36;
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
 
 // MM-DD-YY of a clock value.
 std::string list_date(time32 t) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "formats/text.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
 #include "node/comm/log.h"
@@ -34,12 +35,10 @@ struct FoundLock {
     int node = 0;      // the node of a USERN<n>.LOK; 0 for the other programs
 };
 
-char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // The node number of a name "USERN<n>.LOK", 0 when it is not one.
 int lock_node(std::string_view file) {
     std::string up;
-    for (char c : file) up += upper_ascii(c);
+    for (char c : file) up += upper_char(c);
     constexpr std::string_view head = "USERN", tail = ".LOK";
     if (up.size() <= head.size() + tail.size() || up.compare(0, head.size(), head) != 0 ||
         up.compare(up.size() - tail.size(), tail.size(), tail) != 0)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "formats/text.h"
 #include "platform/record_io.h"
 #include "formats/user.h"
 #include "node/comm/terminal.h"
@@ -47,7 +48,7 @@ bool write_merged(plat::File& f, int64_t offset, Rec& rec, const uint8_t (&seen)
     const int locked = lock_region(f, offset, sizeof rec);
     Rec disk{};
     if (read_bytes_at(f, offset, &disk, sizeof disk) == static_cast<long>(sizeof disk) &&
-        same_name(slot_text(disk.name), slot_text(rec.name)))
+        same_text(slot_text(disk.name), slot_text(rec.name)))
         merge_mail_bits(rec.msg_state, disk.msg_state, seen);
     const bool ok = write_bytes_at(f, offset, &rec, sizeof rec) == plat::IoErr::ok;
     if (locked) unlock_region(f, offset, sizeof rec);

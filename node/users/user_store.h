@@ -67,6 +67,5 @@ int wait_user_files(Session& n, bool watch_caller);
 std::string user_lock_path(Session& n, int node);
 
 // ASCII case-insensitive equality of names.
-bool same_name(std::string_view a, std::string_view b);
 
 }  // namespace qv

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 
+#include "formats/text.h"
 #include "node/core/node.h"
 #include "node/files/dszlog.h"
 #include "node/files/file_areas.h"
@@ -526,7 +527,7 @@ TEST_F(Upload, NamesRefusedBeforeTheTransfer) {
         upload_files(t.n);
         const std::string out = t.output();
         EXPECT_NE(out.find("  That file exists already!\n\r"), std::string::npos) << test::visible(out);
-        EXPECT_NE(t.dir.read("BBS/NODE.LOG").find("Upload denied. File " + dos_upper(std::string(name).substr(0, 8)) +
+        EXPECT_NE(t.dir.read("BBS/NODE.LOG").find("Upload denied. File " + upper(std::string(name).substr(0, 8)) +
                                                   " exists already."),
                   std::string::npos);
     }
