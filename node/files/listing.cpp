@@ -66,8 +66,6 @@ constexpr std::array<int, 8> kAnsiFg = {30, 34, 32, 36, 31, 35, 33, 37};
 
 bool more_on(const FileSession& n) { return n.call.user.flags & uf_more; }
 bool enhanced(const FileSession& n) { return n.call.user.flags & uf_enhanced; }
-bool with_ansi(const FileSession& n) { return n.call.user.flags & (uf_ansi_color | uf_ansi_mono); }
-bool ansi_color_caller(const FileSession& n) { return n.call.user.flags & uf_ansi_color; }
 
 void prompt_text(FileSession& n, const char* keyboard, const char* mouse) {
     out_color_str(n, file_color(n, kFileColorPrompt), n.call.mouse_mode ? mouse : keyboard);
@@ -95,7 +93,7 @@ bool key_waiting(FileSession& n) {
 }
 
 void clear_line(FileSession& n) {
-    if (with_ansi(n)) out_str(n, "\033[K");
+    if (ansi_any(n.call.user)) out_str(n, "\033[K");
 }
 
 // ---- drawing -------------------------------------------------------------------
@@ -222,7 +220,7 @@ void Viewer::run() {
     v_.backward = false;
     v_.first_back = true;
     cls(n_);
-    if (ansi_color_caller(n_)) out_str(n_, "\033[1m");
+    if (ansi_color(n_.call.user)) out_str(n_, "\033[1m");
     for (;;) {
         if (!test_cd(n_)) return;
         if (key_waiting(n_)) {
@@ -584,7 +582,7 @@ void list_area(FileSession& n, const std::string& listing) {
         return;
     }
     f.close();
-    if (!with_ansi(n)) {
+    if (!ansi_any(n.call.user)) {
         show(n, listing);
         return;
     }
