@@ -82,8 +82,6 @@ int caller_page(Session& n) {
     return answer;
 }
 
-bool ansi_caller(const Session& n) { return (n.call.user.flags & (uf_ansi_color | uf_ansi_mono)) != 0; }
-
 // Either side's character goes to both; a CR is followed by a LF.
 void echo(Session& n, int c) {
     out_char(n, c);
@@ -153,7 +151,7 @@ void chat(Session& n, int sysop_started) {
     }
     set_chat_mark(n, 0);
     const plat::Stopwatch watch;
-    const bool stayed = ansi_caller(n) ? split_screen_chat(n, watch) : line_chat(n);
+    const bool stayed = ansi_any(n.call.user) ? split_screen_chat(n, watch) : line_chat(n);
     if (!stayed) return;
     const int64_t secs = watch.secs();
     if (secs >= kRefundLeastSecs) adjust_time(n, kTimeAdd, static_cast<long>(secs));
