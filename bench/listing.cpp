@@ -15,7 +15,7 @@
 #include "node/files/listing_file.h"
 #include "node/files/search.h"
 #include "platform/file.h"
-#include "platform/line_device.h"
+#include "tests/support/sink_line.h"
 
 namespace {
 
@@ -33,53 +33,9 @@ std::string listing_text() {
     return s;
 }
 
-// A line with carrier that takes everything and types the caller's answers
-// once the node has sent `answer_after` bytes.
-class ScriptLine : public qv::plat::LineDevice {
-public:
-    long write(const uint8_t*, size_t n) override {
-        ++writes;
-        bytes += static_cast<int64_t>(n);
-        return static_cast<long>(n);
-    }
-    long read(uint8_t* data, size_t n) override {
-        if (bytes < answer_after || typed.empty() || n == 0) return 0;
-        data[0] = static_cast<uint8_t>(typed.front());
-        typed.erase(0, 1);
-        return 1;
-    }
-    qv::plat::ModemStatus status() override {
-        qv::plat::ModemStatus s;
-        s.dcd = true;
-        return s;
-    }
-    void set_dtr(bool) override {}
-    void set_rts(bool) override {}
-    void set_speed(long) override {}
-    bool drain(int64_t) override { return true; }
-    Waitable* writable() override { return &always_; }
-    bool ready_now() override { return bytes >= answer_after && !typed.empty(); }
-
-    void start(std::string keys, int64_t after) {
-        typed = std::move(keys);
-        answer_after = bytes + after;
-    }
-    int64_t writes = 0;
-    int64_t bytes = 0;
-
-private:
-    struct Always : qv::plat::Waitable {
-        bool wait_for_write() const override { return true; }
-        bool ready_now() override { return true; }
-    };
-    Always always_;
-    std::string typed;
-    int64_t answer_after = 0;
-};
-
 struct Setup {
     std::filesystem::path dir;
-    ScriptLine line;
+    qv::test::SinkLine line;
     std::unique_ptr<qv::Node> n = std::make_unique<qv::Node>();
     std::string text = listing_text();
 
@@ -125,7 +81,7 @@ BENCHMARK(BM_read_listing)->Unit(benchmark::kMillisecond);
 void BM_list_area(benchmark::State& state) {
     Setup s;
     for (auto _ : state) {
-        s.line.start("q", static_cast<int64_t>(s.text.size()));
+        s.line.type_after("q", static_cast<int64_t>(s.text.size()));
         qv::list_area(*s.n, "C:\\A1\\files.bbs");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.text.size()));
@@ -142,7 +98,7 @@ void BM_search_text(benchmark::State& state) {
     Setup s;
     for (auto _ : state) {
         qv::dumpRbuf(*s.n);
-        s.line.start("f0012345\r\r" + std::string(kEntries + 50, 'x'), 0);
+        s.line.type_after("f0012345\r\r" + std::string(kEntries + 50, 'x'), 0);
         qv::search_files(*s.n, 1);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.text.size()));

@@ -18,38 +18,13 @@
 #include "node/msgs/message_base.h"
 #include "node/msgs/reading.h"
 #include "platform/clock.h"
-#include "platform/line_device.h"
+#include "tests/support/sink_line.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr int kReadArea = 2000;  // messages of the area read
-
-// A line that takes everything and always has its carrier.
-class DiscardLine : public qv::plat::LineDevice {
-public:
-    long write(const uint8_t*, size_t n) override { return static_cast<long>(n); }
-    long read(uint8_t*, size_t) override { return 0; }
-    qv::plat::ModemStatus status() override {
-        qv::plat::ModemStatus s;
-        s.dcd = true;
-        return s;
-    }
-    void set_dtr(bool) override {}
-    void set_rts(bool) override {}
-    void set_speed(long) override {}
-    bool drain(int64_t) override { return true; }
-    Waitable* writable() override { return &writable_; }
-    bool ready_now() override { return false; }
-
-private:
-    struct Always : qv::plat::Waitable {
-        bool wait_for_write() const override { return true; }
-        bool ready_now() override { return true; }
-    };
-    Always writable_;
-};
 
 // A board of one area in a fresh directory, its message base open.
 class Board {
@@ -114,7 +89,7 @@ private:
         std::fclose(f);
     }
     qv::plat::ManualClock clock_{1767614400000};
-    DiscardLine line_;
+    qv::test::SinkLine line_;
     fs::path dir_;
 };
 

@@ -14,40 +14,9 @@
 #include "node/comm/terminal.h"
 #include "node/core/node.h"
 #include "platform/file.h"
-#include "platform/line_device.h"
+#include "tests/support/sink_line.h"
 
 namespace {
-
-// A line with carrier that takes everything at once and counts its writes.
-class DiscardLine : public qv::plat::LineDevice {
-public:
-    long write(const uint8_t*, size_t n) override {
-        ++writes;
-        bytes += n;
-        return static_cast<long>(n);
-    }
-    long read(uint8_t*, size_t) override { return 0; }
-    qv::plat::ModemStatus status() override {
-        qv::plat::ModemStatus s;
-        s.dcd = true;
-        return s;
-    }
-    void set_dtr(bool) override {}
-    void set_rts(bool) override {}
-    void set_speed(long) override {}
-    bool drain(int64_t) override { return true; }
-    Waitable* writable() override { return &writable_; }
-
-    int64_t writes = 0;
-    int64_t bytes = 0;
-
-private:
-    struct Always : qv::plat::Waitable {
-        bool wait_for_write() const override { return true; }
-        bool ready_now() override { return true; }
-    };
-    Always writable_;
-};
 
 constexpr size_t kFileSize = 1 << 20;
 
@@ -66,7 +35,7 @@ std::string screen_text() {
 
 struct Setup {
     std::filesystem::path dir;
-    DiscardLine line;
+    qv::test::SinkLine line;
     std::unique_ptr<qv::Node> n = std::make_unique<qv::Node>();
 
     explicit Setup(bool local_video) {

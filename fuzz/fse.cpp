@@ -24,7 +24,7 @@
 #include "node/msgs/editors.h"
 #include "node/msgs/message_base.h"
 #include "platform/clock.h"
-#include "platform/line_device.h"
+#include "tests/support/sink_line.h"
 
 namespace {
 
@@ -32,40 +32,6 @@ namespace fs = std::filesystem;
 
 constexpr int kWidth = 75;
 constexpr size_t kQuoteMax = 80;
-
-// A line that takes everything, gives what the caller typed and loses its
-// carrier once that is read.
-class FuzzLine : public qv::plat::LineDevice {
-public:
-    explicit FuzzLine(std::string typed) : typed_(std::move(typed)) {}
-    long write(const uint8_t*, size_t n) override { return static_cast<long>(n); }
-    long read(uint8_t* data, size_t n) override {
-        size_t k = std::min(n, typed_.size() - pos_);
-        std::memcpy(data, typed_.data() + pos_, k);
-        pos_ += k;
-        return static_cast<long>(k);
-    }
-    qv::plat::ModemStatus status() override {
-        qv::plat::ModemStatus s;
-        s.dcd = pos_ < typed_.size();
-        return s;
-    }
-    void set_dtr(bool) override {}
-    void set_rts(bool) override {}
-    void set_speed(long) override {}
-    bool drain(int64_t) override { return true; }
-    Waitable* writable() override { return &writable_; }
-    bool ready_now() override { return pos_ < typed_.size(); }
-
-private:
-    struct Always : qv::plat::Waitable {
-        bool wait_for_write() const override { return true; }
-        bool ready_now() override { return true; }
-    };
-    std::string typed_;
-    size_t pos_ = 0;
-    Always writable_;
-};
 
 const fs::path& work_dir() {
     static const fs::path dir = [] {
@@ -123,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& e : fs::directory_iterator(dir / "MSGS", ec))
         if (e.path().filename() != "MSGCTRL.DAT") fs::remove(e.path(), ec);
 
-    FuzzLine line(typed);
+    qv::test::SinkLine line(typed, qv::test::SinkLine::Carrier::until_read);
     auto n = std::make_unique<qv::Node>();
     n->exit_fn = [](int) { throw 0; };
     n->paths.map_drive('C', dir.string());

@@ -18,42 +18,9 @@
 #include "node/comm/terminal.h"
 #include "node/core/node.h"
 #include "platform/clock.h"
-#include "platform/line_device.h"
+#include "tests/support/sink_line.h"
 
 namespace {
-
-// A line with carrier that takes everything and gives what the caller typed.
-class FuzzLine : public qv::plat::LineDevice {
-public:
-    explicit FuzzLine(std::string typed) : typed_(std::move(typed)) {}
-    long write(const uint8_t*, size_t n) override { return static_cast<long>(n); }
-    long read(uint8_t* data, size_t n) override {
-        size_t k = std::min(n, typed_.size() - pos_);
-        std::memcpy(data, typed_.data() + pos_, k);
-        pos_ += k;
-        return static_cast<long>(k);
-    }
-    qv::plat::ModemStatus status() override {
-        qv::plat::ModemStatus s;
-        s.dcd = true;
-        return s;
-    }
-    void set_dtr(bool) override {}
-    void set_rts(bool) override {}
-    void set_speed(long) override {}
-    bool drain(int64_t) override { return true; }
-    Waitable* writable() override { return &writable_; }
-    bool ready_now() override { return pos_ < typed_.size(); }
-
-private:
-    struct Always : qv::plat::Waitable {
-        bool wait_for_write() const override { return true; }
-        bool ready_now() override { return true; }
-    };
-    std::string typed_;
-    size_t pos_ = 0;
-    Always writable_;
-};
 
 // Every region of every table on row (i % 25) + 1, columns from i.
 qv::MouseConfig busy_config() {
@@ -90,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     const uint8_t lines = data[0];
     const uint8_t mode = data[1];
-    FuzzLine line(std::string(reinterpret_cast<const char*>(data + 2), size - 2));
+    qv::test::SinkLine line(std::string(reinterpret_cast<const char*>(data + 2), size - 2), qv::test::SinkLine::Carrier::always);
     auto n = std::make_unique<qv::Node>();
     n->exit_fn = [](int) { throw 0; };
     n->port.open_device = [&line](qv::Terminal&, int) -> qv::plat::LineDevice* { return &line; };

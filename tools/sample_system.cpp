@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "formats/modem_defaults.h"
 #include "platform/clock.h"
 
 namespace qv::sample {
@@ -181,23 +182,7 @@ SystemConfig system_config(const Options& o, int node) {
     set_slot(c.subboard_term, "Conference");
     set_slot(c.msgarea_term, "Area");
     c.comm_port = 0;
-    c.init_baud = 19200;
-    c.max_init_tries = 3;
-    c.carrier_wait_secs = 30;
-    set_slot(c.answer_cmd, "ATA|");
-    set_slot(c.reset_cmd, "ATZ|");
-    set_slot(c.offhook_cmd, "ATH1|");
-    set_slot(c.onhook_cmd, "ATH0|");
-    c.response_delay_ms = 100;
-    set_slot(c.init_cmd, "ATZ|~ATE0V0Q0S0=0|");
-    set_slot(c.dial_cmd, "ATDT");
-    c.result_codes[rc_ok] = 0;
-    c.result_codes[rc_300] = 1;
-    c.result_codes[rc_error] = 4;
-    c.result_codes[rc_1200] = 5;
-    c.result_codes[rc_2400] = 10;
-    c.result_codes[rc_4800] = 11;
-    c.result_codes[rc_9600] = 12;
+    set_modem_defaults(c);
     c.new_user_level = kNewUserLevel;
     c.total_users = 1;  // the SysOp
     c.min_upload_space_k = 1024;

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "formats/node.h"
+#include "tests/support/pane.h"
 #include "tests/support/support.h"
 
 namespace qv::test {
@@ -22,51 +23,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kScreenWait = 8s;
-
-std::string run(const std::string& cmd, int* status = nullptr) {
-    std::string out;
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    while (size_t got = fread(buf, 1, sizeof buf, p)) out.append(buf, got);
-    const int st = pclose(p);
-    if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return out;
-}
-
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-// A tmux server of the test's own with one pane.
-class Pane {
-public:
-    explicit Pane(std::string socket) : socket_(std::move(socket)) {}
-    ~Pane() { run(tmux() + " kill-server"); }
-
-    bool start(const std::string& command) {
-        int st = -1;
-        run(tmux() + " new-session -d -s ns -x 80 -y 25 " + quoted(command), &st);
-        return st == 0;
-    }
-    std::string screen() { return run(tmux() + " capture-pane -p -t ns"); }
-    bool wait_for(const std::string& text) {
-        const auto until = std::chrono::steady_clock::now() + kScreenWait;
-        while (std::chrono::steady_clock::now() < until) {
-            if (screen().find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
-    void type(const std::string& text) { run(tmux() + " send-keys -t ns -l " + quoted(text)); }
-    void keys(const std::string& names) { run(tmux() + " send-keys -t ns " + names); }
-
-private:
-    std::string tmux() const { return "tmux -S " + quoted(socket_); }
-    std::string socket_;
-};
 
 NodeRecord record(const std::string& bytes, int index) {
     NodeRecord r{};

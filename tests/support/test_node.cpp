@@ -2,6 +2,7 @@
 // in a temporary directory mapped as drive C:.
 #include <gtest/gtest.h>
 
+#include "formats/modem_defaults.h"
 #include "node/comm/console.h"
 #include "node/comm/serial.h"
 #include "formats/message.h"
@@ -44,23 +45,11 @@ void system_defaults(SystemConfig& c) {
     set_slot(c.subboard_term, "Conference");
     set_slot(c.msgarea_term, "Area");
     c.comm_port = 0;
+    set_modem_defaults(c);
+    // The test line's modem needs no reset before its init, and the port
+    // starts at the speed of the tests' calls.
     c.init_baud = 2400;
-    c.max_init_tries = 3;
-    c.carrier_wait_secs = 30;
-    set_slot(c.answer_cmd, "ATA|");
-    set_slot(c.reset_cmd, "ATZ|");
-    set_slot(c.offhook_cmd, "ATH1|");
-    set_slot(c.onhook_cmd, "ATH0|");
-    c.response_delay_ms = 100;
     set_slot(c.init_cmd, "ATE0V0Q0S0=0|");
-    set_slot(c.dial_cmd, "ATDT");
-    c.result_codes[rc_ok] = 0;
-    c.result_codes[rc_300] = 1;
-    c.result_codes[rc_error] = 4;
-    c.result_codes[rc_1200] = 5;
-    c.result_codes[rc_2400] = 10;
-    c.result_codes[rc_4800] = 11;
-    c.result_codes[rc_9600] = 12;
     c.new_user_level = 10;
     set_slot(c.startup_dir, "C:\\BBS\\");
     set_slot(c.utils_dir, "C:\\BBS\\UTILS\\");
