@@ -20,10 +20,7 @@ namespace qv {
 namespace {
 
 constexpr int kColorNormal = 7;
-constexpr int kColorTitle = 11;
-constexpr int kColorBright = 15;
 constexpr int kColorError = 12;
-constexpr int kEnter = 13;
 
 constexpr std::string_view kPromptLevels =
     "Prompt Levels\n\r-------------\n\r1: Regular     (Full Screens displayed)\n\r"
