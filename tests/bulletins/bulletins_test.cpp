@@ -14,6 +14,7 @@
 #include "node/boards/menus.h"
 #include "node/comm/terminal.h"
 #include "tests/menus/menu_fixtures.h"
+#include "node/boards/board_session.h"
 #include "tests/support/support.h"
 
 namespace qv::test {
@@ -50,7 +51,7 @@ public:
 
     std::string node_log() const { return t.dir.read("BBS/NODE.LOG"); }
 
-    TestNode t;
+    TestBoard t;
 };
 
 size_t count_of(std::string_view text, std::string_view part) {

@@ -13,6 +13,7 @@
 #include "node/users/callback.h"
 #include "tests/chat/timed_line.h"
 #include "tests/modemctl/hayes_line.h"
+#include "node/users/session.h"
 #include "tests/support/support.h"
 
 namespace qv::test {
@@ -173,8 +174,8 @@ protected:
     }
 
     Modem modem;
-    TestNode t;
-    Node& n = t.n;
+    TestSession t;
+    Session& n = t.n;
     int64_t start = 0;
 };
 
@@ -217,7 +218,7 @@ TEST(CallbackFiles, TheDialStringFollowsTheMarksOfTheCodeFiles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dial);
         Modem line;
-        TestNode tn;
+        TestSession tn;
         put_on_port(tn, line, true);
         set_slot(tn.n.call.user.phone, "555-123-4567");
         set_slot(tn.n.call.user.password, "pw");
@@ -306,7 +307,7 @@ TEST(CallbackFiles, ANumberThatMayNotBeCalledShowsNoCall) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Modem line;
-        TestNode tn;
+        TestSession tn;
         put_on_port(tn, line, true);
         set_slot(tn.n.call.user.phone, c.phone);
         tn.dir.write("BBS/AREACODE.DAT", c.areas);
@@ -331,7 +332,7 @@ TEST(CallbackFiles, MissingCodeFilesStopTheVerifierWithAnError) {
     for (const Case c : {Case{"no AREACODE.DAT", false, true}, Case{"no EXCHANGE.DAT", true, false}}) {
         SCOPED_TRACE(c.what);
         Modem line;
-        TestNode tn;
+        TestSession tn;
         put_on_port(tn, line, true);
         set_slot(tn.n.call.user.phone, "555-123-4567");
         if (c.areas) tn.dir.write("BBS/AREACODE.DAT", "555\r\n");

@@ -12,6 +12,7 @@
 #include "node/core/node.h"
 #include "tests/chat/timed_line.h"
 #include "tests/support/support.h"
+#include "tests/support/test_node.h"
 
 namespace qv::test {
 

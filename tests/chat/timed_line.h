@@ -3,7 +3,7 @@
 // node's wait as a real event would (the line says it becomes ready then).
 //
 //   TimedLine<FakeLine> line;            // or TimedLine<HayesLine> for a modem
-//   put_on_port(t, line, true);          // the TestNode's port talks to it, carrier up
+//   put_on_port(t, line, true);          // the TestTerminal's port talks to it, carrier up
 //   line.at(kStart + 2000, [&] { t.press(27); });
 #pragma once
 #include <algorithm>
@@ -14,6 +14,7 @@
 
 #include "node/comm/serial.h"
 #include "platform/clock.h"
+#include "node/comm/comm.h"
 #include "tests/support/support.h"
 
 namespace qv::test {
@@ -67,9 +68,10 @@ private:
     std::vector<Act> acts_;
 };
 
-// Puts `line` on the TestNode's port in place of its plain fake line, with a
+// Puts `line` on the TestTerminal's port in place of its plain fake line, with a
 // caller on it (carrier up, connected) or nobody.
-inline void put_on_port(TestNode& t, FakeLine& line, bool caller) {
+template <class S>
+inline void put_on_port(TestCall<S>& t, FakeLine& line, bool caller) {
     close_port(t.n);
     t.n.port.device = nullptr;
     t.n.port.open_device = [&line](Terminal&, int) -> plat::LineDevice* { return &line; };

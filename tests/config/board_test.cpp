@@ -3,6 +3,7 @@
 // Message Bases (MSGCTRL.DAT with the areas' index files).
 #include "formats/menu.h"
 #include "formats/message.h"
+#include "platform/file.h"
 #include "tests/config/config_helpers.h"
 
 namespace qv::test {

@@ -6,6 +6,7 @@
 #include "formats/file_area.h"
 #include "formats/maint.h"
 #include "formats/protocol.h"
+#include "platform/file.h"
 #include "tests/config/config_helpers.h"
 
 namespace qv::test {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "formats/security.h"
+#include "platform/file.h"
 #include "tests/config/config_helpers.h"
 
 namespace qv::test {

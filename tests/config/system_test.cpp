@@ -3,6 +3,7 @@
 // Their layouts cell by cell, what each field stores, and when the files are
 // written.
 #include "formats/security.h"
+#include "platform/file.h"
 #include "tests/config/config_helpers.h"
 
 namespace qv::test {

@@ -10,6 +10,7 @@
 #include "formats/security.h"
 #include "node/users/limits.h"
 #include "platform/file.h"
+#include "node/users/session.h"
 #include "tests/support/support.h"
 
 namespace qv {
@@ -21,7 +22,7 @@ T val(T v) {
     return v;
 }
 
-using test::TestNode;
+using test::TestSession;
 
 constexpr int64_t kSec = 1000;
 
@@ -42,7 +43,7 @@ int64_t at(int year, int mon, int mday, int hour, int min, int sec = 0) {
     return static_cast<int64_t>(timegm(&tm)) * 1000;
 }
 
-std::string status_row(const Node& n) {
+std::string status_row(const Session& n) {
     std::string s;
     for (int col = 1; col <= Screen::kCols; ++col) s += static_cast<char>(n.screen.cell(col, 25).ch);
     return s;
@@ -61,7 +62,7 @@ protected:
                                 levels.size() * sizeof(SecurityLevel)));
     }
     CallTime& time() { return t.n.call.time; }
-    TestNode t;
+    TestSession t;
 };
 
 TEST_F(LimitsTest, CallerGetsTheHighestLevelNotAboveHis) {

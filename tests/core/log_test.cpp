@@ -15,6 +15,7 @@
 #include "platform/file.h"
 #include "tests/core/processes.h"
 #include "tests/support/support.h"
+#include "tests/support/test_node.h"
 
 namespace qv {
 namespace {

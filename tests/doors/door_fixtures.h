@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/door.h"
+#include "node/comm/comm.h"
 #include "tests/support/support.h"
 
 namespace qv::test {
@@ -23,13 +24,15 @@ inline DoorRecord door(const char* name, const char* path, const char* program, 
     return d;
 }
 
-inline void install_doors(TestNode& t, const std::vector<DoorRecord>& doors,
+template <class S>
+inline void install_doors(TestCall<S>& t, const std::vector<DoorRecord>& doors,
                           const std::string& rel = "BBS/DOORCTRL.DAT") {
     t.dir.write(rel, std::string(reinterpret_cast<const char*>(doors.data()), doors.size() * sizeof(DoorRecord)));
 }
 
 // A door program: a shell script at `rel`, made executable.
-inline void door_program(TestNode& t, const std::string& rel, const std::string& body) {
+template <class S>
+inline void door_program(TestCall<S>& t, const std::string& rel, const std::string& body) {
     t.dir.write(rel, "#!/bin/sh\n" + body);
     std::filesystem::permissions(t.dir.path(rel), std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add);

@@ -14,6 +14,7 @@
 #include "tests/doors/door_fixtures.h"
 #include "tests/menus/menu_fixtures.h"
 #include "tests/support/support.h"
+#include "tests/support/test_node.h"
 
 namespace qv::test {
 namespace {

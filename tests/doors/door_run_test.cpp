@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "tests/doors/door_fixtures.h"
 #include "tests/support/support.h"
+#include "tests/support/test_node.h"
 
 namespace qv::test {
 namespace {

@@ -10,6 +10,7 @@
 #include "node/core/node.h"
 #include "tests/doors/door_fixtures.h"
 #include "tests/support/support.h"
+#include "tests/support/test_node.h"
 
 namespace qv::test {
 namespace {

@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "tests/modemctl/hayes_line.h"
 #include "tests/support/support.h"
+#include "tests/support/test_node.h"
 
 namespace qv::test {
 namespace {

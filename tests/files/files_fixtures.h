@@ -16,6 +16,7 @@
 #include "node/core/node.h"
 #include "node/files/file_areas.h"
 #include "tests/support/support.h"
+#include "tests/support/test_node.h"
 
 namespace qv::test {
 
@@ -41,7 +42,8 @@ inline std::vector<FileArea> three_areas(bool locked_third = false) {
 }
 
 // Writes FILECTRL.DAT (and makes the area directories) and loads the table.
-inline void install_areas(TestNode& t, const std::vector<FileArea>& areas = three_areas()) {
+template <class S>
+inline void install_areas(TestCall<S>& t, const std::vector<FileArea>& areas = three_areas()) {
     t.dir.write("BBS/FILECTRL.DAT", records_bytes(areas));
     for (size_t i = 0; i < areas.size(); ++i) t.dir.make_dir("FILES/A" + std::to_string(i + 1));
     ASSERT_EQ(load_file_areas(t.n, 1), 1);
@@ -49,7 +51,8 @@ inline void install_areas(TestNode& t, const std::vector<FileArea>& areas = thre
 }
 
 // A caller who logged on now with an hour and 1000 kilobytes to go.
-inline void log_on(TestNode& t, int32_t secs = 3600, int16_t k_left = 1000) {
+template <class S>
+inline void log_on(TestCall<S>& t, int32_t secs = 3600, int16_t k_left = 1000) {
     t.n.call.logged_on = 1;
     t.n.call.time.logon_time = t.clock.now();
     t.n.call.time.time_allowed = secs;
@@ -75,7 +78,8 @@ inline ProtocolRecord protocol(char key, std::string_view name, int16_t max_file
 
 // The protocol table holds `p` and the caller has chosen it before, so that
 // Enter takes it.
-inline void install_protocol(TestNode& t, const ProtocolRecord& p) {
+template <class S>
+inline void install_protocol(TestCall<S>& t, const ProtocolRecord& p) {
     t.n.protocols.table = {p};
     t.n.protocols.not_configured = false;
     t.n.call.user.protocol_key = p.key;
@@ -83,14 +87,16 @@ inline void install_protocol(TestNode& t, const ProtocolRecord& p) {
 
 // The protocol driver: a shell script in the protocols directory.  It gets
 // the whole command line as $1 and the log's path as $DSZLOG.
-inline void install_driver(TestNode& t, std::string_view body) {
+template <class S>
+inline void install_driver(TestCall<S>& t, std::string_view body) {
     const std::string path = t.dir.path("BBS/PROTOCOL/FAKEDSZ.EXE");
     t.dir.write("BBS/PROTOCOL/FAKEDSZ.EXE", "#!/bin/sh\n" + std::string(body));
     ::chmod(path.c_str(), 0755);
 }
 
 // A tool of the utilities directory as a shell script (archivers, scanner).
-inline void install_tool(TestNode& t, std::string_view name, std::string_view body) {
+template <class S>
+inline void install_tool(TestCall<S>& t, std::string_view name, std::string_view body) {
     const std::string rel = "BBS/UTILS/" + std::string(name);
     t.dir.write(rel, "#!/bin/sh\n" + std::string(body));
     ::chmod(t.dir.path(rel).c_str(), 0755);

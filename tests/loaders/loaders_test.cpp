@@ -12,6 +12,7 @@
 #include "node/users/protocols.h"
 #include "platform/clock.h"
 #include "tests/support/support.h"
+#include "tests/support/test_node.h"
 
 namespace qv {
 namespace {

@@ -19,6 +19,7 @@
 #include "node/users/logon.h"
 #include "node/users/userfile.h"
 #include "tests/support/support.h"
+#include "tests/support/test_node.h"
 
 namespace qv::test {
 

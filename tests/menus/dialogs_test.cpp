@@ -19,7 +19,7 @@ namespace {
 using test::kTestStartMs;
 using test::menu_record;
 using test::set_flags;
-using test::TestNode;
+using test::TestBoard;
 using test::type_each;
 
 constexpr uint16_t kLevelBits = uf_level_lo | uf_level_hi;
@@ -51,7 +51,7 @@ TEST(ChoosePromptLevel, KeysAndFlags) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(test::visible(c.key) + " from " + std::to_string(c.before));
-        TestNode t;
+        TestBoard t;
         set_flags(t, c.before | uf_hotkeys | uf_more);
         t.type_at(kTestStartMs + 1000, c.key);
         choose_prompt_level(t.n);
@@ -62,7 +62,7 @@ TEST(ChoosePromptLevel, KeysAndFlags) {
 }
 
 TEST(ChoosePromptLevel, InTheMenusColors) {
-    TestNode t;
+    TestBoard t;
     set_flags(t, uf_ansi_color | uf_hotkeys);
     t.n.call.graphics = gfx_ansi_color;
     enter_menu(t.n, menu_record(test::kMainKeys));  // output 11, input 15
@@ -100,7 +100,7 @@ TEST(Setgraph, Choices) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestNode t;
+        TestBoard t;
         t.n.call.user.flags = c.before;
         t.n.call.graphics = c.graphics_before;
         t.n.term.cur_bright = 0;
@@ -126,7 +126,7 @@ TEST(Setgraph, Choices) {
 }
 
 TEST(Setgraph, MonoTurnsTheRemoteMouseOff) {
-    TestNode t;
+    TestBoard t;
     set_flags(t, uf_ansi_color | uf_mouse | uf_hotkeys);
     t.n.call.graphics = gfx_ansi_color;
     t.n.call.mouse_mode = 1;
@@ -143,7 +143,7 @@ TEST(Setgraph, MonoTurnsTheRemoteMouseOff) {
 }
 
 TEST(Setgraph, LineModeReadsAShortLine) {
-    TestNode t;
+    TestBoard t;
     t.type_at(kTestStartMs + 1000, "1\r");
     t.type_at(kTestStartMs + 2000, "1\r");  // the ANSI type question
     setgraph(t.n);
@@ -161,7 +161,7 @@ TEST(ConfirmLogoff, AsksWithEnterMeaningYes) {
     };
     for (const Case& c : {Case{"y", true}, Case{"\r", true}, Case{"n", false}, Case{"xn", false}}) {
         SCOPED_TRACE(test::visible(c.typed));
-        TestNode t;
+        TestBoard t;
         set_flags(t, uf_hotkeys);
         t.type("q");  // typed ahead: thrown away
         for (size_t i = 0; c.typed[i]; ++i)
@@ -172,7 +172,7 @@ TEST(ConfirmLogoff, AsksWithEnterMeaningYes) {
 }
 
 TEST(ConfirmLogoff, InTheBoardsOutputColor) {
-    TestNode t;
+    TestBoard t;
     set_flags(t, uf_ansi_color | uf_hotkeys);
     t.n.board().colors[color_output] = 10;
     t.type_at(kTestStartMs + 1000, "y");
@@ -188,7 +188,7 @@ TEST(ShowHelp, ScreensByNumberAndTheMousePrefix) {
     for (int mouse = 0; mouse <= 1; ++mouse) {
         for (int i = 0; i < 11; ++i) {
             SCOPED_TRACE(std::to_string(i) + (mouse ? " mouse" : ""));
-            TestNode t;
+            TestBoard t;
             t.n.call.mouse_mode = mouse;
             for (const char* nm : names) {
                 t.dir.write(std::string("BBS/HELP/") + nm + ".ASC", nm);
@@ -203,14 +203,14 @@ TEST(ShowHelp, ScreensByNumberAndTheMousePrefix) {
 
 TEST(ShowHelp, NumbersOutsideTheTableShowNothing) {
     for (int i : {-1, 11, 99}) {
-        TestNode t;
+        TestBoard t;
         show_help(t.n, i);
         t.expect_output("");
     }
 }
 
 TEST(ShowHelp, FromTheBoardsHelpsPath) {
-    TestNode t;
+    TestBoard t;
     t.dir.write("SUB/HELP/MAINH.ASC", "sub help");
     set_slot(t.n.board().helps_path, "C:\\SUB\\HELP\\");
     show_help(t.n, 0);
@@ -221,7 +221,7 @@ TEST(ShowHelp, FromTheBoardsHelpsPath) {
 
 TEST(CheckMarkedFiles, NothingMarkedClosesTheAreasAndLeaves) {
     for (int mode : {0, 1}) {
-        TestNode t;
+        TestBoard t;
         t.dir.write("BBS/FILECTRL.DAT", "");
         ASSERT_TRUE(open_file_areas(t.n));
         EXPECT_TRUE(check_marked_files(t.n, mode));
@@ -233,7 +233,7 @@ TEST(CheckMarkedFiles, NothingMarkedClosesTheAreasAndLeaves) {
 // ---- logoff -----------------------------------------------------------------------------
 
 TEST(Logoff, GoodbyeScreenOfTheMainBoardThenHangUp) {
-    TestNode t;
+    TestBoard t;
     t.dir.write("BBS/SCREENS/GOODBYE.ASC", "main bye");
     t.dir.write("SUB/SCREENS/GOODBYE.ASC", "sub bye");
     set_slot(t.n.board().screens_path, "C:\\SUB\\SCREENS\\");  // inside a sub-board
@@ -243,14 +243,14 @@ TEST(Logoff, GoodbyeScreenOfTheMainBoardThenHangUp) {
 }
 
 TEST(Logoff, WithoutAGoodbyeScreen) {
-    TestNode t;
+    TestBoard t;
     logoff(t.n);
     t.expect_output("\f");
     EXPECT_EQ(t.n.call.connected, 0);
 }
 
 TEST(Logoff, LocalModeEndsTheCallOnly) {
-    TestNode t({.local_call = true});
+    TestBoard t({.local_call = true});
     t.n.call.local_mode = 1;
     t.dir.write("BBS/SCREENS/GOODBYE.ASC", "bye");
     out_str(t.n, "on the screen");

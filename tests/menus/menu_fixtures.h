@@ -9,6 +9,7 @@
 
 #include "formats/menu.h"
 #include "node/boards/menus.h"
+#include "node/boards/board_session.h"
 #include "tests/support/support.h"
 
 namespace qv::test {
@@ -49,28 +50,32 @@ inline std::string menus_bytes(const MenuSet& m) {
 
 // Writes MENUS.DAT into the board's startup path and loads it, beside a
 // FILECTRL.DAT without areas so that the files menu opens.
-inline void install_menus(TestNode& t, const MenuSet& m = default_menus()) {
+template <class S>
+inline void install_menus(TestCall<S>& t, const MenuSet& m = default_menus()) {
     t.dir.write("BBS/MENUS.DAT", menus_bytes(m));
     if (!t.dir.exists("BBS/FILECTRL.DAT")) t.dir.write("BBS/FILECTRL.DAT", "");
     ASSERT_TRUE(load_menus(t.n));
 }
 
 // The three menu screens in plain ASCII.
-inline void install_screens(TestNode& t) {
+template <class S>
+inline void install_screens(TestCall<S>& t) {
     t.dir.write("BBS/MENUS/MAINM.ASC", "main");
     t.dir.write("BBS/MENUS/MSGM.ASC", "msgs");
     t.dir.write("BBS/MENUS/FILEM.ASC", "file");
     t.dir.write("BBS/SCREENS/GOODBYE.ASC", "bye");
 }
 
-inline void set_flags(TestNode& t, uint16_t set, uint16_t clear = 0) {
+template <class S>
+inline void set_flags(TestCall<S>& t, uint16_t set, uint16_t clear = 0) {
     t.n.call.user.flags = static_cast<uint16_t>((t.n.call.user.flags & ~clear) | set);
 }
 
 // What the caller types, one entry a second after the other, so that each
 // comes after the prompt that reads it (the menus empty the receive buffer
 // after every choice).
-inline void type_each(TestNode& t, std::initializer_list<std::string_view> entries,
+template <class S>
+inline void type_each(TestCall<S>& t, std::initializer_list<std::string_view> entries,
                       int64_t step_ms = 1000) {
     int64_t at = t.clock.now_ms();
     for (std::string_view e : entries) {

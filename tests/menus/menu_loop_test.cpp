@@ -10,6 +10,7 @@
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
 #include "tests/menus/menu_fixtures.h"
+#include "tests/support/test_node.h"
 
 namespace qv {
 namespace {
@@ -20,6 +21,7 @@ using test::install_screens;
 using test::kTestStartMs;
 using test::MenuSet;
 using test::set_flags;
+using test::TestBoard;
 using test::TestNode;
 using test::type_each;
 
@@ -34,7 +36,7 @@ std::string file_prompt(const char* echo) { return std::string("\ffile\r\nComman
 const std::string kLogoff = "\fLog off system (Enter)=yes? Y\r\fbye";
 
 struct MenuTest : ::testing::Test {
-    TestNode t;
+    TestBoard t;
     void SetUp() override {
         install_menus(t);
         install_screens(t);
@@ -93,7 +95,7 @@ TEST_F(MenuTest, LeavingTheMessageAndFilesMenus) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestNode tn;
+        TestBoard tn;
         install_menus(tn);
         install_screens(tn);
         type_each(tn, {c.typed});
@@ -107,7 +109,7 @@ TEST_F(MenuTest, LeavingTheMessageAndFilesMenus) {
 }
 
 TEST(MenuLoop, CommandsAboveTheCallersLevelAreIgnored) {
-    TestNode t;
+    TestBoard t;
     MenuSet m = default_menus();
     m[menu_main].key_security[12] = 50;  // Expert modes
     m[menu_main].key_security[5] = 50;   // Files Menu, also as a pending command
@@ -121,7 +123,7 @@ TEST(MenuLoop, CommandsAboveTheCallersLevelAreIgnored) {
 }
 
 TEST(MenuLoop, ALevelAtTheSecurityRunsTheCommand) {
-    TestNode t;
+    TestBoard t;
     MenuSet m = default_menus();
     m[menu_main].key_security[6] = 65535;  // unsigned: no caller is below it but 65535
     install_menus(t, m);
@@ -180,7 +182,16 @@ TEST_F(MenuTest, ScriptMenuReturnsToTheMenu) {
 // mainmenu.osl, whose setgraph is the menus' own question.  From the
 // choice on the caller has ANSI color: the type question, the menu again
 // and the log-off question come in color.
-TEST_F(MenuTest, ScriptMenuChangesTheGraphicsMode) {
+// The whole node, whose hook runs the script.
+struct ScriptMenuTest : ::testing::Test {
+    TestNode t;
+    void SetUp() override {
+        install_menus(t);
+        install_screens(t);
+    }
+};
+
+TEST_F(ScriptMenuTest, ScriptMenuChangesTheGraphicsMode) {
     t.dir.write("BBS/SCRIPTS/mainmenu.osl", "main()\r\n{\r\n  setgraph();\r\n}\r\n");
     type_each(t, {"s\r", "1\r", "1\r", "g\r", "y\r"});
     main_menu(t.n);
@@ -256,7 +267,7 @@ TEST_F(MenuTest, LostCallerEndsEveryMenu) {
 // A /L call: logging off ends the call, so the carrier test ends the main
 // menu behind the message menu.
 TEST(MenuLoop, LocalCallLogsOffFromTheMessageMenu) {
-    TestNode t({.local_call = true});
+    TestBoard t({.local_call = true});
     t.n.call.local_mode = 1;
     install_menus(t);
     install_screens(t);

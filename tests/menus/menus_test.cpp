@@ -22,7 +22,7 @@ using test::kTestStartMs;
 using test::menu_record;
 using test::MenuSet;
 using test::set_flags;
-using test::TestNode;
+using test::TestBoard;
 using test::type_each;
 
 constexpr uint16_t kRegular = 0;
@@ -38,7 +38,7 @@ constexpr const char* kReset = "\033[0m\033[0;37;40m";
 // ---- load_menus -------------------------------------------------------------
 
 TEST(LoadMenus, ReadsTheThreeRecordsAndPublishesTheBulletinSecurity) {
-    TestNode t;
+    TestBoard t;
     MenuSet m = default_menus();
     m[menu_main].key_security[1] = 33;
     t.dir.write("BBS/MENUS.DAT", test::menus_bytes(m));
@@ -55,7 +55,7 @@ TEST(LoadMenus, MissingOrEmptyFileIsLoggedWithItsPath) {
     };
     for (const Case& c : {Case{"missing", false}, Case{"empty", true}}) {
         SCOPED_TRACE(c.name);
-        TestNode t;
+        TestBoard t;
         if (c.write) t.dir.write("BBS/MENUS.DAT", "");
         EXPECT_FALSE(load_menus(t.n));
         EXPECT_FALSE(t.n.menus.loaded);
@@ -65,7 +65,7 @@ TEST(LoadMenus, MissingOrEmptyFileIsLoggedWithItsPath) {
 }
 
 TEST(LoadMenus, AFailedLoadKeepsTheMenusOfBefore) {
-    TestNode t;
+    TestBoard t;
     install_menus(t);
     t.dir.write("BBS/MENUS.DAT", "");
     EXPECT_FALSE(load_menus(t.n));
@@ -75,7 +75,7 @@ TEST(LoadMenus, AFailedLoadKeepsTheMenusOfBefore) {
 // A short file keeps what it holds; the rest of the records is zero, so the
 // missing menus have no keys and no commands.
 TEST(LoadMenus, TruncatedFileHasItsMissingTailZero) {
-    TestNode t;
+    TestBoard t;
     const MenuSet m = default_menus();
     const std::string bytes = test::menus_bytes(m);
     const size_t cut = sizeof(MenuRecord) + 60;  // the message menu's keys and a few securities
@@ -101,7 +101,7 @@ TEST(LoadMenus, SlotsWithoutTheirNulStayInsideTheRecord) {
     };
     for (const Case& c : {Case{999, kMenuSlots}, Case{-5, 0}, Case{50, 50}}) {
         SCOPED_TRACE(c.key_count);
-        TestNode t;
+        TestBoard t;
         set_flags(t, kSemiExpert);
         MenuSet m = default_menus();
         MenuRecord& r = m[menu_main];
@@ -138,7 +138,7 @@ struct PromptCase {
 void check_prompts(std::initializer_list<PromptCase> cases, Graphics g = gfx_ascii) {
     for (const PromptCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TestNode t;
+        TestBoard t;
         t.n.call.graphics = g;
         set_flags(t, c.flags);
         t.n.term.cur_bright = 0;
@@ -184,7 +184,7 @@ TEST(DrawPrompt, TimeLeftAndAreaNames) {
         {"no message area while the base is closed", "[#]", kRegular, 1, "[]"},
         {"no sub-board word on the Main board", "[%]", kRegular, 1, "[]"},
     });
-    TestNode t;
+    TestBoard t;
     enter_menu(t.n, menu_record(kMainKeys));
     t.n.msgs.open = true;
     t.n.term.cur_msg_area_name = "General";
@@ -209,7 +209,7 @@ TEST(DrawPrompt, ColorCodes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c[0]);
-        TestNode t;
+        TestBoard t;
         t.n.call.graphics = gfx_ansi_color;
         set_flags(t, uf_ansi_color);
         enter_menu(t.n, menu_record(kMainKeys));
@@ -220,7 +220,7 @@ TEST(DrawPrompt, ColorCodes) {
 
 TEST(DrawPrompt, NoColorsWithoutAnsiColor) {
     for (uint16_t flags : {uint16_t{uf_ansi_mono}, uint16_t{0}}) {
-        TestNode t;
+        TestBoard t;
         set_flags(t, flags);
         enter_menu(t.n, menu_record(kMainKeys));
         draw_prompt(t.n, "!15Command!01?");
@@ -229,7 +229,7 @@ TEST(DrawPrompt, NoColorsWithoutAnsiColor) {
 }
 
 TEST(DrawPrompt, NothingInRemoteMouseMode) {
-    TestNode t;
+    TestBoard t;
     set_flags(t, uf_ansi_color | uf_hotkeys);
     t.n.call.mouse_mode = 1;
     enter_menu(t.n, menu_record(kMainKeys));
@@ -250,7 +250,7 @@ MenuRecord main_with_gaps() {
 }
 
 TEST(MenuPrompt, HotKeysIgnoreKeysThatSelectNothing) {
-    TestNode t;
+    TestBoard t;
     set_flags(t, uf_hotkeys);
     type_each(t, {"\x01", "e", "q", "?"});
     EXPECT_EQ(menu_prompt(t.n, main_with_gaps(), "MAINM"), 0);
@@ -275,7 +275,7 @@ TEST(MenuPrompt, LineModeGivesNoChoiceForKeysThatSelectNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(test::visible(c.typed));
-        TestNode t;
+        TestBoard t;
         t.type_at(kTestStartMs + 1000, c.typed);
         EXPECT_EQ(menu_prompt(t.n, main_with_gaps(), "MAINM"), c.result);
         t.expect_output(std::string("\f\r\nCommand?") + c.echo);
@@ -294,7 +294,7 @@ TEST(MenuPrompt, ScreenInRegularLevelOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
-        TestNode t;
+        TestBoard t;
         set_flags(t, c.level | uf_hotkeys);
         t.dir.write("BBS/MENUS/MAINM.ASC", "main");
         type_each(t, {"g"});
@@ -304,7 +304,7 @@ TEST(MenuPrompt, ScreenInRegularLevelOnly) {
 }
 
 TEST(MenuPrompt, EnteringAMenuTakesItsColorsAndIndent) {
-    TestNode t;
+    TestBoard t;
     t.n.call.graphics = gfx_ansi_mono;
     MenuRecord r = menu_record(kMainKeys);
     r.menu_output_color = 13;
@@ -320,10 +320,10 @@ TEST(MenuPrompt, EnteringAMenuTakesItsColorsAndIndent) {
 }
 
 // A slow line: the screen takes a while, so a key can come in the middle.
-void slow_line(TestNode& t, size_t bytes_per_10ms) { t.line.set_write_limit(bytes_per_10ms, 10); }
+void slow_line(TestBoard& t, size_t bytes_per_10ms) { t.line.set_write_limit(bytes_per_10ms, 10); }
 
 TEST(MenuPrompt, HotKeyCutsTheScreenShort) {
-    TestNode t;
+    TestBoard t;
     slow_line(t, 100);
     set_flags(t, uf_hotkeys);
     const std::string body(20000, 'm');
@@ -339,7 +339,7 @@ TEST(MenuPrompt, HotKeyCutsTheScreenShort) {
 }
 
 TEST(MenuPrompt, KeysDuringTheScreenThatSelectNothingLetItEnd) {
-    TestNode t;
+    TestBoard t;
     slow_line(t, 100);
     set_flags(t, uf_hotkeys);
     const std::string body(3000, 'm');
@@ -352,7 +352,7 @@ TEST(MenuPrompt, KeysDuringTheScreenThatSelectNothingLetItEnd) {
 }
 
 TEST(MenuPrompt, HotKeyWhileThePromptIsLeaving) {
-    TestNode t;
+    TestBoard t;
     slow_line(t, 1);
     set_flags(t, uf_hotkeys | kExpert);
     t.type_at(kTestStartMs + 60, "g");
@@ -368,7 +368,7 @@ TEST(MenuPrompt, HotKeyWhileThePromptIsLeaving) {
 }
 
 TEST(MenuPrompt, WithoutHotKeysTheLineWaitsForThePrompt) {
-    TestNode t;
+    TestBoard t;
     slow_line(t, 1);
     set_flags(t, kExpert);
     t.type_at(kTestStartMs + 60, "g\r");
@@ -389,7 +389,7 @@ TEST(MenuPrompt, ReloadSelectsTheSubBoardThenTheDoorMenu) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.saved_board);
-        TestNode t;
+        TestBoard t;
         t.n.call.reload = 1;
         t.n.call.cur_subboard = c.saved_board;
         for (int want : c.choices) EXPECT_EQ(menu_prompt(t.n, menu_record(kMainKeys), "MAINM"), want);
@@ -403,13 +403,13 @@ TEST(MenuPrompt, ReloadSelectsTheSubBoardThenTheDoorMenu) {
 
 TEST(MenuPrompt, LostCaller) {
     {
-        TestNode t;
+        TestBoard t;
         t.line.set_carrier(false);
         EXPECT_EQ(menu_prompt(t.n, menu_record(kMainKeys), "MAINM"), -1);
         t.expect_output("");
     }
     {
-        TestNode t;
+        TestBoard t;
         set_flags(t, uf_hotkeys);
         t.line.hang_up_at(kTestStartMs + 5000);
         EXPECT_EQ(menu_prompt(t.n, menu_record(kMainKeys), "MAINM"), kKeyLost);

@@ -5,7 +5,7 @@
 // does.  Every write is kept with its clock time.
 //
 //   HayesLine modem;
-//   attach(t, modem);                 // the TestNode's port now talks to it
+//   attach(t, modem);                 // the TestTerminal's port now talks to it
 //   modem.answer("ATZ", {{"0\r"}});
 //   modem.answer("ATA", {{"12\r", 3000, true}});   // carrier and CONNECT 9600 after 3 s
 #pragma once
@@ -17,6 +17,7 @@
 
 #include "node/comm/serial.h"
 #include "platform/clock.h"
+#include "node/comm/comm.h"
 #include "tests/support/support.h"
 
 namespace qv::test {
@@ -107,9 +108,10 @@ private:
     int64_t carrier_at_ = -1;
 };
 
-// Puts `modem` on the TestNode's port in place of its plain fake line: the
+// Puts `modem` on the TestTerminal's port in place of its plain fake line: the
 // port is opened again at 2400 and nobody is on the line yet.
-inline void attach(TestNode& t, HayesLine& modem) {
+template <class S>
+inline void attach(TestCall<S>& t, HayesLine& modem) {
     close_port(t.n);
     t.n.port.device = nullptr;
     t.n.port.open_device = [&modem](Terminal&, int) -> plat::LineDevice* { return &modem; };

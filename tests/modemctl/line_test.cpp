@@ -51,7 +51,7 @@ TEST(InitFailure, ModemFailureStopsTheNode) {
     const Case cases[] = {{"the error code", "4\r"}, {"time-outs", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        TestNode t;
+        TestTerminal t;
         HayesLine modem;
         attach(t, modem);
         if (*c.reply) modem.answer(kInit, {{c.reply}});

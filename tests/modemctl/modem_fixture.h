@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/modemctl/hayes_line.h"
+#include "node/comm/comm.h"
 #include "tests/support/support.h"
 
 namespace qv::test {
@@ -29,7 +30,7 @@ protected:
     }
     bool screen_has(const std::string& text) { return screen_text().find(text) != std::string::npos; }
 
-    TestNode t;
+    TestTerminal t;
     HayesLine modem;
 };
 

@@ -23,6 +23,7 @@
 #include "platform/clock.h"
 #include "platform/hostcfg.h"
 #include "platform/modem_cable.h"
+#include "node/comm/comm.h"
 #include "tests/support/support.h"
 
 namespace qv::test {
@@ -141,7 +142,7 @@ protected:
         }
     }
 
-    TestNode t;
+    TestTerminal t;
     std::string dir_;
     plat::HostConfig host_;
     int tcp_port_ = 0;

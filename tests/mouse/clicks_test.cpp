@@ -23,7 +23,7 @@ namespace {
 constexpr std::string_view kCls = "\033[2J";
 
 struct MouseTest : ::testing::Test {
-    TestNode t;
+    TestBoard t;
     void SetUp() override {
         install_menus(t);
         install_screens(t);
@@ -125,7 +125,7 @@ TEST(ListClick, ItemsQuitAndNothing) {
     for (ClickList l : lists) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + " on list " + std::to_string(static_cast<int>(l)));
-            TestNode t;
+            TestBoard t;
             mouse_caller(t);
             MouseConfig cfg{};
             fill_table(table_of(cfg, l), kListRegions);
@@ -143,7 +143,7 @@ TEST(ListClick, ItemsQuitAndNothing) {
 }
 
 TEST(ListClick, ALostCallerQuits) {
-    TestNode t;
+    TestBoard t;
     mouse_caller(t);
     install_mousecfg(t);
     t.line.set_carrier(false);
@@ -173,7 +173,7 @@ TEST(ChoiceClick, TheColumnOfTheClickChoosesTheLetter) {
     const Case cases[] = {{8, 'N'}, {14, 'N'}, {15, 0}, {18, 'F'}, {42, 'R'}, {43, 0}, {1, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.col);
-        TestNode t;
+        TestBoard t;
         mouse_caller(t);
         t.type(left(c.col, 20));  // the row is not looked at
         ASSERT_EQ(get_key(t.n), kKeyMouse);
@@ -181,7 +181,7 @@ TEST(ChoiceClick, TheColumnOfTheClickChoosesTheLetter) {
         EXPECT_EQ(choice_click(t.n, buttons, "NFR"), c.letter);
     }
     // After an unreadable report no button holds the click.
-    TestNode t;
+    TestBoard t;
     mouse_caller(t);
     t.type("\x0b[\x01\x09\x00");
     ASSERT_EQ(get_key(t.n), kKeyMouse);
@@ -199,7 +199,7 @@ TEST_F(MouseTest, TheAnsiTypeByClick) {
     const Case cases[] = {{"", 29, 1}, {"", 40, 2}, {left(34, 20), 43, 3}, {left(48, 20), 47, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.col);
-        TestNode tn;
+        TestBoard tn;
         mouse_caller(tn);
         tn.dir.write("BBS/SCREENS/ANSITYPE.ASC", "types");
         if (c.first.empty())
@@ -240,7 +240,7 @@ TEST(Setgraph, ARowChoosesTheMode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TestNode t;
+        TestBoard t;
         mouse_caller(t);
         type_each(t, {c.typed, left(29, 20)});  // then type 1 at the ANSI type question
         setgraph(t.n);
@@ -259,7 +259,7 @@ TEST(Setgraph, ARowChoosesTheMode) {
 // MONO turns the mouse off: from then on a caller's 11 is an ordinary key, and
 // setgraph reads the typed choice again.
 TEST(Setgraph, AfterMonoAnElevenIsAKey) {
-    TestNode t;
+    TestBoard t;
     mouse_caller(t);
     type_each(t, {left(3, 5)});
     setgraph(t.n);
@@ -353,7 +353,7 @@ TEST_F(BoardRegions, ABoardWithoutOneHasNoMouse) {
 
 // A short file keeps the regions it holds; an empty one is none.
 TEST(Mousecfg, ShortAndEmptyFiles) {
-    TestNode t;
+    TestBoard t;
     const std::string whole = config_bytes(sample_config());
     t.dir.write("BBS/MOUSECFG.DAT", whole.substr(0, 96));  // the main menu and one file-menu region
     EXPECT_TRUE(read_mousecfg(t.n));

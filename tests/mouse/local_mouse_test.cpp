@@ -182,14 +182,14 @@ std::string sgr_click(int button, int col, int row) {
 }
 
 TEST(LocalMouseHeadless, ThereIsNone) {
-    TestNode t;
+    TestTerminal t;
     EXPECT_EQ(local_mouse_init(t.n), 0);
     EXPECT_FALSE(local_mouse_click(t.n));
 }
 
 struct LocalMouse : ::testing::Test {
     Terminal term;
-    TestNode t{TestNodeOptions{.local_call = true}};
+    TestTerminal t{TestNodeOptions{.local_call = true}};
     void SetUp() override {
         ASSERT_TRUE(term.ok);
         ASSERT_TRUE(console_open_on(t.n, term.slave, term.slave));

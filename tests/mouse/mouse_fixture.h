@@ -8,6 +8,7 @@
 #include "formats/mouse.h"
 #include "formats/user.h"
 #include "node/comm/mouse.h"
+#include "node/comm/comm.h"
 #include "tests/support/support.h"
 
 namespace qv::test {
@@ -25,7 +26,8 @@ inline std::string right(int col, int row) { return click(2, col, row); }
 
 // A caller in mouse mode as the mouse test leaves him: ANSI without color (no
 // color codes in what he receives), hot keys, page prompts, 25 lines.
-inline void mouse_caller(TestNode& t) {
+template <class S>
+inline void mouse_caller(TestCall<S>& t) {
     t.n.call.user.flags = uf_ansi_mono | uf_hotkeys | uf_more | uf_mouse;
     t.n.call.graphics = gfx_ansi_mono;
     t.n.call.user.screen_lines = 25;
@@ -61,7 +63,8 @@ inline std::string config_bytes(const MouseConfig& c) {
 }
 
 // Writes MOUSECFG.DAT into the Main board's startup path and loads it.
-inline void install_mousecfg(TestNode& t, const MouseConfig& c = sample_config()) {
+template <class S>
+inline void install_mousecfg(TestCall<S>& t, const MouseConfig& c = sample_config()) {
     t.dir.write("BBS/MOUSECFG.DAT", config_bytes(c));
     ASSERT_TRUE(read_mousecfg(t.n));
 }

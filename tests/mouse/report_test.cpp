@@ -11,6 +11,7 @@
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
 #include "node/users/limits.h"
+#include "node/users/session.h"
 #include "tests/mouse/mouse_fixture.h"
 
 namespace qv::test {
@@ -20,7 +21,7 @@ constexpr int64_t kSec = 1000;
 
 // The report after its lead-in, read as a menu reads it: get_key gives the
 // lead-in, read_mouse_report the rest.
-int read_after_key(TestNode& t) {
+int read_after_key(TestSession& t) {
     EXPECT_EQ(get_key(t.n), kKeyMouse);
     return read_mouse_report(t.n);
 }
@@ -49,7 +50,7 @@ TEST(ClickReport, PositionsAndTheirChecks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TestNode t;
+        TestSession t;
         mouse_caller(t);
         t.n.mouse.click_button = 9;  // a click before, forgotten by an unreadable report
         t.type(std::string(1, kLeadIn) + c.report);
@@ -73,7 +74,7 @@ TEST(ClickReport, RowsOfShortScreens) {
                           {0, 10, true}, {0, 11, false}, {5, 10, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.lines) + " lines, row " + std::to_string(c.row));
-        TestNode t;
+        TestSession t;
         mouse_caller(t);
         t.n.call.user.screen_lines = c.lines;
         t.type(left(1, c.row));
@@ -84,7 +85,7 @@ TEST(ClickReport, RowsOfShortScreens) {
 // What comes after a report is thrown away with it; after a report that does
 // not start with "[" the rest stays (only that byte was taken).
 TEST(ClickReport, TheReceiveBufferAfterAReport) {
-    TestNode t;
+    TestSession t;
     mouse_caller(t);
     t.type(left(3, 4) + "xyz");
     EXPECT_EQ(read_after_key(t), 1);
@@ -98,7 +99,7 @@ TEST(ClickReport, TheReceiveBufferAfterAReport) {
 
 // The report is read as its bytes come, within five seconds of the lead-in.
 TEST(ClickReport, SplitAcrossReads) {
-    TestNode t;
+    TestSession t;
     mouse_caller(t);
     const int64_t start = t.clock.now_ms();
     t.type("\x0b[");
@@ -117,7 +118,7 @@ TEST(ClickReport, TruncatedReports) {
     const char* heads[] = {"\x0b", "\x0b[", "\x0b[\x01", "\x0b[\x01\x05"};
     for (const char* head : heads) {
         SCOPED_TRACE(visible(head));
-        TestNode t;
+        TestSession t;
         mouse_caller(t);
         const int64_t start = t.clock.now_ms();
         t.type(head);
@@ -133,7 +134,7 @@ TEST(ClickReport, TruncatedReports) {
 
 // A caller lost in the middle of a report ends the read at once.
 TEST(ClickReport, ACallerLostInTheMiddle) {
-    TestNode t;
+    TestSession t;
     mouse_caller(t);
     const int64_t start = t.clock.now_ms();
     t.type("\x0b[\x01");
@@ -145,7 +146,7 @@ TEST(ClickReport, ACallerLostInTheMiddle) {
 
 // The click of the SysOp's mouse needs no reading.
 TEST(ClickReport, TheSysOpsClickIsTakenAtOnce) {
-    TestNode t;
+    TestSession t;
     t.n.mouse.click_button = 2;
     t.n.mouse.click_col = 38;
     t.n.mouse.click_row = 2;
@@ -164,7 +165,7 @@ TEST(ClickReport, TheSysOpsClickIsTakenAtOnce) {
 // Outside mouse mode a caller's 11 is a key like any other: hot keys take it
 // (and throw the rest away), a line stores it.
 TEST(LeadIn, OutsideMouseModeItIsAnOrdinaryByte) {
-    TestNode t;
+    TestSession t;
     t.n.call.user.flags = uf_hotkeys;
     t.type(left(5, 2));
     EXPECT_EQ(get_key(t.n), kLeadIn);
@@ -182,7 +183,7 @@ TEST(LeadIn, OutsideMouseModeItIsAnOrdinaryByte) {
 }
 
 TEST(LeadIn, InMouseModeItLeadsAReport) {
-    TestNode t;
+    TestSession t;
     mouse_caller(t);
     t.n.call.user.flags &= static_cast<uint16_t>(~uf_hotkeys);
     // A line: what was typed is given up, CR LF echoed, the click read.
@@ -209,7 +210,7 @@ TEST(LeadIn, PollKeyGivesStopAndPause) {
                           {std::string("\x0bX\x01\x01\x01"), 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(visible(c.report));
-        TestNode t;
+        TestSession t;
         mouse_caller(t);
         t.type(c.report);
         t.flush();
@@ -223,7 +224,7 @@ TEST(LeadIn, PollKeyGivesStopAndPause) {
 TEST(LeadIn, TheAutoLogoffCountdown) {
     for (int mouse = 0; mouse <= 1; ++mouse) {
         SCOPED_TRACE(mouse ? "mouse mode" : "no mouse");
-        TestNode t;
+        TestSession t;
         t.n.call.mouse_mode = static_cast<int16_t>(mouse);
         t.type_at(t.clock.now_ms() + 1500, left(5, 5));
         auto_logoff(t.n);
@@ -253,7 +254,7 @@ TEST(YesNo, TheButtonsAnswer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(visible(c.typed) + (c.ask_yes ? " ask_yes" : " ask_no"));
-        TestNode t;
+        TestSession t;
         mouse_caller(t);
         t.type(c.typed);
         EXPECT_EQ(c.ask_yes ? ask_yes(t.n, 0) : ask_no(t.n, 0), c.answer);
@@ -263,7 +264,7 @@ TEST(YesNo, TheButtonsAnswer) {
 
 // Without mouse mode a caller's 11 is a key ask_yes does not know: it asks on.
 TEST(YesNo, WithoutMouseModeAnElevenIsIgnored) {
-    TestNode t;
+    TestSession t;
     t.n.call.user.flags = uf_hotkeys;
     t.type("\x0b");
     t.type_at(t.clock.now_ms() + kSec, "n");

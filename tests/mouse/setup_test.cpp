@@ -28,7 +28,7 @@ const std::string kEnabled = "\r\nMouse support enabled." + std::string(kCls);
 // A caller with ANSI (no colors) who does not use the mouse yet, on a board
 // that has a MOUSECFG.DAT.
 struct MouseSetup : ::testing::Test {
-    TestNode t;
+    TestBoard t;
     void SetUp() override {
         install_mousecfg(t);
         t.n.call.user.flags = uf_ansi_mono | uf_level_lo;  // Expert prompts, no hot keys
@@ -84,7 +84,7 @@ TEST_F(MouseSetup, AAborts) {
     const char* aborts[] = {"A", "a"};
     for (const char* a : aborts) {
         SCOPED_TRACE(a);
-        TestNode tn;
+        TestBoard tn;
         install_mousecfg(tn);
         tn.n.call.user.flags = uf_ansi_mono | uf_mouse;  // as at logon: the mouse was on last time
         type_each(tn, {"y", left(38, 2), a});
@@ -115,7 +115,7 @@ TEST(MouseSetupInUse, TheRightButtonTurnsItOffTheLeftKeepsIt) {
                           {"\x0bX", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(visible(c.typed));
-        TestNode t;
+        TestBoard t;
         install_mousecfg(t);
         mouse_caller(t);
         type_each(t, {c.typed});
@@ -130,7 +130,7 @@ TEST(MouseSetupInUse, TheRightButtonTurnsItOffTheLeftKeepsIt) {
 
 TEST(MouseSetupRefused, WithoutMousecfgOrWithoutAnsi) {
     {
-        TestNode t;  // no MOUSECFG.DAT
+        TestBoard t;  // no MOUSECFG.DAT
         t.n.call.user.flags = uf_ansi_color;
         const int64_t start = t.clock.now_ms();
         mouse_setup(t.n);
@@ -138,7 +138,7 @@ TEST(MouseSetupRefused, WithoutMousecfgOrWithoutAnsi) {
         EXPECT_EQ(t.clock.now_ms() - start, 1000);
     }
     {
-        TestNode t;
+        TestBoard t;
         install_mousecfg(t);
         t.n.call.user.flags = uf_hotkeys;  // plain ASCII
         t.type("y");
@@ -172,7 +172,7 @@ TEST_F(MouseSetup, ALostCallerEndsTheTest) {
 // without it the test runs (and the SysOp aborts it).
 TEST(MouseSetupLocal, WithAndWithoutTheSysOpsMouse) {
     {
-        TestNode t(TestNodeOptions{.local_call = true});
+        TestBoard t(TestNodeOptions{.local_call = true});
         install_mousecfg(t);
         t.n.call.user.flags = uf_ansi_color;
         t.n.call.mouse_driver = 1;
@@ -184,7 +184,7 @@ TEST(MouseSetupLocal, WithAndWithoutTheSysOpsMouse) {
         EXPECT_EQ(t.screen_row(1), "Do you want mouse support enabled (Enter)=no?");
     }
     {
-        TestNode t(TestNodeOptions{.local_call = true});
+        TestBoard t(TestNodeOptions{.local_call = true});
         install_mousecfg(t);
         t.n.call.user.flags = uf_ansi_color;
         t.press('y');

@@ -17,6 +17,7 @@
 #include "formats/user.h"
 #include "node/core/node.h"
 #include "tests/support/support.h"
+#include "tests/support/test_node.h"
 
 namespace qv::test {
 

@@ -5,12 +5,13 @@
 #include <string>
 
 #include "node/comm/serial.h"
+#include "node/comm/comm.h"
 #include "tests/support/support.h"
 
 namespace qv {
 namespace {
 
-using test::TestNode;
+using test::TestTerminal;
 using test::TestNodeOptions;
 
 // `k` printable bytes that never contain XON or XOFF.
@@ -20,11 +21,11 @@ std::string text_of(size_t k) {
     return s;
 }
 
-void send_all(Node& n, std::string_view s) {
+void send_all(Terminal& n, std::string_view s) {
     for (unsigned char c : s) send_char(n, c);
 }
 
-std::string read_all(Node& n) {
+std::string read_all(Terminal& n) {
     std::string s;
     for (int c; (c = read_char(n)) != -1;) s += static_cast<char>(c);
     return s;
@@ -33,7 +34,7 @@ std::string read_all(Node& n) {
 // ---- CTS/RTS -------------------------------------------------------------
 
 TEST(HardwareFlow, RtsDropsAt1500AndRisesAgainAt500) {
-    TestNode t({.cts_rts = true});
+    TestTerminal t({.cts_rts = true});
     ASSERT_TRUE(t.line.rts());
     t.type(text_of(1499));
     serial_pump(t.n);
@@ -62,7 +63,7 @@ TEST(HardwareFlow, RtsDropsAt1500AndRisesAgainAt500) {
 }
 
 TEST(HardwareFlow, FullRingLeavesTheRestInTheLineInOrder) {
-    TestNode t({.cts_rts = true});
+    TestTerminal t({.cts_rts = true});
     std::string sent = text_of(2300);
     t.type(sent);
     serial_pump(t.n);
@@ -75,7 +76,7 @@ TEST(HardwareFlow, FullRingLeavesTheRestInTheLineInOrder) {
 }
 
 TEST(HardwareFlow, CtsLowHoldsOutputUntilItRises) {
-    TestNode t({.cts_rts = true});
+    TestTerminal t({.cts_rts = true});
     t.line.set_cts(false);
     serial_pump(t.n);
     send_all(t.n, "held");
@@ -90,7 +91,7 @@ TEST(HardwareFlow, CtsLowHoldsOutputUntilItRises) {
 // ---- XON/XOFF ------------------------------------------------------------
 
 TEST(SoftwareFlow, XoffHoldsOutputUntilAnyCharacterWhichIsSwallowed) {
-    TestNode t;
+    TestTerminal t;
     t.type("\x13");
     serial_pump(t.n);
     EXPECT_EQ(t.n.port.tx_allowed, 0);
@@ -125,7 +126,7 @@ TEST(SoftwareFlow, ControlCharactersInsideOneBlock) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
-        TestNode t;
+        TestTerminal t;
         t.type(c.in);
         serial_pump(t.n);
         EXPECT_EQ(read_all(t.n), c.stored);
@@ -134,7 +135,7 @@ TEST(SoftwareFlow, ControlCharactersInsideOneBlock) {
 }
 
 TEST(SoftwareFlow, XoffAt1500AndXonAt500GoBeforeBufferedData) {
-    TestNode t;
+    TestTerminal t;
     send_all(t.n, "DATA");
     t.type(text_of(1500));
     serial_pump(t.n);
@@ -156,7 +157,7 @@ TEST(SoftwareFlow, XoffAt1500AndXonAt500GoBeforeBufferedData) {
 }
 
 TEST(SoftwareFlow, XonGoesOutEvenWhileOutputIsHeld) {
-    TestNode t;
+    TestTerminal t;
     t.type(text_of(1500));
     serial_pump(t.n);
     ASSERT_EQ(t.n.port.rx_open, 0);
@@ -177,7 +178,7 @@ TEST(SoftwareFlow, XonGoesOutEvenWhileOutputIsHeld) {
 // node: once the full ring stood still for the stall limit, further output is
 // dropped at once, and it flows again when the caller lets it go.
 TEST(XonXoff, OutputHeldPastTheStallLimitIsDropped) {
-    TestNode t;
+    TestTerminal t;
     t.n.cfg.inactivity_secs = 120;
     t.type("\x13");
     serial_pump(t.n);
@@ -201,7 +202,7 @@ TEST(XonXoff, OutputHeldPastTheStallLimitIsDropped) {
 // ---- emptying the rings --------------------------------------------------
 
 TEST(Dump, DumpRbufEmptiesTheRingAndWhatWaitsInTheLine) {
-    TestNode t;
+    TestTerminal t;
     t.type(text_of(2500));
     serial_pump(t.n);
     ASSERT_EQ(rx_count(t.n), 2000);
@@ -220,7 +221,7 @@ TEST(Dump, DumpRbufEmptiesTheRingAndWhatWaitsInTheLine) {
 }
 
 TEST(Dump, DumpRbufLetsAHeldCallerSendAgain) {
-    TestNode t({.cts_rts = true});
+    TestTerminal t({.cts_rts = true});
     t.type(text_of(1600));
     serial_pump(t.n);
     ASSERT_FALSE(t.line.rts());
@@ -231,7 +232,7 @@ TEST(Dump, DumpRbufLetsAHeldCallerSendAgain) {
 }
 
 TEST(Dump, DumpXbufDiscardsPendingOutput) {
-    TestNode t;
+    TestTerminal t;
     send_all(t.n, "never seen");
     int64_t before = t.clock.now_ms();
     dumpXbuf(t.n);
@@ -244,7 +245,7 @@ TEST(Dump, DumpXbufDiscardsPendingOutput) {
 // ---- output in blocks ----------------------------------------------------
 
 TEST(Output, GoesToTheLineInBlocks) {
-    TestNode t;
+    TestTerminal t;
     std::string s = text_of(4000);
     send_all(t.n, s);
     EXPECT_EQ(t.line.write_calls(), 0);  // nothing moves until a wait
@@ -260,7 +261,7 @@ TEST(Output, GoesToTheLineInBlocks) {
 }
 
 TEST(Output, SlowLineMakesSendCharWaitWithoutSpinning) {
-    TestNode t;
+    TestTerminal t;
     t.line.set_write_limit(100, 10);  // 100 bytes every 10 ms
     std::string s = text_of(6000);
     int64_t start = t.clock.now_ms();
@@ -282,7 +283,7 @@ TEST(Output, SlowLineMakesSendCharWaitWithoutSpinning) {
 }
 
 TEST(Output, PausedHoldsOutput) {
-    TestNode t;
+    TestTerminal t;
     t.n.port.paused = 1;
     send_all(t.n, "wait");
     serial_wait(t.n, 200);
@@ -292,7 +293,7 @@ TEST(Output, PausedHoldsOutput) {
 }
 
 TEST(Output, SendNowBypassesTheRing) {
-    TestNode t;
+    TestTerminal t;
     send_all(t.n, "abc");
     send_now(t.n, 'Z');
     EXPECT_EQ(t.line.output(), "Z");
@@ -303,7 +304,7 @@ TEST(Output, SendNowBypassesTheRing) {
 // ---- waiting -------------------------------------------------------------
 
 TEST(Wait, WakesWhenTheCallerTypes) {
-    TestNode t;
+    TestTerminal t;
     int64_t start = t.clock.now_ms();
     t.type_at(start + 700, "hi");
     serial_wait(t.n, 5000);
@@ -314,7 +315,7 @@ TEST(Wait, WakesWhenTheCallerTypes) {
 }
 
 TEST(Wait, ReturnsAtOnceWhenOutputLeft) {
-    TestNode t;
+    TestTerminal t;
     send_all(t.n, "gone at once");
     int64_t start = t.clock.now_ms();
     serial_wait(t.n, 1000);
@@ -324,7 +325,7 @@ TEST(Wait, ReturnsAtOnceWhenOutputLeft) {
 }
 
 TEST(Wait, TimesOutWhenNothingHappens) {
-    TestNode t;
+    TestTerminal t;
     int64_t start = t.clock.now_ms();
     serial_wait(t.n, 1234);
     EXPECT_EQ(t.clock.now_ms() - start, 1234);
@@ -335,7 +336,7 @@ TEST(Wait, TimesOutWhenNothingHappens) {
 // ---- carrier -------------------------------------------------------------
 
 TEST(Carrier, PresentCarrierKeepsTheCall) {
-    TestNode t;
+    TestTerminal t;
     t.n.call.connected = 0;
     int64_t start = t.clock.now_ms();
     EXPECT_EQ(test_cd(t.n), 1);
@@ -344,7 +345,7 @@ TEST(Carrier, PresentCarrierKeepsTheCall) {
 }
 
 TEST(Carrier, LossEndsTheCallAndEmptiesBothRings) {
-    TestNode t;
+    TestTerminal t;
     t.type("typed ahead");
     serial_pump(t.n);
     t.n.port.paused = 1;  // keep output in the ring
@@ -363,7 +364,7 @@ TEST(Carrier, LossEndsTheCallAndEmptiesBothRings) {
 }
 
 TEST(Carrier, HangUpAtAClockTimeWakesTheWait) {
-    TestNode t;
+    TestTerminal t;
     int64_t start = t.clock.now_ms();
     t.line.hang_up_at(start + 300);
     serial_wait(t.n, 10000);
@@ -372,7 +373,7 @@ TEST(Carrier, HangUpAtAClockTimeWakesTheWait) {
 }
 
 TEST(Carrier, SenderStopsWaitingWhenTheCallerHangsUp) {
-    TestNode t;
+    TestTerminal t;
     t.line.set_write_limit(100, 10);
     t.line.hang_up_after(1000);
     send_all(t.n, text_of(20000));  // returns although the line never took it all
@@ -382,7 +383,7 @@ TEST(Carrier, SenderStopsWaitingWhenTheCallerHangsUp) {
 }
 
 TEST(Carrier, LocalCallIsConnectedUntilLoggedOffLocally) {
-    TestNode t({.local_call = true});
+    TestTerminal t({.local_call = true});
     EXPECT_EQ(test_cd(t.n), 1);
     t.n.call.logged_off_locally = 1;
     EXPECT_EQ(test_cd(t.n), 0);
@@ -390,7 +391,7 @@ TEST(Carrier, LocalCallIsConnectedUntilLoggedOffLocally) {
 }
 
 TEST(Carrier, RingFollowsTheRingIndicator) {
-    TestNode t;
+    TestTerminal t;
     check_ring(t.n);
     EXPECT_EQ(t.n.call.ring, 0);
     t.line.set_ring(true);

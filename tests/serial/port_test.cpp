@@ -3,13 +3,14 @@
 
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
+#include "node/comm/comm.h"
 #include "tests/support/support.h"
 
 namespace qv {
 namespace {
 
 using test::FakeLine;
-using test::TestNode;
+using test::TestTerminal;
 
 TEST(Speed, DivisorOfTheUartClock) {
     struct Case {
@@ -24,7 +25,7 @@ TEST(Speed, DivisorOfTheUartClock) {
 }
 
 TEST(Speed, SetSpeedWritesTheDivisorAndProgramsTheLine) {
-    TestNode t;
+    TestTerminal t;
     set_speed(t.n, 2400);
     EXPECT_EQ(t.n.port.divisor, 48);
     set_speed(t.n, 38400);
@@ -50,7 +51,7 @@ TEST(Port, DefaultPortsOfComm1To4) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.comm_port);
-        TestNode t;
+        TestTerminal t;
         close_port(t.n);
         t.n.port.device = nullptr;
         int asked = -1;
@@ -71,7 +72,7 @@ TEST(Port, DefaultPortsOfComm1To4) {
 }
 
 TEST(Port, NodeRecordOverridesThePort) {
-    TestNode t;
+    TestTerminal t;
     close_port(t.n);
     t.n.port.device = nullptr;
     int asked = -1;
@@ -101,7 +102,7 @@ TEST(Port, NodeRecordOverridesThePort) {
 TEST(Port, InvalidCommPortEndsTheProgramWithLevel0) {
     for (int bad : {4, -1, 7}) {
         SCOPED_TRACE(bad);
-        TestNode t;
+        TestTerminal t;
         close_port(t.n);
         t.n.port.device = nullptr;
         bool opened = false;
@@ -117,7 +118,7 @@ TEST(Port, InvalidCommPortEndsTheProgramWithLevel0) {
 }
 
 TEST(Port, OpenRaisesDtrAndRtsAndProgramsTheSpeed) {
-    TestNode t;
+    TestTerminal t;
     close_port(t.n);
     EXPECT_FALSE(t.line.dtr());
     EXPECT_FALSE(t.line.rts());
@@ -132,7 +133,7 @@ TEST(Port, OpenRaisesDtrAndRtsAndProgramsTheSpeed) {
 }
 
 TEST(Port, LockedBaudWinsAndPresetBaudLeavesTheSpeed) {
-    TestNode t;
+    TestTerminal t;
     close_port(t.n);
     t.line.reset_counts();
     t.n.call.locked_baud = 19200;
@@ -149,7 +150,7 @@ TEST(Port, LockedBaudWinsAndPresetBaudLeavesTheSpeed) {
 }
 
 TEST(Port, OpenAsksForXonWhenTheCallerWasHeld) {
-    TestNode t;
+    TestTerminal t;
     t.n.port.rx_open = 0;
     close_port(t.n);
     open_port(t.n, 2400);
@@ -159,7 +160,7 @@ TEST(Port, OpenAsksForXonWhenTheCallerWasHeld) {
 }
 
 TEST(Port, ClosedPortMovesNothingUntilOpenedAgain) {
-    TestNode t;
+    TestTerminal t;
     for (char c : std::string("kept")) send_char(t.n, c);
     close_port(t.n);
     EXPECT_EQ(t.line.dtr_drops(), 1);
@@ -173,7 +174,7 @@ TEST(Port, ClosedPortMovesNothingUntilOpenedAgain) {
 }
 
 TEST(Port, ReleasingTheVectorKeepsTheCallerOn) {
-    TestNode t;
+    TestTerminal t;
     release_port_vector(t.n);
     EXPECT_TRUE(t.line.dtr());
     EXPECT_TRUE(t.line.rts());
@@ -181,7 +182,7 @@ TEST(Port, ReleasingTheVectorKeepsTheCallerOn) {
 }
 
 TEST(Port, DtrFollowsSetDtr) {
-    TestNode t;
+    TestTerminal t;
     set_dtr(t.n, false);
     EXPECT_FALSE(t.line.dtr());
     set_dtr(t.n, true);
@@ -192,7 +193,7 @@ TEST(Port, DtrFollowsSetDtr) {
 // Emptying the transmit ring throws away color codes the caller never got:
 // the next bright color says its brightness again instead of trusting it.
 TEST(Port, EmptyingOutputForgetsTheCallersBrightness) {
-    TestNode t;
+    TestTerminal t;
     t.n.call.user.flags = uf_ansi_color;
     set_color(t.n, 14);
     dumpXbuf(t.n);

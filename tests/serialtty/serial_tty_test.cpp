@@ -23,6 +23,7 @@
 #include "platform/pty.h"
 #include "platform/serial_tty.h"
 #include "tests/support/support.h"
+#include "tests/support/test_node.h"
 
 namespace qv::test {
 namespace {

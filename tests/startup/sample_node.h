@@ -15,6 +15,7 @@
 #include "node/core/node.h"
 #include "node/core/startup.h"
 #include "tests/support/support.h"
+#include "tests/support/test_node.h"
 #include "tools/sample_install.h"
 
 namespace qv::test {

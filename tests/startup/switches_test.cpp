@@ -6,6 +6,7 @@
 
 #include "node/core/switches.h"
 #include "tests/support/support.h"
+#include "tests/support/test_node.h"
 
 namespace qv::test {
 namespace {

@@ -1,4 +1,4 @@
-// A test system with sub-boards: the Main board of TestNode (C:\BBS\) with
+// A test system with sub-boards: the Main board of the test node (C:\BBS\) with
 // its menus, and sub-boards below C:\<DIR>\ each with its own settings block
 // (paths, colors, SysOp), this node's NODE1\SUBSYS.CFG, its own MENUS.DAT
 // and menu screen, listed in the Main board's SUBS.DAT.
@@ -13,6 +13,7 @@
 #include "formats/user.h"
 #include "node/boards/subs.h"
 #include "tests/menus/menu_fixtures.h"
+#include "tests/support/test_node.h"
 #include "tests/support/support.h"
 
 namespace qv::test {
@@ -57,7 +58,8 @@ public:
 
     // The sub-board's settings: the Main board's with its own paths, SysOp,
     // colors and message limit.
-    static BoardSettings settings_of(const TestNode& tn, const SubSpec& s) {
+    template <class S>
+    static BoardSettings settings_of(const TestCall<S>& tn, const SubSpec& s) {
         BoardSettings b = tn.n.cfg.main_board;
         const std::string root = "C:\\" + s.dir + "\\";
         set_slot(b.sysop_name, s.title + "master");

@@ -33,9 +33,16 @@
 //              each moved the clock, so a test can show that time passed only
 //              inside waits (nothing spun).
 //
-// TestNode     A fresh qv::Node ready for scenario tests:
+// TestCall<S>  A fresh call of layer S ready for scenario tests: S is the part of
+//              the node the tested routines take (Terminal for the comm layer,
+//              Session for users, MsgSession, FileSession, BoardSession, and
+//              Node for the whole node; the aliases TestTerminal, TestSession,
+//              TestMsgs, TestFiles, TestBoard, and TestNode in
+//              tests/support/test_node.h).  Below Node the hooks through which
+//              comm and users reach up are empty: local keys go to the caller,
+//              no time limit is checked, scripts do not run.
 //              - a TestClock installed as the process clock (the real clock is put
-//                back by the destructor; one TestNode at a time);
+//                back by the destructor; one test call at a time);
 //              - a FakeLine attached as the serial device and the port opened at
 //                2400 (DTR and RTS up), carrier present, `connected` = 1;
 //                TestNodeOptions{.local_call = true} makes a local call instead
@@ -68,9 +75,16 @@
 #include <string_view>
 #include <vector>
 
-#include "node/core/node.h"
+#include "node/comm/comm.h"
 #include "platform/clock.h"
 #include "platform/line_device.h"
+
+namespace qv {
+struct Session;
+struct MsgSession;
+struct FileSession;
+struct BoardSession;
+}  // namespace qv
 
 namespace qv::test {
 
@@ -215,7 +229,7 @@ private:
     int64_t waited_ms_ = 0, slept_ms_ = 0;
 };
 
-// Monday 2026-01-05 12:00:00 UTC, the clock's start in every TestNode.
+// Monday 2026-01-05 12:00:00 UTC, the clock's start in every test call.
 inline constexpr int64_t kTestStartMs = 1767614400000;
 
 struct TestNodeOptions {
@@ -224,12 +238,12 @@ struct TestNodeOptions {
     long speed = 2400;        // port speed and connect speed
 };
 
-class TestNode {
+// What every TestCall has, whatever its layer: the directory, the clock and
+// the line, and the helpers that work on the terminal.
+class TestCallBase {
 public:
-    explicit TestNode(TestNodeOptions opt = {});
-    ~TestNode();
-    TestNode(const TestNode&) = delete;
-    TestNode& operator=(const TestNode&) = delete;
+    TestCallBase(const TestCallBase&) = delete;
+    TestCallBase& operator=(const TestCallBase&) = delete;
 
     // The caller types `text` (now, or at clock time `at_ms`).
     void type(std::string_view text);
@@ -252,11 +266,36 @@ public:
     TempDir dir;
     TestClock clock{kTestStartMs};
     FakeLine line;
-    Node n;
+
+protected:
+    TestCallBase();
+    ~TestCallBase();
+    // Sets the terminal up as the tests' board and call (the directory mapped
+    // as drive C:, SYSTEM.CFG defaults, the caller, the port on the line).
+    void attach(Terminal& t, const TestNodeOptions& opt);
 
 private:
-    void set_defaults(const TestNodeOptions& opt);
+    void set_defaults(Terminal& n, const TestNodeOptions& opt);
+    Terminal* term_ = nullptr;
 };
+
+template <class S>
+class TestCall : public TestCallBase {
+public:
+    explicit TestCall(TestNodeOptions opt = {}) {
+        attach(n, opt);
+        // The Main board's SysOp as kept at start-up, where the layer has him.
+        if constexpr (requires { n.main_sysop; }) n.main_sysop = slot_text(n.cfg.main_board.sysop_name);
+    }
+
+    S n;
+};
+
+using TestTerminal = TestCall<Terminal>;
+using TestSession = TestCall<Session>;
+using TestMsgs = TestCall<MsgSession>;
+using TestFiles = TestCall<FileSession>;
+using TestBoard = TestCall<BoardSession>;
 
 // A byte string with control characters written as \r, \n, \x1b ... (for messages).
 std::string visible(std::string_view bytes);

@@ -13,6 +13,7 @@
 #include "node/users/limits.h"
 #include "node/users/sysop_keys.h"
 #include "tests/modemctl/hayes_line.h"
+#include "node/users/session.h"
 #include "tests/support/support.h"
 
 namespace qv::test {
@@ -48,7 +49,7 @@ protected:
         t.n.call.connected = 0;
     }
 
-    TestNode t;
+    TestSession t;
 };
 
 TEST_F(KeysTest, OrdinaryKeysGoToTheCallerAndExtendedKeysAreNoted) {

@@ -8,6 +8,7 @@
 
 #include "node/comm/keys.h"
 #include "node/users/sysop_keys.h"
+#include "node/users/session.h"
 #include "tests/support/support.h"
 
 namespace qv::test {
@@ -23,7 +24,7 @@ protected:
         std::filesystem::permissions(t.dir.path("BBS/UTILS/shell.sh"), std::filesystem::perms::owner_all);
         t.n.shell = t.dir.path("BBS/UTILS/shell.sh");
     }
-    TestNode t;
+    TestSession t;
 };
 
 TEST_F(ShellTest, CallerIsToldWaitsAndKeepsWhatHeTyped) {

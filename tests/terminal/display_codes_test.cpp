@@ -5,13 +5,14 @@
 #include "node/comm/display.h"
 #include "node/comm/display_codes.h"
 #include "node/comm/terminal.h"
+#include "node/comm/comm.h"
 #include "tests/support/support.h"
 
 namespace qv {
 namespace {
 
 using test::kTestStartMs;
-using test::TestNode;
+using test::TestTerminal;
 using test::visible;
 
 std::string padded(std::string_view s, size_t width) {
@@ -21,7 +22,7 @@ std::string padded(std::string_view s, size_t width) {
 }
 
 // A caller and a system with a known value in every field a code shows.
-void fill(Node& n) {
+void fill(Terminal& n) {
     UserRecord& u = n.call.user;
     set_slot(u.name, "Ada Lovelace");
     set_slot(u.city_state, "London, UK");
@@ -87,7 +88,7 @@ TEST(DisplayCodes, CallersData) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.letter);
-        TestNode t;
+        TestTerminal t;
         fill(t.n);
         paged_display(t.n, std::string("[\x06") + c.letter + "]");
         t.expect_output("[" + c.shown + "]");
@@ -95,7 +96,7 @@ TEST(DisplayCodes, CallersData) {
 }
 
 TEST(DisplayCodes, LastCallDate) {
-    TestNode t;
+    TestTerminal t;
     fill(t.n);
     const std::tm tm = plat::local_tm(t.n.call.user.last_call_time);
     char expected[40];
@@ -130,7 +131,7 @@ TEST(DisplayCodes, SystemsData) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.letter);
-        TestNode t;
+        TestTerminal t;
         fill(t.n);
         paged_display(t.n, std::string("[\x0b") + c.letter + "]");
         t.expect_output("[" + c.shown + "]");
@@ -138,7 +139,7 @@ TEST(DisplayCodes, SystemsData) {
 }
 
 TEST(DisplayCodes, SubBoardTitle) {
-    TestNode t;
+    TestTerminal t;
     t.n.call.on_main_board = 0;
     t.n.term.cur_board_title = "Games";
     paged_display(t.n, "\x0b" "A|");
@@ -146,14 +147,14 @@ TEST(DisplayCodes, SubBoardTitle) {
 }
 
 TEST(DisplayCodes, LevelTimeOfZeroShowsNothing) {
-    TestNode t;
+    TestTerminal t;
     t.n.call.time.level_secs = 0;
     paged_display(t.n, "[\x0bQ]");
     t.expect_output("[]");
 }
 
 TEST(DisplayCodes, Switches) {
-    TestNode t;
+    TestTerminal t;
     paged_display(t.n, "\x0bX");
     EXPECT_EQ(t.n.term.stop_locked, 1);
     paged_display(t.n, "\x0bW");
@@ -166,7 +167,7 @@ TEST(DisplayCodes, Switches) {
 }
 
 TEST(DisplayCodes, ReaderConsumesTwoBytesOrWhatIsLeft) {
-    TestNode t;
+    TestTerminal t;
     EXPECT_EQ(display_control(t.n, "\x06", 0), 1u);
     EXPECT_EQ(display_control(t.n, "\x0b", 0), 1u);
     EXPECT_EQ(display_control(t.n, "ab\x06W", 2), 2u);
@@ -175,7 +176,7 @@ TEST(DisplayCodes, ReaderConsumesTwoBytesOrWhatIsLeft) {
 
 // A full password slot has no terminator: the mask stays within it.
 TEST(DisplayCodes, FullSlotsStayInsideTheirBounds) {
-    TestNode t;
+    TestTerminal t;
     std::memset(t.n.call.user.password, 'p', sizeof t.n.call.user.password);
     std::memset(t.n.call.user.name, 'n', sizeof t.n.call.user.name);
     paged_display(t.n, "\x06" "C|\x06" "A");

@@ -7,6 +7,7 @@
 #include "node/comm/display.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
+#include "node/comm/comm.h"
 #include "tests/support/support.h"
 #include "tests/terminal/deadline_clock.h"
 
@@ -15,12 +16,12 @@ namespace {
 
 using test::DeadlineClock;
 using test::kTestStartMs;
-using test::TestNode;
+using test::TestTerminal;
 using test::visible;
 
 constexpr int64_t kSec = 1000;
 
-void set_graphics(Node& n, Graphics g) {
+void set_graphics(Terminal& n, Graphics g) {
     n.call.graphics = g;
     n.call.user.flags &= static_cast<uint16_t>(~(uf_ansi_color | uf_ansi_mono));
     if (g == gfx_ansi_color) n.call.user.flags |= uf_ansi_color;
@@ -40,7 +41,7 @@ std::string numbered_lines(int from, int to) {
 
 // A line that takes 100 bytes every 10 ms, so that a big screen takes a while
 // and a key can come in the middle of it.
-void slow_line(TestNode& t) { t.line.set_write_limit(100, 10); }
+void slow_line(TestTerminal& t) { t.line.set_write_limit(100, 10); }
 
 // ---- variants ----------------------------------------------------------------
 
@@ -65,7 +66,7 @@ TEST(Showa, VariantByGraphicsMode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestNode t;
+        TestTerminal t;
         set_graphics(t.n, c.graphics);
         for (const char* ext : c.present)
             t.dir.write(std::string("BBS/SCREENS/NEWS") + ext, std::string("news") + ext);
@@ -87,7 +88,7 @@ TEST(Showa, DirectoryByType) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        TestNode t;
+        TestTerminal t;
         t.n.main_screens = "C:\\MAIN\\";  // the Main board's screens at start-up
         t.dir.write(std::string(c.dir) + "PAGE.ASC", "here");
         EXPECT_EQ(showa(t.n, c.type, "PAGE"), 1);
@@ -96,14 +97,14 @@ TEST(Showa, DirectoryByType) {
 }
 
 TEST(Showa, FileNamesMatchIgnoringCase) {
-    TestNode t;
+    TestTerminal t;
     t.dir.write("BBS/SCREENS/news.asc", "lower");
     EXPECT_EQ(showa(t.n, scr_screens, "NEWS"), 1);
     t.expect_output("\flower");
 }
 
 TEST(Showa, EmptyFileShowsNothing) {
-    TestNode t;
+    TestTerminal t;
     t.dir.write("BBS/SCREENS/EMPTY.ASC", "");
     showa(t.n, scr_screens, "EMPTY");
     t.expect_output("\f");
@@ -127,14 +128,14 @@ TEST(PagedDisplay, ControlBytes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestNode t;
+        TestTerminal t;
         paged_display(t.n, c.file);
         t.expect_output(c.sent);
     }
 }
 
 TEST(PagedDisplay, CtrlAWaitsForAKeyAndEndsTheDisplay) {
-    TestNode t;
+    TestTerminal t;
     t.type_at(kTestStartMs + 3 * kSec, "k");
     t.dir.write("BBS/SCREENS/HALT.ASC", "before\x01" "after");
     showa(t.n, scr_screens, "HALT");
@@ -144,7 +145,7 @@ TEST(PagedDisplay, CtrlAWaitsForAKeyAndEndsTheDisplay) {
 }
 
 TEST(PagedDisplay, MorePromptAfter24LinesOfA25LineScreen) {
-    TestNode t;
+    TestTerminal t;
     t.n.call.user.screen_lines = 25;
     t.n.call.user.flags |= uf_more | uf_hotkeys;
     t.type_at(kTestStartMs + 5 * kSec, "n");
@@ -153,7 +154,7 @@ TEST(PagedDisplay, MorePromptAfter24LinesOfA25LineScreen) {
 }
 
 TEST(PagedDisplay, MorePromptYesGoesOnWithAFreshPage) {
-    TestNode t;
+    TestTerminal t;
     t.n.call.user.screen_lines = 25;
     t.n.call.user.flags |= uf_more | uf_hotkeys;
     t.type_at(kTestStartMs + 5 * kSec, "y");
@@ -172,7 +173,7 @@ TEST(PagedDisplay, MorePromptAbortAndStop) {
     const Case cases[] = {{"a", 'A', ""}, {"s", 'S', "\f"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        TestNode t;
+        TestTerminal t;
         t.n.call.user.screen_lines = 25;
         t.n.call.user.flags |= uf_more | uf_hotkeys;
         // Typed while the page was leaving: the key is taken as the answer.
@@ -185,7 +186,7 @@ TEST(PagedDisplay, MorePromptAbortAndStop) {
 }
 
 TEST(PagedDisplay, ShortScreenRecordCountsAsTenLines) {
-    TestNode t;
+    TestTerminal t;
     t.n.call.user.screen_lines = 3;
     t.n.call.user.flags |= uf_more | uf_hotkeys;
     t.type_at(kTestStartMs + 5 * kSec, "n");
@@ -194,7 +195,7 @@ TEST(PagedDisplay, ShortScreenRecordCountsAsTenLines) {
 }
 
 TEST(PagedDisplay, WithoutMorePromptsEverythingIsShown) {
-    TestNode t;
+    TestTerminal t;
     t.n.call.user.screen_lines = 25;
     paged_display(t.n, numbered_lines(1, 80));
     t.expect_output(numbered_lines(1, 80));
@@ -208,7 +209,7 @@ TEST(PagedDisplay, StopAndAbortKeys) {
     const Case cases[] = {{"S", 'S'}, {"s", 'S'}, {"A", 'A'}, {"a", 'A'}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        TestNode t;
+        TestTerminal t;
         slow_line(t);
         const std::string text(20000, 'x');
         t.type_at(kTestStartMs + 200, c.key);
@@ -223,7 +224,7 @@ TEST(PagedDisplay, StopAndAbortKeys) {
 }
 
 TEST(PagedDisplay, OtherKeysAreDropped) {
-    TestNode t;
+    TestTerminal t;
     slow_line(t);
     const std::string text(20000, 'x');
     t.type_at(kTestStartMs + 200, "qqq");
@@ -234,7 +235,7 @@ TEST(PagedDisplay, OtherKeysAreDropped) {
 }
 
 TEST(PagedDisplay, StopLockHoldsUntilAFileAllowsStopAgain) {
-    TestNode t;
+    TestTerminal t;
     slow_line(t);
     const std::string body(20000, 'x');
     // Ctrl-K X: S is ignored in this display and the ones after it.
@@ -258,7 +259,7 @@ TEST(PagedDisplay, StopLockHoldsUntilAFileAllowsStopAgain) {
 }
 
 TEST(PagedDisplay, AbortWorksWhileStopIsLocked) {
-    TestNode t;
+    TestTerminal t;
     slow_line(t);
     t.n.term.stop_locked = 1;
     t.type_at(kTestStartMs + 200, "A");
@@ -269,7 +270,7 @@ TEST(PagedDisplay, AbortWorksWhileStopIsLocked) {
 // A pause that no key ends is inactivity: the output held by the pause goes,
 // the notice after it, and the line is hung up.
 TEST(PagedDisplay, APauseNoKeyEndsIsInactivity) {
-    TestNode t;
+    TestTerminal t;
     t.n.cfg.inactivity_secs = 120;
     slow_line(t);
     t.type_at(kTestStartMs + 200, "P");
@@ -286,7 +287,7 @@ TEST(PagedDisplay, APauseNoKeyEndsIsInactivity) {
 }
 
 TEST(PagedDisplay, LostCallerEndsTheDisplay) {
-    TestNode t;
+    TestTerminal t;
     slow_line(t);
     t.line.hang_up_after(3000);
     std::string text;
@@ -299,7 +300,7 @@ TEST(PagedDisplay, LostCallerEndsTheDisplay) {
 // Output leaves in blocks: each page goes out in one write (a display waits
 // for its page to leave before the next one), never a write per character.
 TEST(PagedDisplay, OutputInBlocks) {
-    TestNode t;
+    TestTerminal t;
     std::string text;
     int lines = 0;
     for (; text.size() < 100 * 1024; ++lines) text += std::string(78, 'x') + "\r\n";
@@ -320,7 +321,7 @@ TEST(Show, RefusedPaths) {
                              "C:\\BBS\\b.arc", "C:\\BBS\\c.pak", "C:\\BBS\\d.zoo",
                              "C:\\BBS\\e.sys", "C:\\BBS\\f.com"}) {
         SCOPED_TRACE(path);
-        TestNode t;
+        TestTerminal t;
         t.dir.write("BBS/readme.exe.txt", "never shown");
         show(t.n, path);
         t.expect_output("\fThat is not a readable file!\f");
@@ -329,7 +330,7 @@ TEST(Show, RefusedPaths) {
 }
 
 TEST(Show, ShowsAFileThenWaitsForAKey) {
-    TestNode t;
+    TestTerminal t;
     t.dir.write("BBS/README.TXT", "hello\r\nworld\r\n");
     t.type_at(kTestStartMs + kSec, "k");
     show(t.n, "C:\\BBS\\readme.txt");
@@ -344,7 +345,7 @@ TEST(Show, SizeLimit) {
     const Case cases[] = {{64000, true}, {64001, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
-        TestNode t;
+        TestTerminal t;
         t.dir.write("BBS/LONG.TXT", std::string(c.size, 'z'));
         t.type_at(kTestStartMs + kSec, "k");
         show(t.n, "C:\\BBS\\LONG.TXT");
@@ -358,7 +359,7 @@ TEST(Show, SizeLimit) {
 }
 
 TEST(Show, MissingFileIsLogged) {
-    TestNode t;
+    TestTerminal t;
     show(t.n, "C:\\BBS\\nothere.txt");
     t.expect_output("\f");
     std::string log = t.dir.read("COMMON/ERROR.LOG");
@@ -367,7 +368,7 @@ TEST(Show, MissingFileIsLogged) {
 }
 
 TEST(Show, EmptyFileShowsNothing) {
-    TestNode t;
+    TestTerminal t;
     t.dir.write("BBS/EMPTY.TXT", "");
     show(t.n, "C:\\BBS\\EMPTY.TXT");
     t.expect_output("\f");
@@ -378,7 +379,7 @@ TEST(Show, EmptyFileShowsNothing) {
 const MenuKey kMenu[] = {{'M', 0}, {'F', 0}, {'X', 50}};
 
 TEST(ShowMenuScreen, AHotKeyCutsTheScreenShort) {
-    TestNode t;
+    TestTerminal t;
     slow_line(t);
     t.n.call.user.flags |= uf_hotkeys;
     const std::string body(20000, 'm');
@@ -408,7 +409,7 @@ TEST(ShowMenuScreen, KeysThatSelectNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestNode t;
+        TestTerminal t;
         slow_line(t);
         t.n.call.user.flags |= c.flags;
         const std::string body(20000, 'm');
@@ -434,7 +435,7 @@ TEST(ShowMenuScreen, AsciiCallersGetSpacesForHighBytes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.graphics);
-        TestNode t;
+        TestTerminal t;
         set_graphics(t.n, c.graphics);
         t.dir.write("BBS/MENUS/BOX.ASC", file);
         EXPECT_EQ(show_menu_screen(t.n, "BOX"), -1);
@@ -444,7 +445,7 @@ TEST(ShowMenuScreen, AsciiCallersGetSpacesForHighBytes) {
 
 TEST(ShowMenuScreen, MissingScreenIsLoggedForAnsiCallersOnly) {
     {
-        TestNode t;
+        TestTerminal t;
         set_graphics(t.n, gfx_ansi_color);
         EXPECT_EQ(show_menu_screen(t.n, "NOPE"), -1);
         std::string log = t.dir.read("COMMON/ERROR.LOG");
@@ -452,7 +453,7 @@ TEST(ShowMenuScreen, MissingScreenIsLoggedForAnsiCallersOnly) {
         EXPECT_NE(log.find(" C:\\BBS\\MENUS\\NOPE.ASC\r\n"), std::string::npos) << log;
     }
     {
-        TestNode t;
+        TestTerminal t;
         EXPECT_EQ(show_menu_screen(t.n, "NOPE"), -1);
         EXPECT_FALSE(t.dir.exists("COMMON/ERROR.LOG"));
     }
@@ -461,7 +462,7 @@ TEST(ShowMenuScreen, MissingScreenIsLoggedForAnsiCallersOnly) {
 // ---- the welcome sequence -------------------------------------------------------
 
 TEST(ShowWelcome, ScreensThenTheLevelScreen) {
-    TestNode t;
+    TestTerminal t;
     t.dir.write("BBS/SCREENS/WELCOME1.ASC", "one");
     t.dir.write("BBS/SCREENS/WELCOME2.ASC", "two");
     t.dir.write("BBS/SCREENS/WELCOME4.ASC", "four");  // after a gap: not shown
@@ -473,7 +474,7 @@ TEST(ShowWelcome, ScreensThenTheLevelScreen) {
 }
 
 TEST(ShowWelcome, LevelScreenForAnAnsiCaller) {
-    TestNode t;
+    TestTerminal t;
     set_graphics(t.n, gfx_ansi_color);
     t.dir.write("BBS/SCREENS/WELCOME1.ANS", "one");
     t.dir.write("BBS/SCREENS/10.ANS", "ten");
@@ -487,7 +488,7 @@ TEST(ShowWelcome, LevelScreenForAnAnsiCaller) {
 }
 
 TEST(ShowWelcome, WithoutWelcomeScreensOnlyTheLevelScreen) {
-    TestNode t;
+    TestTerminal t;
     t.dir.write("BBS/SCREENS/10.ASC", "ten");
     show_welcome(t.n);
     t.expect_output("\f\ften");
@@ -495,7 +496,7 @@ TEST(ShowWelcome, WithoutWelcomeScreensOnlyTheLevelScreen) {
 
 // Any file WELCOMEn.* keeps the sequence going, also one that is no variant.
 TEST(ShowWelcome, AnyExtensionCountsAsAWelcomeScreen) {
-    TestNode t;
+    TestTerminal t;
     t.dir.write("BBS/SCREENS/WELCOME1.ASC", "one");
     t.dir.write("BBS/SCREENS/welcome2.txt", "not a screen");
     t.dir.write("BBS/SCREENS/WELCOME3.ASC", "three");
@@ -504,7 +505,7 @@ TEST(ShowWelcome, AnyExtensionCountsAsAWelcomeScreen) {
 }
 
 TEST(ShowWelcome, NineScreensAtMost) {
-    TestNode t;
+    TestTerminal t;
     std::string expected = "\f\r\n(S)top, (P)ause, (A)bort.";
     for (int i = 1; i <= 10; ++i) {
         t.dir.write("BBS/SCREENS/WELCOME" + std::to_string(i) + ".ASC", "w" + std::to_string(i));
@@ -515,7 +516,7 @@ TEST(ShowWelcome, NineScreensAtMost) {
 }
 
 TEST(ShowWelcome, AbortSkipsTheRestOfTheWelcome) {
-    TestNode t;
+    TestTerminal t;
     slow_line(t);
     t.dir.write("BBS/SCREENS/WELCOME1.ASC", std::string(20000, 'x'));
     t.dir.write("BBS/SCREENS/WELCOME2.ASC", "two");
@@ -528,7 +529,7 @@ TEST(ShowWelcome, AbortSkipsTheRestOfTheWelcome) {
 }
 
 TEST(ShowWelcome, StopGoesOnWithTheNextScreen) {
-    TestNode t;
+    TestTerminal t;
     slow_line(t);
     t.dir.write("BBS/SCREENS/WELCOME1.ASC", std::string(20000, 'x'));
     t.dir.write("BBS/SCREENS/WELCOME2.ASC", "two");

@@ -8,6 +8,9 @@
 #include "node/comm/console.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
+#include "node/comm/comm.h"
+#include "node/users/limits.h"
+#include "node/users/session.h"
 #include "tests/support/support.h"
 #include "tests/terminal/deadline_clock.h"
 
@@ -16,13 +19,14 @@ namespace {
 
 using test::DeadlineClock;
 using test::kTestStartMs;
-using test::TestNode;
+using test::TestSession;
+using test::TestTerminal;
 using test::TestNodeOptions;
 using test::visible;
 
 constexpr int64_t kSec = 1000;
 
-void hot(Node& n) { n.call.user.flags |= uf_hotkeys; }
+void hot(Terminal& n) { n.call.user.flags |= uf_hotkeys; }
 
 // ---- get_line ----------------------------------------------------------------
 
@@ -53,7 +57,7 @@ TEST(GetLine, Cases) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestNode t;
+        TestTerminal t;
         t.n.term.line_upper = c.upper;
         t.n.term.pw_echo = c.password;
         t.type(c.typed);
@@ -66,7 +70,7 @@ TEST(GetLine, Cases) {
 
 // The slot holds what the prompt reads plus the terminator, never more.
 TEST(GetLine, ALongWordNeverOverrunsItsSlot) {
-    TestNode t;
+    TestTerminal t;
     struct Guarded {
         char buf[4];
         char guard[8];
@@ -79,7 +83,7 @@ TEST(GetLine, ALongWordNeverOverrunsItsSlot) {
 }
 
 TEST(GetLine, LocalKeysCountToo) {
-    TestNode t;
+    TestTerminal t;
     push_local_key(t.n, 'h');
     push_local_key(t.n, 'i');
     push_local_key(t.n, '\r');
@@ -90,7 +94,7 @@ TEST(GetLine, LocalKeysCountToo) {
 }
 
 TEST(GetLine, ColorAroundTheLine) {
-    TestNode t;
+    TestTerminal t;
     t.n.call.user.flags |= uf_ansi_color;
     t.n.term.cur_bright = 0;
     t.type("x\r");
@@ -101,7 +105,7 @@ TEST(GetLine, ColorAroundTheLine) {
 }
 
 TEST(GetLine, LostCarrierGivesAnEmptyLine) {
-    TestNode t;
+    TestTerminal t;
     t.type("AB");
     t.line.hang_up_at(kTestStartMs + 5 * kSec);
     char buf[10];
@@ -113,7 +117,7 @@ TEST(GetLine, LostCarrierGivesAnEmptyLine) {
 // ---- inactivity ----------------------------------------------------------------
 
 TEST(WaitInput, InactivityZeroEndsTheCallOnTheFirstWait) {
-    TestNode t;
+    TestTerminal t;
     t.n.cfg.inactivity_secs = 0;
     t.n.call.user.bad_exits = 2;
     char buf[10];
@@ -126,7 +130,7 @@ TEST(WaitInput, InactivityZeroEndsTheCallOnTheFirstWait) {
 }
 
 TEST(WaitInput, InactivityEndsTheCallAtItsDeadline) {
-    TestNode t;
+    TestTerminal t;
     t.n.cfg.inactivity_secs = 300;
     wait_input(t.n);
     EXPECT_EQ(t.n.call.connected, 0);
@@ -137,7 +141,7 @@ TEST(WaitInput, InactivityEndsTheCallAtItsDeadline) {
 }
 
 TEST(WaitInput, AKeyBeforeTheDeadlineKeepsTheCall) {
-    TestNode t;
+    TestTerminal t;
     t.n.cfg.inactivity_secs = 300;
     t.type_at(kTestStartMs + 299 * kSec, "k");
     const int waits_before = t.clock.waits();
@@ -154,7 +158,8 @@ TEST(WaitInput, AKeyBeforeTheDeadlineKeepsTheCall) {
 // The time limits are looked at when they fall due, not at the next key: a
 // caller who sits at a prompt is warned and then logged off on time.
 TEST(WaitInput, WakesForTheTimeLimits) {
-    TestNode t;
+    TestSession t;
+    t.n.hooks.check_time = [&t] { check_time(t.n); };  // as the node installs it
     t.n.cfg.inactivity_secs = 3000;
     t.n.call.logged_on = 1;
     t.n.call.time.logon_time = static_cast<time32>(kTestStartMs / 1000);
@@ -201,7 +206,7 @@ private:
 TEST(WaitInput, ALocalCallNeverTimesOut) {
     for (int16_t inactivity : {int16_t{0}, int16_t{10}}) {
         SCOPED_TRACE(inactivity);
-        TestNode t(TestNodeOptions{.local_call = true});
+        TestTerminal t(TestNodeOptions{.local_call = true});
         t.n.cfg.inactivity_secs = inactivity;
         const int64_t key_at = kTestStartMs + 3 * 3600 * kSec;
         KeyAtClock clock(t.clock.now_ms(), key_at, [&] { push_local_key(t.n, 'q'); });
@@ -218,7 +223,7 @@ TEST(WaitInput, ALocalCallNeverTimesOut) {
 
 // A click of the SysOp's mouse ends the line empty, whatever was typed before it.
 TEST(GetLine, ALocalClickGivesAnEmptyLine) {
-    TestNode t;
+    TestTerminal t;
     t.type("AB");
     t.type_at(kTestStartMs + kSec, "C");
     KeyAtClock clock(t.clock.now_ms(), kTestStartMs + kSec, [&] { t.n.term.mouse_clicked = 1; });
@@ -235,7 +240,7 @@ TEST(GetLine, ALocalClickGivesAnEmptyLine) {
 // ---- get_key -----------------------------------------------------------------
 
 TEST(GetKey, HotKeyTakesOneKeyAndDiscardsTheRest) {
-    TestNode t;
+    TestTerminal t;
     hot(t.n);
     t.type("xyz");
     EXPECT_EQ(get_key(t.n), 'x');
@@ -246,7 +251,7 @@ TEST(GetKey, HotKeyTakesOneKeyAndDiscardsTheRest) {
 }
 
 TEST(GetKey, HotKeyMouseLeadInKeepsTheReport) {
-    TestNode t;
+    TestTerminal t;
     hot(t.n);
     t.n.call.mouse_mode = 1;  // outside mouse mode 11 is an ordinary key
     t.type("\x0b[\x01\x05\x02");
@@ -255,7 +260,7 @@ TEST(GetKey, HotKeyMouseLeadInKeepsTheReport) {
 }
 
 TEST(GetKey, HotKeyFromTheLocalKeyboard) {
-    TestNode t;
+    TestTerminal t;
     hot(t.n);
     push_local_key(t.n, 'L');
     EXPECT_EQ(get_key(t.n), 'L');
@@ -274,7 +279,7 @@ TEST(GetKey, WithoutHotKeysALineOfThree) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(visible(c.typed));
-        TestNode t;
+        TestTerminal t;
         t.type(c.typed);
         EXPECT_EQ(get_key(t.n), c.key);
         EXPECT_EQ(rx_count(t.n), 0);
@@ -284,7 +289,7 @@ TEST(GetKey, WithoutHotKeysALineOfThree) {
 }
 
 TEST(GetKey, WithoutHotKeysTheLineIsInColor15) {
-    TestNode t;
+    TestTerminal t;
     t.n.call.user.flags |= uf_ansi_color;
     t.n.term.cur_bright = 0;
     t.type("q\r");
@@ -295,12 +300,12 @@ TEST(GetKey, WithoutHotKeysTheLineIsInColor15) {
 TEST(GetKey, LostCallerIsNotAByte) {
     for (bool hot_keys : {true, false}) {
         SCOPED_TRACE(hot_keys);
-        TestNode t;
+        TestTerminal t;
         if (hot_keys) hot(t.n);
         t.line.set_carrier(false);
         EXPECT_EQ(get_key(t.n), kKeyLost);
     }
-    TestNode t;
+    TestTerminal t;
     hot(t.n);
     t.type("\xFF");
     EXPECT_EQ(get_key(t.n), 0xFF);  // a caller's FF is only a byte
@@ -309,12 +314,12 @@ TEST(GetKey, LostCallerIsNotAByte) {
 // ---- poll_key ----------------------------------------------------------------
 
 TEST(PollKey, NoneWaiting) {
-    TestNode t;
+    TestTerminal t;
     EXPECT_EQ(poll_key(t.n), -1);
 }
 
 TEST(PollKey, ModemBeforeLocal) {
-    TestNode t;
+    TestTerminal t;
     t.type("r");
     push_local_key(t.n, 'l');
     EXPECT_EQ(poll_key(t.n), 'r');
@@ -334,7 +339,7 @@ TEST(AskYes, AnswersAndPrompt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(visible(c.typed));
-        TestNode t;
+        TestTerminal t;
         hot(t.n);
         t.type(c.typed);
         EXPECT_EQ(ask_yes(t.n, 0), c.answer);
@@ -343,7 +348,7 @@ TEST(AskYes, AnswersAndPrompt) {
 }
 
 TEST(AskYes, OtherKeysAreIgnored) {
-    TestNode t;
+    TestTerminal t;
     hot(t.n);
     t.type("q");
     t.type_at(kTestStartMs + 2 * kSec, "x");
@@ -353,7 +358,7 @@ TEST(AskYes, OtherKeysAreIgnored) {
 }
 
 TEST(AskYes, InColor) {
-    TestNode t;
+    TestTerminal t;
     t.n.call.user.flags |= uf_ansi_color;
     hot(t.n);
     t.n.term.cur_bright = 0;
@@ -363,7 +368,7 @@ TEST(AskYes, InColor) {
 }
 
 TEST(AskYes, LostCallerEndsTheQuestion) {
-    TestNode t;
+    TestTerminal t;
     hot(t.n);
     t.type("q");
     t.line.hang_up_at(kTestStartMs + 10 * kSec);
@@ -372,7 +377,7 @@ TEST(AskYes, LostCallerEndsTheQuestion) {
 }
 
 TEST(AskYes, MousePrompt) {
-    TestNode t;
+    TestTerminal t;
     hot(t.n);
     t.n.call.mouse_mode = 1;
     t.type("y");
@@ -390,7 +395,7 @@ TEST(AskNo, AnswersAndPrompt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(visible(c.typed));
-        TestNode t;
+        TestTerminal t;
         hot(t.n);
         t.type(c.typed);
         EXPECT_EQ(ask_no(t.n, 0), c.answer);
@@ -401,7 +406,7 @@ TEST(AskNo, AnswersAndPrompt) {
 // ---- any_key, pauses, draining -----------------------------------------------
 
 TEST(AnyKey, PromptKeyAndEmptyBuffer) {
-    TestNode t;
+    TestTerminal t;
     t.type("zzz");
     any_key(t.n);
     EXPECT_EQ(t.n.call.abort_key, 'z');
@@ -410,7 +415,7 @@ TEST(AnyKey, PromptKeyAndEmptyBuffer) {
 }
 
 TEST(AnyKey, InColor15) {
-    TestNode t;
+    TestTerminal t;
     t.n.call.user.flags |= uf_ansi_color;
     t.n.term.cur_bright = 0;
     t.type("a");
@@ -419,7 +424,7 @@ TEST(AnyKey, InColor15) {
 }
 
 TEST(AnyKey, MouseText) {
-    TestNode t;
+    TestTerminal t;
     t.n.call.mouse_mode = 1;
     t.type("a");
     any_key(t.n);
@@ -427,17 +432,17 @@ TEST(AnyKey, MouseText) {
 }
 
 TEST(AnyKey, LostCallerReturns) {
-    TestNode t;
+    TestTerminal t;
     t.line.hang_up_at(kTestStartMs + kSec);
     any_key(t.n);
     EXPECT_EQ(t.n.call.connected, 0);
 }
 
 // A slow line: 10 bytes leave every 10 ms.
-void slow_line(TestNode& t) { t.line.set_write_limit(10, 10); }
+void slow_line(TestTerminal& t) { t.line.set_write_limit(10, 10); }
 
 TEST(DrainOutput, WaitsUntilEverythingLeft) {
-    TestNode t;
+    TestTerminal t;
     slow_line(t);
     const std::string text(1000, 'd');
     out_str(t.n, text);
@@ -450,7 +455,7 @@ TEST(DrainOutput, WaitsUntilEverythingLeft) {
 TEST(DrainOutput, StopKeyEmptiesTheRingAndClears) {
     for (char key : {'S', 's'}) {
         SCOPED_TRACE(key);
-        TestNode t;
+        TestTerminal t;
         slow_line(t);
         out_str(t.n, std::string(2000, 'd'));
         t.type_at(kTestStartMs + 100, std::string(1, key));
@@ -463,7 +468,7 @@ TEST(DrainOutput, StopKeyEmptiesTheRingAndClears) {
 }
 
 TEST(DrainOutput, StopLockedIgnoresStop) {
-    TestNode t;
+    TestTerminal t;
     slow_line(t);
     t.n.term.stop_locked = 1;
     const std::string text(2000, 'd');
@@ -475,7 +480,7 @@ TEST(DrainOutput, StopLockedIgnoresStop) {
 }
 
 TEST(DrainOutput, PauseHoldsOutputUntilAKey) {
-    TestNode t;
+    TestTerminal t;
     slow_line(t);
     const std::string text(2000, 'd');
     out_str(t.n, text);
@@ -489,7 +494,7 @@ TEST(DrainOutput, PauseHoldsOutputUntilAKey) {
 }
 
 TEST(DrainOutput, LostCallerEndsTheWait) {
-    TestNode t;
+    TestTerminal t;
     t.line.set_writes_blocked(true);
     out_str(t.n, std::string(500, 'd'));
     t.line.hang_up_at(kTestStartMs + 5 * kSec);
@@ -507,7 +512,7 @@ struct HeldOutput {
 };
 const HeldOutput kHeldOutput[] = {{"XOFF", false}, {"CTS low", true}};
 
-void hold_output(TestNode& t, bool cts_rts) {
+void hold_output(TestTerminal& t, bool cts_rts) {
     if (cts_rts)
         t.line.set_cts(false);
     else
@@ -517,7 +522,7 @@ void hold_output(TestNode& t, bool cts_rts) {
 TEST(DrainOutput, OutputHeldForTheInactivityTimeEndsTheCall) {
     for (const HeldOutput& c : kHeldOutput) {
         SCOPED_TRACE(c.name);
-        TestNode t(TestNodeOptions{.cts_rts = c.cts_rts});
+        TestTerminal t(TestNodeOptions{.cts_rts = c.cts_rts});
         t.n.cfg.inactivity_secs = 120;
         slow_line(t);
         out_str(t.n, std::string(2000, 'd'));
@@ -534,7 +539,7 @@ TEST(DrainOutput, OutputHeldForTheInactivityTimeEndsTheCall) {
 
 // A stall shorter than the inactivity time is only a wait.
 TEST(DrainOutput, OutputLetGoInTimeKeepsTheCall) {
-    TestNode t;
+    TestTerminal t;
     t.n.cfg.inactivity_secs = 120;
     slow_line(t);
     const std::string text(2000, 'd');
@@ -553,7 +558,7 @@ TEST(DrainOutput, OutputLetGoInTimeKeepsTheCall) {
 TEST(WaitInput, InactivityHangsUpACallerWhoHoldsTheOutput) {
     for (const HeldOutput& c : kHeldOutput) {
         SCOPED_TRACE(c.name);
-        TestNode t(TestNodeOptions{.cts_rts = c.cts_rts});
+        TestTerminal t(TestNodeOptions{.cts_rts = c.cts_rts});
         t.n.cfg.inactivity_secs = 120;
         slow_line(t);
         out_str(t.n, std::string(2000, 'd'));
@@ -571,7 +576,7 @@ TEST(WaitInput, InactivityHangsUpACallerWhoHoldsTheOutput) {
 }
 
 TEST(TxPending, CountsAndIsZeroForALostCaller) {
-    TestNode t;
+    TestTerminal t;
     t.line.set_writes_blocked(true);
     out_str(t.n, "12345");
     EXPECT_EQ(tx_pending(t.n), 5);
@@ -601,7 +606,7 @@ TEST(MorePrompt, Answers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << visible(c.typed) << " at " << c.at_ms);
-        TestNode t;
+        TestTerminal t;
         t.n.call.user.flags |= uf_hotkeys | uf_more | c.flags;
         if (c.at_ms)
             t.type_at(kTestStartMs + c.at_ms, c.typed);

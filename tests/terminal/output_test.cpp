@@ -4,16 +4,17 @@
 #include <gtest/gtest.h>
 
 #include "node/comm/terminal.h"
+#include "node/comm/comm.h"
 #include "tests/support/support.h"
 
 namespace qv {
 namespace {
 
-using test::TestNode;
+using test::TestTerminal;
 using test::TestNodeOptions;
 using test::visible;
 
-void make_ansi_color(Node& n) {
+void make_ansi_color(Terminal& n) {
     n.call.user.flags |= uf_ansi_color;
     n.call.graphics = gfx_ansi_color;
 }
@@ -45,7 +46,7 @@ TEST(SetColor, SendsOnlyTheBrightnessChangeItNeeds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestNode t;
+        TestTerminal t;
         make_ansi_color(t.n);
         t.n.term.cur_bright = c.bright_before;
         for (const Step& s : c.steps) {
@@ -58,7 +59,7 @@ TEST(SetColor, SendsOnlyTheBrightnessChangeItNeeds) {
 }
 
 TEST(SetColor, RemembersTheColor) {
-    TestNode t;
+    TestTerminal t;
     make_ansi_color(t.n);
     set_color(t.n, 12);
     EXPECT_EQ(t.n.term.cur_color, 12);
@@ -69,7 +70,7 @@ TEST(SetColor, RemembersTheColor) {
 TEST(SetColor, CallersWithoutAnsiColorGetNothing) {
     for (uint16_t flags : {uint16_t{0}, uint16_t{uf_ansi_mono}}) {
         SCOPED_TRACE(flags);
-        TestNode t;
+        TestTerminal t;
         t.n.call.user.flags = flags;
         set_color(t.n, 14);
         reset_color(t.n);
@@ -79,7 +80,7 @@ TEST(SetColor, CallersWithoutAnsiColorGetNothing) {
 }
 
 TEST(ResetColor, SendsResetAndForgetsTheBrightness) {
-    TestNode t;
+    TestTerminal t;
     make_ansi_color(t.n);
     t.n.term.cur_bright = 0;
     reset_color(t.n);
@@ -90,7 +91,7 @@ TEST(ResetColor, SendsResetAndForgetsTheBrightness) {
 }
 
 TEST(OutColorStr, ColorTextThenWhite) {
-    TestNode t;
+    TestTerminal t;
     make_ansi_color(t.n);
     t.n.term.cur_bright = 0;
     out_color_str(t.n, 12, "Hello");
@@ -98,7 +99,7 @@ TEST(OutColorStr, ColorTextThenWhite) {
 }
 
 TEST(OutChar, CtrlZIsNeverSent) {
-    TestNode t;
+    TestTerminal t;
     out_char(t.n, 'a');
     out_char(t.n, 26);
     out_char(t.n, 'b');
@@ -106,19 +107,19 @@ TEST(OutChar, CtrlZIsNeverSent) {
 }
 
 TEST(OutChar, BytesAboveSevenBitsGoAsTheyAre) {
-    TestNode t;
+    TestTerminal t;
     out_str(t.n, "\xC9\xCD\xBB\xFF\xFE");
     t.expect_output("\xC9\xCD\xBB\xFF\xFE");
 }
 
 TEST(OutStr, StopsAtTheTerminator) {
-    TestNode t;
+    TestTerminal t;
     out_str(t.n, std::string_view("abc\0def", 7));
     t.expect_output("abc");
 }
 
 TEST(OutChar, LocalCallSendsNothingToTheLine) {
-    TestNode t(TestNodeOptions{.local_call = true});
+    TestTerminal t(TestNodeOptions{.local_call = true});
     out_str(t.n, "local only");
     crlf(t.n);
     EXPECT_EQ(t.line.output(), "");
@@ -137,7 +138,7 @@ TEST(Cls, AnsiClearOrFormFeed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
-        TestNode t;
+        TestTerminal t;
         t.n.call.user.flags = c.flags;
         cls(t.n);
         t.expect_output(c.sent);
@@ -152,7 +153,7 @@ TEST(Pad, SpacesUpToTheWidth) {
     const Case cases[] = {{3, 5, "  "}, {5, 5, ""}, {7, 5, ""}, {0, 3, "   "}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.len << "/" << c.width);
-        TestNode t;
+        TestTerminal t;
         pad(t.n, c.len, c.width);
         t.expect_output(c.sent);
     }
@@ -166,7 +167,7 @@ TEST(OutNum, UnsignedPaddedToFive) {
     const Case cases[] = {{0, "0    "}, {42, "42   "}, {65535, "65535"}, {123456, "123456"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.v);
-        TestNode t;
+        TestTerminal t;
         out_num(t.n, c.v);
         t.expect_output(c.sent);
     }
@@ -216,7 +217,7 @@ TEST(Labels, FirstNameOfAFullSlotStaysInsideIt) {
 
 // Output leaves in blocks: a screenful of characters is a handful of writes.
 TEST(OutChar, OutputLeavesInBlocks) {
-    TestNode t;
+    TestTerminal t;
     const std::string text(100 * 1024, 'x');
     out_str(t.n, text);
     t.flush();

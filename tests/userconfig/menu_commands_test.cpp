@@ -55,8 +55,8 @@ struct MenuRun {
     }
 
     TimedLine<FakeLine> line;
-    TestNode t;
-    Node& n = t.n;
+    TestBoard t;
+    BoardSession& n = t.n;
     int64_t start = 0;
 };
 

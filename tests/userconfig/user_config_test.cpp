@@ -14,6 +14,7 @@
 #include "node/core/node.h"
 #include "node/users/user_config.h"
 #include "tests/support/support.h"
+#include "tests/support/test_node.h"
 
 namespace qv::test {
 namespace {

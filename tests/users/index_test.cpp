@@ -13,7 +13,7 @@ namespace qv {
 namespace {
 
 using test::make_user;
-using test::TestNode;
+using test::TestSession;
 
 constexpr const char* kCreating = "\r\nCreating index, please wait...";
 
@@ -44,7 +44,7 @@ protected:
         t.dir.write("COMMON/USERINFO.DAT", test::bytes_of(users));
     }
     std::vector<int32_t> index() { return test::index_of(t.dir.read("COMMON/USERINFO.IDX")); }
-    TestNode t;
+    TestSession t;
 };
 
 TEST_F(IndexTest, FindsUsersIgnoringCaseAndKeepsTheStoredName) {
@@ -180,7 +180,7 @@ TEST_F(IndexTest, NameFillingItsWholeSlot) {
 // Another program keeps adding records while the node looks a caller up: the
 // index is stale at every look, and the caller is found all the same.
 TEST(IndexProcesses, CallerIsFoundWhileRecordsKeepComing) {
-    TestNode t;
+    TestSession t;
     t.dir.write("COMMON/USERINFO.DAT", test::bytes_of(std::vector<UserRecord>{make_user("Joe Smith")}));
     const std::string path = t.dir.path("COMMON/USERINFO.DAT");
     constexpr int kMaxAdded = 20000;

@@ -9,11 +9,11 @@
 namespace qv {
 namespace {
 
-using test::TestNode;
+using test::TestSession;
 
 class LocksTest : public ::testing::Test {
 protected:
-    LocksTest() { plat::set_clock(&clock); }  // the TestNode puts the real one back
+    LocksTest() { plat::set_clock(&clock); }  // the TestSession puts the real one back
     // Runs `fn` once when the clock reaches `at_ms` after now.
     void at(int64_t after_ms, std::function<void()> fn) {
         const int64_t due = clock.now_ms() + after_ms;
@@ -25,7 +25,7 @@ protected:
         };
     }
     std::string lock_path(const char* name) { return t.dir.path(std::string("COMMON/") + name); }
-    TestNode t;
+    TestSession t;
     test::HookClock clock{test::kTestStartMs};
 };
 

@@ -12,6 +12,7 @@
 #include "node/users/userfile.h"
 #include "platform/file.h"
 #include "tests/core/processes.h"
+#include "tests/support/test_node.h"
 #include "tests/users/user_fixtures.h"
 
 namespace qv {

@@ -7,7 +7,7 @@
 namespace qv {
 namespace {
 
-using test::TestNode;
+using test::TestSession;
 
 constexpr const char* kList = "fool\r\nBad Guy\r\nXXX\nsysop\r\n\r\n   \r\n";
 
@@ -46,7 +46,7 @@ TEST(TwitList, LinesAreReadUpToThirtyFiveCharacters) {
 
 class CheckNameTest : public ::testing::Test {
 protected:
-    TestNode t;
+    TestSession t;
 };
 
 TEST_F(CheckNameTest, RefusedNameIsLoggedAndShown) {

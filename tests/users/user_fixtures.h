@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/user.h"
+#include "node/users/session.h"
 #include "platform/clock.h"
 #include "platform/waitable.h"
 #include "tests/support/support.h"

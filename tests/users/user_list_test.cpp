@@ -10,7 +10,7 @@ namespace qv {
 namespace {
 
 using test::make_user;
-using test::TestNode;
+using test::TestSession;
 
 time32 utc(int year, int mon, int mday) {
     std::tm tm{};
@@ -45,7 +45,7 @@ protected:
         int64_t at = start;
         for (const char* k : typed) t.type_at(at += 1000, k);
     }
-    TestNode t;
+    TestSession t;
     int64_t start = 0;
 };
 

@@ -19,6 +19,7 @@
 #include "node/core/node.h"
 #include "tests/modemctl/hayes_line.h"
 #include "tests/support/support.h"
+#include "tests/support/test_node.h"
 
 namespace qv::test {
 namespace {

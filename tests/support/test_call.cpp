@@ -1,4 +1,4 @@
-// TestNode: a fresh node on a fake line under a manual clock, with its files
+// TestCall: a fresh call on a fake line under a manual clock, with its files
 // in a temporary directory mapped as drive C:.
 #include <gtest/gtest.h>
 
@@ -94,10 +94,14 @@ void caller_defaults(UserRecord& u) {
 
 }  // namespace
 
-TestNode::TestNode(TestNodeOptions opt) {
-    plat::set_clock(&clock);
+TestCallBase::TestCallBase() { plat::set_clock(&clock); }
+
+TestCallBase::~TestCallBase() { plat::set_clock(nullptr); }
+
+void TestCallBase::attach(Terminal& n, const TestNodeOptions& opt) {
+    term_ = &n;
     n.exit_fn = [](int level) { throw NodeExited{level}; };
-    set_defaults(opt);
+    set_defaults(n, opt);
     if (opt.local_call) {
         n.call.local_call = 1;
         n.call.connected = 1;
@@ -111,9 +115,7 @@ TestNode::TestNode(TestNodeOptions opt) {
     line.reset_counts();
 }
 
-TestNode::~TestNode() { plat::set_clock(nullptr); }
-
-void TestNode::set_defaults(const TestNodeOptions& opt) {
+void TestCallBase::set_defaults(Terminal& n, const TestNodeOptions& opt) {
     for (const char* d : kDirs) dir.make_dir(d);
     dir.write("BBS/MSGS/MSGCTRL.DAT", default_message_areas());
     n.paths.map_drive('C', dir.root());
@@ -122,9 +124,7 @@ void TestNode::set_defaults(const TestNodeOptions& opt) {
 
     system_defaults(n.cfg);
     n.cfg.first_load_time = clock.now();
-    n.scanner_cmd.clear();
     n.main_screens = std::string(slot_text(n.cfg.main_board.screens_path));
-    n.main_sysop = std::string(slot_text(n.cfg.main_board.sysop_name));
     n.nodecfg.node_index = 0;
     set_slot(n.nodecfg.common_dir, "C:\\COMMON\\");
 
@@ -137,40 +137,40 @@ void TestNode::set_defaults(const TestNodeOptions& opt) {
     caller_defaults(c.user);
 }
 
-void TestNode::type(std::string_view text) { line.feed(text); }
+void TestCallBase::type(std::string_view text) { line.feed(text); }
 
-void TestNode::type_at(int64_t at_ms, std::string_view text) { line.feed_at(at_ms, text); }
+void TestCallBase::type_at(int64_t at_ms, std::string_view text) { line.feed_at(at_ms, text); }
 
-void TestNode::flush() {
+void TestCallBase::flush() {
     int stalls = 0;
-    while (tx_count(n) > 0 && stalls < 2) {
-        int before = tx_count(n);
-        serial_wait(n, 1000);
-        stalls = tx_count(n) < before ? 0 : stalls + 1;
+    while (tx_count(*term_) > 0 && stalls < 2) {
+        int before = tx_count(*term_);
+        serial_wait(*term_, 1000);
+        stalls = tx_count(*term_) < before ? 0 : stalls + 1;
     }
 }
 
-std::string TestNode::output() {
+std::string TestCallBase::output() {
     flush();
     return line.take_output();
 }
 
-void TestNode::expect_output(std::string_view expected, std::source_location where) {
+void TestCallBase::expect_output(std::string_view expected, std::source_location where) {
     ::testing::ScopedTrace trace(where.file_name(), static_cast<int>(where.line()), "expect_output");
     std::string got = output();
     EXPECT_EQ(visible(got), visible(expected));
 }
 
-void TestNode::press(int key) { push_local_key(n, key); }
+void TestCallBase::press(int key) { push_local_key(*term_, key); }
 
-std::string TestNode::screen_row(int row) const {
+std::string TestCallBase::screen_row(int row) const {
     std::string s;
-    for (int col = 1; col <= Screen::kCols; ++col) s += static_cast<char>(n.screen.cell(col, row).ch);
+    for (int col = 1; col <= Screen::kCols; ++col) s += static_cast<char>(term_->screen.cell(col, row).ch);
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
 }
 
-int TestNode::exit_level(const std::function<void()>& fn) {
+int TestCallBase::exit_level(const std::function<void()>& fn) {
     try {
         fn();
     } catch (const NodeExited& e) {
