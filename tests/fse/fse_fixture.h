@@ -75,7 +75,7 @@ inline std::string ctrl(char c) { return std::string(1, static_cast<char>(c - '@
 
 struct FullScreen : ::testing::Test {
     MsgBoard b;
-    Node& n = b.t.n;
+    MsgSession& n = b.t.n;
 
     FullScreen() {
         n.call.user.flags = uf_ansi_color | uf_fse;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "node/boards/board_session.h"
 #include "node/boards/menus.h"
 #include "node/msgs/maint_locks.h"
 #include "node/msgs/newscan.h"
@@ -19,7 +20,7 @@
 namespace qv {
 namespace {
 
-using test::MsgBoard;
+using MsgBoard = test::MsgBoardOf<BoardSession>;
 
 const std::string kRefusal = "\r\nMessage maintenance active. Try again later.\r\n";
 const std::string kAnyKey = "\r\nAny key to continue....";
@@ -74,7 +75,7 @@ private:
 
 struct MsgLocks : ::testing::Test {
     MsgBoard b;
-    Node& n = b.t.n;
+    BoardSession& n = b.t.n;
 
     std::string common(const std::string& name) const { return b.t.dir.path("COMMON/" + name); }
     bool exists(const std::string& name) const { return b.t.dir.exists("COMMON/" + name); }

@@ -30,7 +30,7 @@ std::string line_of(int node, int k, int j) { return subject_of(node, k) + " L" 
 // One node's part: its messages in area 0 (every other one a reply to
 // message 1, with a text of its own length), and one to Jane Doe in its own
 // area.
-bool node_saves(Node& n, int node) {
+bool node_saves(MsgSession& n, int node) {
     if (!open_message_base(n)) return false;
     for (int k = 0; k < kMessagesEach; ++k) {
         if (!select_area(n, 0)) return false;

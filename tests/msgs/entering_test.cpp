@@ -35,7 +35,7 @@ std::string saving(int number) {
 
 struct Entering : ::testing::Test {
     MsgBoard b;
-    Node& n = b.t.n;
+    MsgSession& n = b.t.n;
 };
 
 TEST_F(Entering, ANewMessageToAUser) {
@@ -422,7 +422,7 @@ namespace {
 // reply; one without ANSI writes in the line editor.
 TEST(EnteringFullScreen, AReplyAsksAboutQuotingAndWritesInTheLineEditor) {
     MsgBoard b;
-    Node& n = b.t.n;
+    MsgSession& n = b.t.n;
     b.post(0, Msg{.subject = "Question", .lines = {"Why?"}});
     n.call.user.flags |= uf_fse;
     b.open();
@@ -438,7 +438,7 @@ TEST(EnteringFullScreen, AReplyAsksAboutQuotingAndWritesInTheLineEditor) {
 
 TEST(EnteringFullScreen, TheQuoteBufferHoldsTheAnsweredLines) {
     MsgBoard b;
-    Node& n = b.t.n;
+    MsgSession& n = b.t.n;
     b.post(0, Msg{.lines = {"First line.", std::string(90, 'q')}});
     b.open();
     ASSERT_TRUE(read_entry(n, 0));

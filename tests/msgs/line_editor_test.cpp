@@ -29,7 +29,7 @@ std::string rub(size_t k) {
 
 struct LineEditor : ::testing::Test {
     MsgBoard b;
-    Node& n = b.t.n;
+    MsgSession& n = b.t.n;
 
     // The editor as enter_message starts it: a message to All, the text
     // buffer allocated and the carry-over cleared.

@@ -4,6 +4,7 @@
 // out of every menu.
 #include <gtest/gtest.h>
 
+#include "node/boards/board_session.h"
 #include "node/boards/menus.h"
 #include "node/msgs/message_base.h"
 #include "tests/menus/menu_fixtures.h"
@@ -14,7 +15,7 @@ namespace {
 
 using test::make_area;
 using test::Msg;
-using test::MsgBoard;
+using MsgBoard = test::MsgBoardOf<BoardSession>;
 
 // The board's menus, with the area's title in the message menu's prompt.
 void install_board(MsgBoard& b) {
@@ -27,7 +28,7 @@ void install_board(MsgBoard& b) {
 
 struct MessageMenu : ::testing::Test {
     MsgBoard b;
-    Node& n = b.t.n;
+    BoardSession& n = b.t.n;
     void SetUp() override { install_board(b); }
 };
 
@@ -85,7 +86,7 @@ TEST(MessageMenuComments, FromTheMainAndFilesMenus) {
         SCOPED_TRACE(c.subject);
         MsgBoard b;
         install_board(b);
-        Node& n = b.t.n;
+        BoardSession& n = b.t.n;
         // The main menu has no way back: the caller is lost at its prompt.
         b.answers({"c\r", std::string(c.subject) + "\r", "\r", "A fine board.\r", "\r", "s\r", "q\r"});
         b.t.line.hang_up_at(b.t.clock.now_ms() + 8 * MsgBoard::kStepMs);

@@ -15,11 +15,10 @@
 #include "formats/menu.h"
 #include "formats/message.h"
 #include "formats/user.h"
-#include "node/core/node.h"
+#include "node/msgs/msg_session.h"
 #include "node/msgs/message_base.h"
 #include "node/users/userfile.h"
 #include "tests/support/support.h"
-#include "tests/support/test_node.h"
 
 namespace qv::test {
 
@@ -60,11 +59,14 @@ struct Msg {
     time32 written = 0;  // 0: the test clock's start
 };
 
-class MsgBoard {
+// S is the layer the test drives: MsgSession for the message routines,
+// BoardSession or Node for the menus and the call around them.
+template <class S>
+class MsgBoardOf {
 public:
-    TestNode t;
+    TestCall<S> t;
 
-    MsgBoard() {
+    MsgBoardOf() {
         setenv("TZ", "UTC", 1);
         tzset();
         set_areas({make_area("General")});
@@ -72,8 +74,9 @@ public:
         add_user("Jane Doe", 20);
         add_user("SysOp", 200);
         // Every message command open to every level unless a test says otherwise.
-        for (MenuRecord& r : t.n.menus.records)
-            for (int i = 0; i < kMenuSlots; ++i) r.key_security[i] = 0;
+        if constexpr (requires { t.n.menus; })
+            for (MenuRecord& r : t.n.menus.records)
+                for (int i = 0; i < kMenuSlots; ++i) r.key_security[i] = 0;
         t.n.gates.user_list_security = kUnusedSecurity;
     }
 
@@ -157,6 +160,8 @@ public:
 private:
     std::string users_, index_;
 };
+
+using MsgBoard = MsgBoardOf<MsgSession>;
 
 // The header of a message as show_message sends it in ASCII (the graphics
 // mode's leading CR LF, no colors).

@@ -32,7 +32,7 @@ const std::string kPrompt = "(A)gain (N)ext (H)elp (R)eply (Q)uit? ";
 
 struct NewScan : ::testing::Test {
     MsgBoard b;
-    Node& n = b.t.n;
+    MsgSession& n = b.t.n;
     void select(std::initializer_list<int> areas) {
         for (int a : areas) set_area_bit(n.call.user.msg_state.scan_bits, a, true);
     }
@@ -230,6 +230,8 @@ TEST_F(MailCheck, WithoutAMessageBaseNothingHappens) {
 // ---- mail waiting in the sub-boards ----------------------------------------------
 
 struct MailWaiting : NewScan {
+    std::vector<SubBoardRecord> boards;  // SUBS.DAT as the node loaded it
+
     // Sub-board `k` (1-based) in C:\SUB<k>\ with its title, and the caller's
     // record there with or without new mail.
     void sub_board(int k, const char* title, uint16_t min, bool caller_there, bool mail) {
@@ -237,7 +239,7 @@ struct MailWaiting : NewScan {
         SubBoardRecord r{};
         set_slot(r.startup_path, "C:\\" + dir + "\\");
         r.min_security = min;
-        n.subs.list.push_back(r);
+        boards.push_back(r);
         BoardConfig bc{};
         set_slot(bc.title, title);
         b.t.dir.write(dir + "/NODE1/SUBSYS.CFG", std::string(reinterpret_cast<const char*>(&bc), sizeof bc));
@@ -257,7 +259,6 @@ struct MailWaiting : NewScan {
 };
 
 TEST_F(MailWaiting, ANoteForEverySubBoardWithMail) {
-    n.subs.loaded = true;
     sub_board(1, "Chess Club", 0, true, true);
     sub_board(2, "Gardening", 0, true, true);
     sub_board(3, "Locked Room", 50, true, true);
@@ -265,7 +266,7 @@ TEST_F(MailWaiting, ANoteForEverySubBoardWithMail) {
     sub_board(5, "Quiet", 0, true, false);
     sub_board(6, "Strangers", 0, false, true);
     b.answers({"\r"});
-    mail_waiting(n, n.subs.list);
+    mail_waiting(n, boards);
     b.t.expect_output("\r\n\r\nYou have mail waiting in the Chess Club Conference"
                       "\r\nYou have mail waiting in the Gardening Conference"
                       "\r\nYou have mail waiting in the Stale Index Conference"
@@ -275,9 +276,8 @@ TEST_F(MailWaiting, ANoteForEverySubBoardWithMail) {
 }
 
 TEST_F(MailWaiting, NoNoteNoPause) {
-    n.subs.loaded = true;
     sub_board(1, "Quiet", 0, true, false);
-    mail_waiting(n, n.subs.list);
+    mail_waiting(n, boards);
     b.t.expect_output("\r\n");
     // SUBS.DAT not loaded: the call cycle passes no sub-boards.
     mail_waiting(n, {});

@@ -34,7 +34,7 @@ std::string shown(unsigned number, unsigned count, const Msg& m, std::string_vie
 
 struct Reading : ::testing::Test {
     MsgBoard b;
-    Node& n = b.t.n;
+    MsgSession& n = b.t.n;
 };
 
 TEST_F(Reading, ForwardFromTheFirstMessageToTheLast) {
@@ -345,7 +345,7 @@ namespace {
 // clicks are mapped from, blanks where a button is not offered.
 TEST(ReadingMouse, ThePerMessageButtons) {
     MsgBoard b;
-    Node& n = b.t.n;
+    MsgSession& n = b.t.n;
     b.post(0, Msg{.from = test::kCallerName, .prev = 3, .next = 5});
     b.post(0, Msg{.from = "Jane Doe", .prev = 3});
     b.open();
@@ -387,7 +387,7 @@ TEST(ReadingMouse, ThePerMessageButtons) {
 // begins the number.
 TEST(ReadingMouse, TheStartQuestion) {
     MsgBoard b;
-    Node& n = b.t.n;
+    MsgSession& n = b.t.n;
     b.post(0, Msg{});
     b.post(0, Msg{});
     b.open();
@@ -411,7 +411,7 @@ namespace {
 // deleted ones only the area's SysOp who asked for them.
 TEST(ReadingVisibility, PrivateAndDeletedMessages) {
     MsgBoard b;
-    Node& n = b.t.n;
+    MsgSession& n = b.t.n;
     b.open();
     struct Case {
         const char* what;

@@ -23,7 +23,7 @@ const std::string kMarkedPrompt = "(A)gain (N)ext (H)elp (R)eply (Q)uit? ";
 
 struct Scanning : ::testing::Test {
     MsgBoard b;
-    Node& n = b.t.n;
+    MsgSession& n = b.t.n;
     const Msg m1{.subject = "One"}, m2{.subject = "Two"}, m3{.subject = "Three", .next = 0};
     void SetUp() override {
         b.post(0, m1);

@@ -17,7 +17,7 @@ using test::Msg;
 using test::MsgBoard;
 
 // Sets up the message being written as an editor leaves it.
-void draft(Node& n, std::string_view to, std::string_view subject, std::vector<std::string> lines,
+void draft(MsgSession& n, std::string_view to, std::string_view subject, std::vector<std::string> lines,
            bool reply = false) {
     Draft& d = n.msgs.draft;
     d = Draft{};
@@ -30,7 +30,7 @@ void draft(Node& n, std::string_view to, std::string_view subject, std::vector<s
 
 struct Storage : ::testing::Test {
     MsgBoard b;
-    Node& n = b.t.n;
+    MsgSession& n = b.t.n;
 };
 
 TEST_F(Storage, AMissingIndexShowsNoMessagesAndTheFirstSaveFillsIt) {
@@ -257,7 +257,7 @@ namespace {
 // in SUBUSER.DAT, and the post counts in both of the caller's records.
 TEST(StorageSubBoard, NewMailInTheSubBoardsUserFile) {
     MsgBoard b;
-    Node& n = b.t.n;
+    MsgSession& n = b.t.n;
     std::vector<SubUserRecord> users(2);
     set_slot(users[0].name, test::kCallerName);
     set_slot(users[1].name, "Jane Doe");
