@@ -9,10 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "node/core/node.h"
 #include "tests/chat/timed_line.h"
 #include "tests/support/support.h"
-#include "tests/support/test_node.h"
+#include "node/users/session.h"
 
 namespace qv::test {
 
@@ -60,8 +59,8 @@ protected:
     void ansi_mono() { n.call.user.flags = uf_ansi_mono; }
 
     TimedLine<FakeLine> line;  // outlives the node that talks to it
-    TestNode t;
-    Node& n = t.n;
+    TestSession t;
+    Session& n = t.n;
     int64_t start = 0;
 };
 

@@ -96,7 +96,7 @@ TEST_F(PageTest, ACallerWhoHangsUpEndsThePage) {
 }
 
 TEST(LocalPage, TheSysOpCannotBePagedOnALocalCall) {
-    TestNode local(TestNodeOptions{.local_call = true});
+    TestSession local(TestNodeOptions{.local_call = true});
     local.n.call.user.flags = uf_ansi_color;
     EXPECT_EQ(page_sysop(local.n), -1);
     EXPECT_EQ(local.clock.now_ms() - kTestStartMs, 1000);
@@ -224,7 +224,7 @@ TEST_F(PageTest, MorePagesThanTheBoardAllowsAreRefused) {
 }
 
 TEST(LocalPage, APageOnALocalCallEndsAtTheRefusal) {
-    TestNode local(TestNodeOptions{.local_call = true});
+    TestSession local(TestNodeOptions{.local_call = true});
     chat(local.n, 0);
     EXPECT_EQ(local.n.call.pages_this_call, 1);
     EXPECT_EQ(local.n.call.chat_mark, 0);

@@ -9,10 +9,10 @@
 
 #include "node/comm/console.h"
 #include "node/comm/keys.h"
-#include "node/core/node.h"
 #include "platform/clock.h"
 #include "platform/hostcfg.h"
 #include "tests/console/screen_helpers.h"
+#include "node/comm/comm.h"
 
 namespace qv::test {
 namespace {
@@ -26,8 +26,8 @@ protected:
         setenv("TZ", "UTC", 1);
         tzset();
         plat::set_clock(&clock_);
-        n_ = std::make_unique<Node>();
-        Node& n = *n_;
+        n_ = std::make_unique<Terminal>();
+        Terminal& n = *n_;
         n.exit_fn = [](int level) { throw level; };
         set_slot(n.call.user.name, "TEST CALLER");
         n.call.user.security_level = 10;
@@ -37,13 +37,13 @@ protected:
         set_slot(n.call.time.time_left_str, "58");
     }
     void TearDown() override { plat::set_clock(nullptr); }
-    Node& n() { return *n_; }
+    Terminal& n() { return *n_; }
     void out(std::string_view text) {
         for (char c : text) local_putc(n(), static_cast<uint8_t>(c));
     }
 
     plat::ManualClock clock_{kStartMs};
-    std::unique_ptr<Node> n_;
+    std::unique_ptr<Terminal> n_;
 };
 
 std::string padded(std::string s) {

@@ -16,9 +16,9 @@
 
 #include "node/comm/console.h"
 #include "node/comm/console_render.h"
-#include "node/core/node.h"
 #include "platform/clock.h"
 #include "platform/tty.h"
+#include "node/comm/comm.h"
 
 namespace qv::test {
 namespace {
@@ -118,7 +118,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(pty_.ok);
         plat::set_clock(&clock_);
-        n_ = std::make_unique<Node>();
+        n_ = std::make_unique<Terminal>();
         ASSERT_TRUE(console_open_on(*n_, pty_.slave, pty_.slave));
         first_ = pty_.take();
     }
@@ -131,12 +131,12 @@ protected:
     }
     Pty pty_;
     plat::ManualClock clock_{1000000};
-    std::unique_ptr<Node> n_;
+    std::unique_ptr<Terminal> n_;
     std::string first_;
 };
 
 TEST_F(TtyConsole, OpensTheTerminalAndDrawsTheScreen) {
-    Node& n = *n_;
+    Terminal& n = *n_;
     EXPECT_FALSE(console_headless(n));
     EXPECT_NE(console_waitable(n), nullptr);
     EXPECT_EQ(first_.rfind(std::string(Renderer::start_sequence()) + "\x1b[0m\x1b[2J", 0), 0u);
@@ -148,7 +148,7 @@ TEST_F(TtyConsole, OpensTheTerminalAndDrawsTheScreen) {
 }
 
 TEST_F(TtyConsole, FramesAtABoundedRateWithOnlyTheChanges) {
-    Node& n = *n_;
+    Terminal& n = *n_;
     EXPECT_EQ(console_due_ms(n), -1);
     out("\x1b[1;33mHi");
     EXPECT_EQ(console_due_ms(n), 30);  // the opening frame was just drawn
@@ -169,21 +169,21 @@ TEST_F(TtyConsole, FramesAtABoundedRateWithOnlyTheChanges) {
 }
 
 TEST_F(TtyConsole, LongOutputIsOfferedFramesWithoutWaits) {
-    Node& n = *n_;
+    Terminal& n = *n_;
     clock_.advance(100);
     for (int i = 0; i < 5000; ++i) local_putc(n, 'x');
     EXPECT_NE(pty_.take().find("xxxx"), std::string::npos);
 }
 
 TEST_F(TtyConsole, BellGoesToTheTerminal) {
-    Node& n = *n_;
+    Terminal& n = *n_;
     out("\a\a");
     console_flush(n);
     EXPECT_EQ(pty_.take(), "\a");
 }
 
 TEST_F(TtyConsole, KeysTypedOnTheTerminal) {
-    Node& n = *n_;
+    Terminal& n = *n_;
     EXPECT_FALSE(local_key_waiting(n));
     pty_.type("\x1bOPa\x1b[5~");
     ASSERT_TRUE(console_waitable(n)->wait_fd() >= 0);
@@ -212,7 +212,7 @@ TEST_F(TtyConsole, KeysTypedOnTheTerminal) {
 }
 
 TEST_F(TtyConsole, SuspendAndResumeRedrawEverything) {
-    Node& n = *n_;
+    Terminal& n = *n_;
     out("screen");
     console_suspend(n);
     EXPECT_TRUE(pty_.canonical());
@@ -227,7 +227,7 @@ TEST_F(TtyConsole, SuspendAndResumeRedrawEverything) {
 }
 
 TEST_F(TtyConsole, AResizeWakesTheWaitAndRedraws) {
-    Node& n = *n_;
+    Terminal& n = *n_;
     out("kept");
     console_flush(n);
     pty_.take();
@@ -249,7 +249,7 @@ TEST_F(TtyConsole, AResizeWakesTheWaitAndRedraws) {
 }
 
 TEST_F(TtyConsole, ATerminalThatGoesAwayLeavesTheNodeHeadless) {
-    Node& n = *n_;
+    Terminal& n = *n_;
     ::close(pty_.master);
     pty_.master = ::open("/dev/null", O_RDONLY);  // keeps the destructor's close harmless
     EXPECT_FALSE(local_key_waiting(n));
@@ -262,7 +262,7 @@ TEST_F(TtyConsole, ATerminalThatGoesAwayLeavesTheNodeHeadless) {
 // A frame the terminal refuses (it hung up) ends the drawing as well, without
 // waiting for a look at the keyboard.
 TEST_F(TtyConsole, AFrameTheTerminalRefusesLeavesTheNodeHeadless) {
-    Node& n = *n_;
+    Terminal& n = *n_;
     ::close(pty_.master);
     pty_.master = ::open("/dev/null", O_RDONLY);
     out("drawn to nobody");

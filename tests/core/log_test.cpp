@@ -15,12 +15,12 @@
 #include "platform/file.h"
 #include "tests/core/processes.h"
 #include "tests/support/support.h"
-#include "tests/support/test_node.h"
+#include "node/users/session.h"
 
 namespace qv {
 namespace {
 
-using test::TestNode;
+using test::TestSession;
 
 void use_utc() {
     setenv("TZ", "UTC", 1);
@@ -44,7 +44,7 @@ std::string replace_stamp(std::string s, const std::string& stamp) {
     return s;
 }
 
-std::string screen_row(const Node& n, int row) {
+std::string screen_row(const Session& n, int row) {
     std::string s;
     for (int col = 1; col <= Screen::kCols; ++col) s += static_cast<char>(n.screen.cell(col, row).ch);
     while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -72,7 +72,7 @@ class LogTest : public ::testing::Test {
 protected:
     LogTest() { use_utc(); }
     std::string stamp() { return time_stamp(t.clock.now()); }
-    TestNode t;
+    TestSession t;
 };
 
 TEST_F(LogTest, NodeLogLinesByCode) {
@@ -219,7 +219,7 @@ TEST(LogProcesses, EightNodesAppendWholeLines) {
         // an append holds its file only for a moment.
         test::YieldingClock clock(test::kTestStartMs, 5);
         plat::set_clock(&clock);
-        Node n;
+        Terminal n;
         test::child_node(n, root, "N" + std::to_string(i + 1), i + 1);
         for (int e = 0; e < kEntries; ++e) {
             syslog(n, 21, "node " + std::to_string(i + 1) + " entry " + std::to_string(e));

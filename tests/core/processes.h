@@ -1,5 +1,6 @@
 // Several real node processes sharing files: fork children that each build a
-// Node of their own over the same directories, and a clock for them.
+// node of their own (the layer a test needs) over the same directories, and a
+// clock for them.
 #pragma once
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "node/core/node.h"
+#include "node/comm/comm.h"
 #include "platform/clock.h"
 #include "platform/waitable.h"
 
@@ -44,7 +45,7 @@ private:
 
 // A bare node of a child process: drive C: is `root`, C:\<startup>\ its startup
 // and current directory, C:\COMMON\ the common directory; a local call.
-inline void child_node(Node& n, const std::string& root, const std::string& startup, int node_num) {
+inline void child_node(Terminal& n, const std::string& root, const std::string& startup, int node_num) {
     n.paths.map_drive('C', root);
     n.paths.set_default_drive('C');
     n.paths.set_current_dir(root + "/" + startup);

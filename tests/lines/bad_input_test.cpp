@@ -13,7 +13,6 @@
 
 #include "formats/system_config.h"
 #include "formats/user.h"
-#include "node/core/node.h"
 #include "tests/lines/dialogue.h"
 #include "tests/lines/line_system.h"
 

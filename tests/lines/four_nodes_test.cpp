@@ -14,7 +14,6 @@
 
 #include "formats/node.h"
 #include "formats/user.h"
-#include "node/core/node.h"
 #include "tests/lines/dialogue.h"
 #include "tests/lines/line_system.h"
 

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "formats/user.h"
-#include "node/core/node.h"
 #include "tests/lines/dialogue.h"
 #include "tests/lines/line_system.h"
 

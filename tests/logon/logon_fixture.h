@@ -15,11 +15,10 @@
 
 #include "formats/security.h"
 #include "formats/user.h"
-#include "node/core/node.h"
 #include "node/users/logon.h"
 #include "node/users/userfile.h"
 #include "tests/support/support.h"
-#include "tests/support/test_node.h"
+#include "node/users/session.h"
 
 namespace qv::test {
 
@@ -56,10 +55,13 @@ inline int count_of(std::string_view text, std::string_view what) {
 }
 
 // One call on a fresh test system.  Table-driven tests make one per case.
-struct Scenario {
+// S is the layer the test drives: the users' Session, or the whole Node where
+// the logon runs scripts.
+template <class S>
+struct ScenarioOf {
     static constexpr int64_t kAnswerGapMs = 10000;
 
-    explicit Scenario(TestNodeOptions opt = {}) : t(opt) {
+    explicit ScenarioOf(TestNodeOptions opt = {}) : t(opt) {
         setenv("TZ", "UTC", 1);
         tzset();
         next_ms = t.clock.now_ms();
@@ -107,9 +109,11 @@ struct Scenario {
     std::string node_log() const { return t.dir.read("BBS/NODE.LOG"); }
     int log_lines_with(std::string_view what) const { return count_of(node_log(), what); }
 
-    TestNode t;
+    TestCall<S> t;
     int64_t next_ms = 0;
 };
+
+using Scenario = ScenarioOf<Session>;
 
 struct LocalCall : Scenario {
     LocalCall() : Scenario(TestNodeOptions{.local_call = true}) {}

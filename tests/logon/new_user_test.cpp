@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "node/core/node.h"
 #include "platform/clock.h"
 #include "tests/logon/logon_fixture.h"
 

@@ -121,7 +121,7 @@ const std::string kWriting = "\r\nWriting new user records, please wait...\r\n";
 // newuser.osl runs after the last question and before the record is
 // written, so what it changes in the record is stored.
 TEST(NewUserScript, NewuserOslRunsAtTheEndOfTheEnrolment) {
-    Scenario s;
+    ScenarioOf<Node> s;  // the node's hook runs the script
     s.t.n.call.prompt_color = 11;
     s.t.n.call.input_color = 15;
     s.write_users({user_named("SysOp", "Boss", 100)});

@@ -16,14 +16,13 @@
 #include <vector>
 
 #include "node/comm/serial.h"
-#include "node/core/node.h"
 #include "platform/clock.h"
 #include "platform/hostcfg.h"
 #include "platform/modem_cable.h"
 #include "platform/pty.h"
 #include "platform/serial_tty.h"
 #include "tests/support/support.h"
-#include "tests/support/test_node.h"
+#include "node/comm/comm.h"
 
 namespace qv::test {
 namespace {
@@ -269,7 +268,7 @@ TEST(SerialTty, TheDriverRunsOverIt) {
     std::string why;
     std::unique_ptr<SerialTty> port = SerialTty::open(modem.slave_path(), false, &why);
     ASSERT_TRUE(port) << why;
-    TestNode t;
+    TestTerminal t;
     close_port(t.n);
     t.n.port.device = nullptr;
     t.n.port.open_device = [&](Terminal&, int) -> plat::LineDevice* { return port.get(); };

@@ -11,10 +11,9 @@
 
 #include "formats/protocol.h"
 #include "formats/user.h"
-#include "node/core/node.h"
 #include "node/users/user_config.h"
 #include "tests/support/support.h"
-#include "tests/support/test_node.h"
+#include "node/users/session.h"
 
 namespace qv::test {
 namespace {
@@ -73,8 +72,8 @@ protected:
     std::string node_log() { return t.dir.read("BBS/NODE.LOG"); }
     uint16_t flags() { return n.call.user.flags; }
 
-    TestNode t;
-    Node& n = t.n;
+    TestSession t;
+    Session& n = t.n;
 };
 
 TEST_F(UserConfig, TheMenuOfAnAsciiCallerAndTheWaysOut) {
@@ -310,7 +309,7 @@ TEST_F(UserConfig, ALostCallerLeavesTheMenu) {
 TEST(UserConfigLost, ACallerLostInAnItemLeavesTheMenu) {
     for (const char* item : {"s\r", "c\r"}) {
         SCOPED_TRACE(item);
-        TestNode fresh;
+        TestSession fresh;
         fresh.type_at(fresh.clock.now_ms() + 1000, item);
         fresh.line.hang_up_at(fresh.clock.now_ms() + 3000);
         user_config(fresh.n);

@@ -12,8 +12,8 @@
 #include "node/users/userfile.h"
 #include "platform/file.h"
 #include "tests/core/processes.h"
-#include "tests/support/test_node.h"
 #include "tests/users/user_fixtures.h"
+#include "node/users/session.h"
 
 namespace qv {
 namespace {
@@ -25,7 +25,7 @@ T val(T v) {
 }
 
 using test::make_user;
-using test::TestNode;
+using test::TestSession;
 
 class RecordTest : public ::testing::Test {
 protected:
@@ -34,7 +34,7 @@ protected:
         t.dir.write("COMMON/USERINFO.DAT", test::bytes_of(users));
     }
     std::vector<UserRecord> users() { return test::records_of<UserRecord>(t.dir.read("COMMON/USERINFO.DAT")); }
-    TestNode t;
+    TestSession t;
 };
 
 TEST_F(RecordTest, SaveUserWritesTheCallersRecordWithTheCallsTime) {
@@ -190,7 +190,7 @@ TEST_F(RecordTest, AppendSubUserCreatesTheSubBoardsFile) {
 // try to enrol is stored once.
 TEST(RecordProcesses, NodesEnrolAndSaveAtOnce) {
     test::use_utc();
-    TestNode t;
+    TestSession t;
     t.dir.write("COMMON/USERINFO.DAT", "");
     constexpr int kNodes = 6;
     constexpr int kOwn = 30;
@@ -206,7 +206,7 @@ TEST(RecordProcesses, NodesEnrolAndSaveAtOnce) {
     const std::vector<int> status = test::run_children(kNodes, [&](int i) {
         test::YieldingClock clock(test::kTestStartMs);
         plat::set_clock(&clock);
-        Node n;
+        Session n;
         const int node = i + 2;
         test::child_node(n, root, "BBS", node);
         int failures = 0;
