@@ -1,0 +1,170 @@
+// The layers of the source tree: every file includes only its own folder's
+// headers and those of the layers below it.  The order, bottom up:
+//
+//   formats, cable        plain record layouts; the cable's frames
+//   platform              the host: files, locks, paths, clock, processes, lines
+//   node/comm             terminal, serial, modem, display files, local console, logs
+//   node/users            user files, logon, SysOp keys, time limits
+//   node/msgs, node/files side by side, neither using the other
+//   node/boards           menus, sub-boards, bulletins, doors
+//   node/core             start-up, call cycle, events: the Node
+//
+// script and modem sit beside node/comm and use nothing of node/; the
+// programs beside the node (quorcon, nodeset, qvinit, oslrun) use the local
+// console of node/comm (its cell model, renderer and keys) and nothing else
+// of node/.  A folder that is in none of the rules fails the check, so that a
+// new one is given its place.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/support.h"
+
+namespace qv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The headers of the local console, which the editors draw on too.
+constexpr std::string_view kConsole[] = {
+    "node/comm/ansi_screen.h", "node/comm/console_host.h", "node/comm/console_render.h",
+    "node/comm/keys.h",        "node/comm/cp437.h",
+};
+
+struct Rule {
+    std::string_view dir;                 // a folder of the tree (its files and subfolders)
+    std::vector<std::string_view> uses;   // folders (or single headers) it may include
+};
+
+// The most specific rule (the longest `dir`) holds for a file.
+const std::vector<Rule>& rules() {
+    static const std::vector<Rule> r = {
+        {"formats", {}},
+        {"cable", {}},
+        {"platform", {"formats", "cable"}},
+        {"node/comm", {"platform", "formats"}},
+        {"node/users", {"node/comm", "platform", "formats"}},
+        {"node/msgs", {"node/users", "node/comm", "platform", "formats"}},
+        {"node/files", {"node/users", "node/comm", "platform", "formats"}},
+        {"node/boards", {"node/msgs", "node/files", "node/users", "node/comm", "platform", "formats"}},
+        {"node/core", {"node", "script", "platform", "formats"}},
+        {"script", {"platform", "formats"}},
+        {"modem", {"cable", "platform", "formats"}},
+        {"runner", {"script", "platform", "formats"}},
+        {"forms", {"console", "platform", "formats"}},
+        {"config", {"forms", "console", "platform", "formats"}},
+        {"nodeset", {"forms", "console", "platform", "formats"}},
+        {"tools", {"console", "platform", "formats"}},
+        // Tests, benchmarks and fuzz targets drive any layer.
+        {"tests", {"*"}},
+        {"bench", {"*"}},
+        {"fuzz", {"*"}},
+    };
+    return r;
+}
+
+bool is_console(std::string_view header) {
+    for (std::string_view c : kConsole)
+        if (header == c) return true;
+    return false;
+}
+
+bool under(std::string_view path, std::string_view dir) {
+    return path.size() > dir.size() && path.substr(0, dir.size()) == dir && path[dir.size()] == '/';
+}
+
+const Rule* rule_of(std::string_view file) {
+    const Rule* best = nullptr;
+    for (const Rule& r : rules())
+        if (under(file, r.dir) && (!best || r.dir.size() > best->dir.size())) best = &r;
+    return best;
+}
+
+bool allowed(const Rule& r, std::string_view file, std::string_view header) {
+    // The console's own files use only each other below platform.
+    if (is_console(std::string(file.substr(0, file.rfind('.'))) + ".h")) {
+        return is_console(header) || under(header, "platform") || under(header, "formats");
+    }
+    if (under(header, r.dir)) return true;
+    for (std::string_view u : r.uses) {
+        if (u == "*") return true;
+        if (u == "console" ? is_console(header) : under(header, u)) return true;
+    }
+    return false;
+}
+
+// The project's includes of a file: `#include "..."` lines.
+std::vector<std::string> includes_of(const fs::path& p) {
+    std::vector<std::string> out;
+    std::ifstream in(p);
+    std::string line;
+    constexpr std::string_view kDirective = "#include \"";
+    while (std::getline(in, line)) {
+        if (line.rfind(kDirective, 0) != 0) continue;
+        const size_t end = line.find('"', kDirective.size());
+        if (end != std::string::npos) out.push_back(line.substr(kDirective.size(), end - kDirective.size()));
+    }
+    return out;
+}
+
+// Every include of the tree below `root` that runs against the layers, as
+// "file: header" lines; files outside every rule are listed too.
+std::vector<std::string> layer_faults(const fs::path& root) {
+    std::vector<std::string> faults;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
+        if (!e.is_regular_file()) continue;
+        const std::string ext = e.path().extension().string();
+        if (ext != ".h" && ext != ".cpp") continue;
+        const std::string file = fs::relative(e.path(), root).generic_string();
+        if (file.rfind("build", 0) == 0 || file.find('/') == std::string::npos) continue;
+        const Rule* r = rule_of(file);
+        if (!r) {
+            faults.push_back(file + ": in no layer");
+            continue;
+        }
+        for (const std::string& h : includes_of(e.path()))
+            if (!allowed(*r, file, h)) faults.push_back(file + ": " + h);
+    }
+    std::sort(faults.begin(), faults.end());
+    return faults;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const std::string& l : lines) s += l + "\n";
+    return s;
+}
+
+TEST(Layers, EveryIncludeRunsDownward) {
+    const std::vector<std::string> faults = layer_faults(QV_SOURCE_DIR);
+    EXPECT_TRUE(faults.empty()) << joined(faults);
+}
+
+// The check itself, on a tree made for it: each wrong include is found, and
+// the right ones are not.
+TEST(Layers, TheCheckFindsAnIncludeOfAHigherLayer) {
+    TempDir t;
+    t.write("node/comm/terminal.cpp", "#include \"node/comm/serial.h\"\n#include \"node/core/node.h\"\n");
+    t.write("node/msgs/reading.cpp", "#include \"node/users/session.h\"\n#include \"node/files/listing.h\"\n");
+    t.write("node/comm/keys.cpp", "#include \"node/comm/keys.h\"\n#include \"node/comm/terminal.h\"\n");
+    t.write("forms/frame.cpp", "#include \"node/comm/ansi_screen.h\"\n#include \"node/comm/serial.h\"\n");
+    t.write("formats/user.h", "#include \"platform/file.h\"\n");
+    t.write("node/core/call_cycle.cpp", "#include \"node/boards/menus.h\"\n#include \"script/script.h\"\n");
+    t.write("newfolder/thing.cpp", "\n");
+    EXPECT_EQ(joined(layer_faults(t.root())), joined({
+                                                  "formats/user.h: platform/file.h",
+                                                  "forms/frame.cpp: node/comm/serial.h",
+                                                  "newfolder/thing.cpp: in no layer",
+                                                  "node/comm/keys.cpp: node/comm/terminal.h",
+                                                  "node/comm/terminal.cpp: node/core/node.h",
+                                                  "node/msgs/reading.cpp: node/files/listing.h",
+                                              }));
+}
+
+}  // namespace
+}  // namespace qv::test
