@@ -10,7 +10,7 @@
 #include "node/comm/ansi_screen.h"
 #include "node/comm/console.h"
 #include "node/comm/console_render.h"
-#include "node/core/node.h"
+#include "node/comm/comm.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ BENCHMARK(BM_AnsiIntoCellModel);
 // The node's path: local_putc with the status line after clears, headless.
 void BM_LocalPutc(benchmark::State& state) {
     const std::string& a = art();
-    auto n = std::make_unique<qv::Node>();
+    auto n = std::make_unique<qv::Terminal>();
     qv::set_slot(n->call.user.name, "TEST CALLER");
     for (auto _ : state) {
         for (char c : a) qv::local_putc(*n, static_cast<uint8_t>(c));

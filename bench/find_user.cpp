@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "formats/user.h"
-#include "node/core/node.h"
+#include "node/users/session.h"
 #include "node/users/userfile.h"
 #include "platform/file.h"
 
@@ -48,7 +48,7 @@ std::vector<std::string> make_names() {
 struct UserBase {
     std::string root;
     std::vector<std::string> names = make_names();
-    qv::Node n;
+    qv::Session n;
 
     UserBase() {
         char dir[] = "/tmp/qvbench-XXXXXX";

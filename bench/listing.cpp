@@ -9,7 +9,7 @@
 #include <string>
 
 #include "node/comm/serial.h"
-#include "node/core/node.h"
+#include "node/files/file_session.h"
 #include "node/files/file_areas.h"
 #include "node/files/listing.h"
 #include "node/files/listing_file.h"
@@ -36,7 +36,7 @@ std::string listing_text() {
 struct Setup {
     std::filesystem::path dir;
     qv::test::SinkLine line;
-    std::unique_ptr<qv::Node> n = std::make_unique<qv::Node>();
+    std::unique_ptr<qv::FileSession> n = std::make_unique<qv::FileSession>();
     std::string text = listing_text();
 
     Setup() {

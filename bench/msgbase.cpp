@@ -14,7 +14,7 @@
 
 #include "formats/message.h"
 #include "node/comm/serial.h"
-#include "node/core/node.h"
+#include "node/msgs/msg_session.h"
 #include "node/msgs/message_base.h"
 #include "node/msgs/reading.h"
 #include "platform/clock.h"
@@ -40,7 +40,7 @@ public:
         a.area_flags = qv::area_standard | qv::area_unrestricted;
         write(dir_ / "MSGS" / "MSGCTRL.DAT", &a, sizeof a);
         qv::plat::set_clock(&clock_);
-        n = std::make_unique<qv::Node>();
+        n = std::make_unique<qv::MsgSession>();
         n->exit_fn = [](int) { std::abort(); };
         n->paths.map_drive('C', dir_.string());
         n->paths.set_current_dir(dir_.string());
@@ -80,7 +80,7 @@ public:
         return qv::save_message(*n);
     }
 
-    std::unique_ptr<qv::Node> n;
+    std::unique_ptr<qv::MsgSession> n;
 
 private:
     static void write(const fs::path& p, const void* data, size_t size) {

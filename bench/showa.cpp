@@ -12,7 +12,7 @@
 #include "node/comm/display.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/node.h"
+#include "node/comm/comm.h"
 #include "platform/file.h"
 #include "tests/support/sink_line.h"
 
@@ -36,7 +36,7 @@ std::string screen_text() {
 struct Setup {
     std::filesystem::path dir;
     qv::test::SinkLine line;
-    std::unique_ptr<qv::Node> n = std::make_unique<qv::Node>();
+    std::unique_ptr<qv::Terminal> n = std::make_unique<qv::Terminal>();
 
     explicit Setup(bool local_video) {
         dir = std::filesystem::temp_directory_path() / ("qv_bench_showa_" + std::to_string(std::random_device{}()));

@@ -12,15 +12,15 @@
 #include <string_view>
 
 #include "node/comm/modem.h"
-#include "node/core/node.h"
+#include "node/comm/comm.h"
 #include "platform/file.h"
 
 namespace {
 
 // A node whose current directory is a private temporary one, with no port.
-qv::Node& fuzz_node() {
-    static qv::Node* n = [] {
-        auto* node = new qv::Node;
+qv::Terminal& fuzz_node() {
+    static qv::Terminal* n = [] {
+        auto* node = new qv::Terminal;
         char dir[] = "/tmp/qvfuzz-dce-XXXXXX";
         if (!mkdtemp(dir)) std::abort();
         node->paths.set_current_dir(dir);
@@ -60,7 +60,7 @@ void check_lines(std::string_view text, const qv::DceTable& t) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view in(reinterpret_cast<const char*>(data), size);
-    qv::Node& n = fuzz_node();
+    qv::Terminal& n = fuzz_node();
     const std::string path = n.paths.current_dir() + "/DCELINK.DAT";
     if (qv::plat::replace_file(path, in.data(), in.size()) != qv::plat::IoErr::ok) std::abort();
     n.dce = qv::DceTable{};

@@ -14,7 +14,7 @@
 #include "node/comm/display.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/node.h"
+#include "node/comm/comm.h"
 #include "platform/clock.h"
 #include "tests/support/sink_line.h"
 
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view file(reinterpret_cast<const char*>(data + 3 + typed_len), size - 3 - typed_len);
 
     qv::test::SinkLine line(std::move(typed), qv::test::SinkLine::Carrier::always);
-    auto n = std::make_unique<qv::Node>();
+    auto n = std::make_unique<qv::Terminal>();
     n->exit_fn = [](int) { throw 0; };
     n->port.open_device = [&line](qv::Terminal&, int) -> qv::plat::LineDevice* { return &line; };
     n->cfg.inactivity_secs = 30;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "node/core/node.h"
+#include "node/files/file_session.h"
 #include "node/files/cdrom.h"
 #include "node/files/file_areas.h"
 #include "node/files/listing.h"
@@ -15,9 +15,9 @@
 
 namespace {
 
-qv::Node& fuzz_node() {
-    static qv::Node* n = [] {
-        auto* node = new qv::Node;
+qv::FileSession& fuzz_node() {
+    static qv::FileSession* n = [] {
+        auto* node = new qv::FileSession;
         node->call.local_call = 1;
         node->call.connected = 1;
         node->call.local_video = 0;
@@ -30,7 +30,7 @@ qv::Node& fuzz_node() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    qv::Node& n = fuzz_node();
+    qv::FileSession& n = fuzz_node();
     size_t total = 0;
     constexpr uint16_t kModes[] = {0, qv::uf_ansi_mono, qv::uf_ansi_color};
     for (const std::string& line : qv::split_text_lines(text, qv::kListingLineMax)) {

@@ -20,7 +20,7 @@
 
 #include "formats/message.h"
 #include "node/comm/serial.h"
-#include "node/core/node.h"
+#include "node/msgs/msg_session.h"
 #include "node/msgs/editors.h"
 #include "node/msgs/message_base.h"
 #include "platform/clock.h"
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (e.path().filename() != "MSGCTRL.DAT") fs::remove(e.path(), ec);
 
     qv::test::SinkLine line(typed, qv::test::SinkLine::Carrier::until_read);
-    auto n = std::make_unique<qv::Node>();
+    auto n = std::make_unique<qv::MsgSession>();
     n->exit_fn = [](int) { throw 0; };
     n->paths.map_drive('C', dir.string());
     n->paths.set_current_dir(dir.string());

@@ -15,7 +15,7 @@
 #include "node/boards/menus.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/node.h"
+#include "node/boards/board_session.h"
 #include "platform/clock.h"
 #include "tests/support/sink_line.h"
 
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t file_len = size - 3 - typed_len;
 
     qv::test::SinkLine line(std::move(typed), qv::test::SinkLine::Carrier::until_read);
-    auto n = std::make_unique<qv::Node>();
+    auto n = std::make_unique<qv::BoardSession>();
     n->exit_fn = [](int) { throw 0; };
     n->port.open_device = [&line](qv::Terminal&, int) -> qv::plat::LineDevice* { return &line; };
     n->cfg.inactivity_secs = 30;

@@ -16,7 +16,7 @@
 #include "node/comm/mouse.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/node.h"
+#include "node/comm/comm.h"
 #include "platform/clock.h"
 #include "tests/support/sink_line.h"
 
@@ -36,7 +36,7 @@ qv::MouseConfig busy_config() {
 constexpr qv::ClickColumns kButtons[] = {{1, 9}, {15, 40}, {47, 59}};
 constexpr int kMaxKeys = 256;
 
-void check_click(const qv::Node& n, int button) {
+void check_click(const qv::Terminal& n, int button) {
     const qv::MouseState& m = n.mouse;
     if (button != m.click_button) __builtin_trap();
     if (button == 0) {
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t lines = data[0];
     const uint8_t mode = data[1];
     qv::test::SinkLine line(std::string(reinterpret_cast<const char*>(data + 2), size - 2), qv::test::SinkLine::Carrier::always);
-    auto n = std::make_unique<qv::Node>();
+    auto n = std::make_unique<qv::Terminal>();
     n->exit_fn = [](int) { throw 0; };
     n->port.open_device = [&line](qv::Terminal&, int) -> qv::plat::LineDevice* { return &line; };
     n->cfg.inactivity_secs = 30;

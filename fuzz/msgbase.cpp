@@ -19,7 +19,7 @@
 
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
-#include "node/core/node.h"
+#include "node/msgs/msg_session.h"
 #include "node/msgs/message_base.h"
 #include "node/msgs/newscan.h"
 #include "node/msgs/reading.h"
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     put(dir / "MSGS" / "MSGTEXT.DAT", at, left);
 
     qv::test::SinkLine line(std::move(typed), qv::test::SinkLine::Carrier::until_read);
-    auto n = std::make_unique<qv::Node>();
+    auto n = std::make_unique<qv::MsgSession>();
     n->exit_fn = [](int) { throw 0; };
     n->paths.map_drive('C', dir.string());
     n->paths.set_current_dir(dir.string());

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "node/core/node.h"
+#include "node/users/session.h"
 #include "node/users/userfile.h"
 #include "platform/file.h"
 
@@ -24,9 +24,9 @@ std::string lower(std::string_view s) {
 }
 
 // A node whose current and startup directory is a private temporary one.
-qv::Node& fuzz_node() {
-    static qv::Node* n = [] {
-        auto* node = new qv::Node;
+qv::Session& fuzz_node() {
+    static qv::Session* n = [] {
+        auto* node = new qv::Session;
         char dir[] = "/tmp/qvfuzz-twit-XXXXXX";
         if (!mkdtemp(dir)) std::abort();
         node->paths.set_current_dir(dir);
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool refused = qv::twit_refuses(list, name);
     if (line_refuses(list, name) && !refused) __builtin_trap();
 
-    qv::Node& n = fuzz_node();
+    qv::Session& n = fuzz_node();
     const std::string path = n.paths.resolve("TWITUSER.LST");
     if (qv::plat::replace_file(path, list.data(), list.size()) != qv::plat::IoErr::ok) std::abort();
     const int ok = qv::check_name(n, name);
