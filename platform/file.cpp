@@ -7,6 +7,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -100,8 +101,27 @@ std::string temp_beside(const std::string& target) {
     return dir_of(target) + "/." + base_of(target) + tail;
 }
 
-bool write_all(int fd, const void* buf, size_t n) {
+// The test's full disk while one is installed (DiskSpace); nullptr always
+// outside tests.
+DiskSpace* test_disk = nullptr;
+
+// How much of a write of `n` bytes at the descriptor's position the test's
+// full disk lets through (all of it without one).
+size_t room_for(int fd, const std::string& path, size_t n) {
+    if (test_disk == nullptr || !test_disk->counts(path)) return n;
+    struct stat st{};
+    const int64_t pos = lseek(fd, 0, SEEK_CUR);
+    if (pos < 0 || fstat(fd, &st) != 0) return n;
+    return test_disk->take(pos, st.st_size, n);
+}
+
+// Writes all `n` bytes of `buf` to the file `path` is the name of; false
+// with errno set when it fell short.
+bool write_all(int fd, const void* buf, size_t n, const std::string& path) {
     const char* p = static_cast<const char*>(buf);
+    const size_t fits = room_for(fd, path, n);
+    const bool full = fits < n;
+    n = fits;
     while (n > 0) {
         ssize_t w = ::write(fd, p, n);
         if (w < 0 && errno == EINTR) continue;
@@ -112,7 +132,8 @@ bool write_all(int fd, const void* buf, size_t n) {
         p += w;
         n -= static_cast<size_t>(w);
     }
-    return true;
+    if (full) errno = ENOSPC;
+    return !full;
 }
 
 // Reads up to `n` bytes, stopping only at the end of the file; -1 on error.
@@ -164,7 +185,7 @@ int copy_to_temp(const std::string& from, const std::string& to, std::string& te
         long r = read_full(in, buf.data(), buf.size());
         if (r < 0) { err = errno; break; }
         if (r == 0) break;
-        if (!write_all(out, buf.data(), static_cast<size_t>(r))) { err = errno; break; }
+        if (!write_all(out, buf.data(), static_cast<size_t>(r), to)) { err = errno; break; }
     }
     if (!err) {
         timespec times[2] = {st.st_atim, st.st_mtim};
@@ -251,7 +272,7 @@ long File::read_zero_fill(void* buf, size_t n) {
 
 IoErr File::write(const void* buf, size_t n) {
     if (fd_ < 0) return IoErr::other;
-    if (write_all(fd_, buf, n)) return IoErr::ok;
+    if (write_all(fd_, buf, n, path_)) return IoErr::ok;
     return IoErr::short_io;
 }
 
@@ -443,7 +464,7 @@ IoErr replace_file(const std::string& host_path, const void* data, size_t n) {
     int fd = open_eintr(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return from_errno(errno);
     IoErr result = IoErr::ok;
-    if (!write_all(fd, data, n))
+    if (!write_all(fd, data, n, host_path))
         result = IoErr::short_io;
     else if (fsync(fd) != 0)
         result = from_errno(errno);
@@ -496,7 +517,32 @@ IoErr touch_file(const std::string& host_path) {
 int64_t disk_free_bytes(const std::string& host_path) {
     struct statvfs sv;
     if (host_path.empty() || statvfs(host_path.c_str(), &sv) != 0) return -1;
-    return static_cast<int64_t>(sv.f_bavail) * static_cast<int64_t>(sv.f_frsize);
+    const int64_t real = static_cast<int64_t>(sv.f_bavail) * static_cast<int64_t>(sv.f_frsize);
+    return test_disk != nullptr && test_disk->counts(host_path) ? std::min(real, test_disk->left()) : real;
+}
+
+DiskSpace::DiskSpace(int64_t free_bytes, std::string only) : free_(free_bytes), only_(std::move(only)) {
+    test_disk = this;
+}
+
+DiskSpace::~DiskSpace() {
+    if (test_disk == this) test_disk = nullptr;
+}
+
+bool DiskSpace::counts(const std::string& host_path) const {
+    return only_.empty() || host_path.find(only_) != std::string::npos;
+}
+
+size_t DiskSpace::take(int64_t pos, int64_t size, size_t n) {
+    const int64_t end = pos + static_cast<int64_t>(n);
+    const int64_t growth = end > size ? end - std::max(pos, size) : 0;
+    if (growth <= free_) {
+        free_ -= growth;
+        return n;
+    }
+    const int64_t refused = growth - free_;
+    free_ = 0;
+    return n - static_cast<size_t>(refused);
 }
 
 bool region_locks_work(const std::string& host_dir) {

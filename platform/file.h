@@ -143,6 +143,27 @@ IoErr touch_file(const std::string& host_path);
 // Free space in bytes on the file system holding `host_path`; -1 on error.
 int64_t disk_free_bytes(const std::string& host_path);
 
+// A full disk for tests.  While one lives, a write that makes a file longer
+// takes the new bytes from `free_bytes`; one that finds too few left writes
+// what fits and fails as on a full file system (IoErr::short_io, "No space
+// left on device"), and disk_free_bytes reports what is left.  Only files
+// whose host path holds `only` (all when empty) are counted, so a test can
+// fill the disk for the user file and still read ERROR.LOG.  One at a time.
+class DiskSpace {
+public:
+    explicit DiskSpace(int64_t free_bytes, std::string only = {});
+    ~DiskSpace();
+    DiskSpace(const DiskSpace&) = delete;
+    DiskSpace& operator=(const DiskSpace&) = delete;
+    int64_t left() const { return free_; }
+    // How many of `n` bytes written at `pos` of a file of `size` bytes fit.
+    size_t take(int64_t pos, int64_t size, size_t n);
+    bool counts(const std::string& host_path) const;
+private:
+    int64_t free_;
+    std::string only_;
+};
+
 // Whether region locks work in a directory (the system's file-sharing check).
 bool region_locks_work(const std::string& host_dir);
 
