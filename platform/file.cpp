@@ -87,6 +87,19 @@ std::string dir_of(const std::string& path) {
     return path.substr(0, slash);
 }
 
+// Creates (with O_CREAT in `flags`) a file of the private mode of its
+// directory; the group's bits are set whatever the umask, since a SysOp
+// group's nodes must write what another one made.
+int create_private(const std::string& path, int flags) {
+    const unsigned mode = private_file_mode(dir_of(path));
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags, static_cast<mode_t>(mode));
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 && (mode & 070) != 0) (void)fchmod(fd, static_cast<mode_t>(mode));
+    return fd;
+}
+
 std::string base_of(const std::string& path) {
     size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -233,6 +246,18 @@ const char* io_error_text(IoErr e) {
     return "Input/output error";
 }
 
+unsigned private_file_mode(const std::string& host_dir) {
+    struct stat st{};
+    const bool shared = ::stat(host_dir.empty() ? "." : host_dir.c_str(), &st) == 0 && (st.st_mode & S_ISGID);
+    return shared ? 0660u : 0600u;
+}
+
+IoErr make_private(const std::string& host_path) {
+    if (host_path.empty()) return IoErr::not_found;
+    const auto mode = static_cast<mode_t>(private_file_mode(dir_of(host_path)));
+    return ::chmod(host_path.c_str(), mode) == 0 ? IoErr::ok : from_errno(errno);
+}
+
 // ---------------------------------------------------------------- File
 
 File::~File() { close(); }
@@ -331,7 +356,7 @@ IoErr open_file(File& f, const std::string& host_path, Access access, Share shar
     // sentinel lock, which needs a readable descriptor.
     int flags = O_CLOEXEC | O_NOCTTY | (writer ? O_RDWR : O_RDONLY);
     if (create == Create::exclusive) flags |= O_CREAT | O_EXCL;
-    int fd = open_eintr(host_path.c_str(), flags);
+    int fd = create == Create::exclusive ? create_private(host_path, flags) : open_eintr(host_path.c_str(), flags);
     if (fd < 0 && errno == EACCES && access == Access::write) {
         flags = (flags & ~O_RDWR) | O_WRONLY;
         fd = open_eintr(host_path.c_str(), flags);
@@ -339,7 +364,7 @@ IoErr open_file(File& f, const std::string& host_path, Access access, Share shar
     // Create when missing: only after the plain open found nothing, and never
     // truncating, so that a file another node just made is not emptied.
     if (fd < 0 && errno == ENOENT && (create == Create::if_missing || create == Create::truncate))
-        fd = open_eintr(host_path.c_str(), flags | O_CREAT);
+        fd = create_private(host_path, flags | O_CREAT);
     if (fd < 0) return from_errno(errno);
 
     struct stat st{};
@@ -461,8 +486,11 @@ IoErr copy_file(const std::string& from, const std::string& to) {
 IoErr replace_file(const std::string& host_path, const void* data, size_t n) {
     if (host_path.empty()) return IoErr::not_found;
     const std::string temp = temp_beside(host_path);
-    int fd = open_eintr(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY);
+    int fd = create_private(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return from_errno(errno);
+    // A file put in place keeps the mode the one it replaces had.
+    struct stat was{};
+    if (::stat(host_path.c_str(), &was) == 0) (void)fchmod(fd, was.st_mode & 07777);
     IoErr result = IoErr::ok;
     if (!write_all(fd, data, n, host_path))
         result = IoErr::short_io;

@@ -137,6 +137,15 @@ IoErr replace_file(const std::string& host_path, const void* data, size_t n);
 // Reads a whole file into `out` (at most `limit` bytes); false when it cannot be read.
 bool read_whole_file(const std::string& host_path, std::string& out, size_t limit = SIZE_MAX);
 
+// The mode of every file the system creates.  USERINFO.DAT holds each
+// caller's password in the clear (its record layout requires it) and the
+// message bases hold private mail, so no file is readable by other users of
+// the machine: owner read and write (0600), or also the group's (0660) in a
+// directory whose set-group-ID bit says that a SysOp group shares it.
+unsigned private_file_mode(const std::string& host_dir);
+// Gives an existing file that mode (qvinit's files, written before).
+IoErr make_private(const std::string& host_path);
+
 // File date and time (clock values) and setting them to now.
 time32 file_mtime(const std::string& host_path);          // 0 when missing
 IoErr touch_file(const std::string& host_path);

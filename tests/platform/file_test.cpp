@@ -349,3 +349,38 @@ TEST(DiskSpaceTest, TheDiskIsNoLongerFullWhenTheTestEnds) {
     EXPECT_EQ(replace_file(d.path("A.DAT"), "abc", 3), IoErr::ok);
     EXPECT_GT(disk_free_bytes(d.path()), 0);
 }
+
+// Files the system creates are no one else's to read: owner-only, or the
+// group's too in a directory that a SysOp group shares (set-group-ID); a
+// file put in place keeps the mode of the one it replaces.
+TEST(PrivateFiles, CreatedFilesGiveOthersNothing) {
+    TempDir d;
+    auto mode_of = [](const std::string& p) {
+        struct stat st{};
+        EXPECT_EQ(stat(p.c_str(), &st), 0) << p;
+        return st.st_mode & 07777;
+    };
+    File f;
+    ASSERT_EQ(open_file(f, d.path("USERINFO.DAT"), Access::read_write, Share::deny_none, Create::if_missing),
+              IoErr::ok);
+    f.close();
+    EXPECT_EQ(mode_of(d.path("USERINFO.DAT")), 0600u);
+    ASSERT_EQ(replace_file(d.path("USERINFO.IDX"), "abcd", 4), IoErr::ok);
+    EXPECT_EQ(mode_of(d.path("USERINFO.IDX")), 0600u);
+    ASSERT_EQ(chmod(d.path("USERINFO.IDX").c_str(), 0640), 0);
+    ASSERT_EQ(replace_file(d.path("USERINFO.IDX"), "efgh", 4), IoErr::ok);
+    EXPECT_EQ(mode_of(d.path("USERINFO.IDX")), 0640u) << "the SysOp's own choice stays";
+
+    d.make_dir("SHARED");
+    ASSERT_EQ(chmod(d.path("SHARED").c_str(), 02770), 0);
+    ASSERT_EQ(open_file(f, d.path("SHARED/MSGTEXT.DAT"), Access::read_write, Share::deny_write,
+                        Create::if_missing),
+              IoErr::ok);
+    f.close();
+    EXPECT_EQ(mode_of(d.path("SHARED/MSGTEXT.DAT")), 0660u);
+
+    d.write("OLD.DAT", "x");
+    ASSERT_EQ(chmod(d.path("OLD.DAT").c_str(), 0644), 0);
+    EXPECT_EQ(make_private(d.path("OLD.DAT")), IoErr::ok);
+    EXPECT_EQ(mode_of(d.path("OLD.DAT")), 0600u);
+}
