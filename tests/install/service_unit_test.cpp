@@ -54,6 +54,7 @@ TEST_F(ServiceFiles, TheUnitRunsEachNodesStartScriptConfined) {
              std::string("KillMode=mixed\n"),
              "TimeoutStopSec=" + std::to_string(kStopTimeoutSecs) + "\n",
              std::string("Restart=on-failure\n"),
+             std::string("RestartPreventExitStatus=1\n"),
              std::string("NoNewPrivileges=yes\n"),
              std::string("ProtectSystem=strict\n"),
              "ReadWritePaths=\"" + dir + "\"\n",
