@@ -2,7 +2,6 @@
 #include "qvctl/control.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
