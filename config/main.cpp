@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "cli/program_args.h"
 #include "config/quorcon.h"
 #include "platform/hostcfg.h"
 #include "platform/paths.h"
@@ -15,10 +16,12 @@ namespace {
 constexpr const char* kHelp =
     "quorcon: the configuration editor of Quorvane (QUORCON).\n"
     "\n"
-    "  quorcon          edit SYSTEM.CFG and the data files of the current directory\n"
+    "  quorcon             edit SYSTEM.CFG and the data files of the current directory\n"
+    "  quorcon --help, -h  this text\n"
+    "  quorcon --version   the program's version\n"
     "\n"
-    "It takes no switches.  Start it in the system's startup directory, the one\n"
-    "that holds SYSTEM.CFG; the files of the boards are found through the paths\n"
+    "It takes no other switches.  Start it in the system's startup directory, the\n"
+    "one that holds SYSTEM.CFG; the files of the boards are found through the paths\n"
     "stored for them.  HOST.CFG of the current directory (each key also as QV_<KEY>):\n"
     "  drive_c ... drive_z, default_drive   where the DOS paths of the records are\n"
     "  shell                                the command interpreter of Alt-D\n"
@@ -28,12 +31,17 @@ constexpr const char* kHelp =
 
 int main(int argc, char** argv) {
     using namespace qv;
+    // It takes no switches of its own: the ones every program answers, and
+    // the DOS program's "/?".
+    const cli::ProgramInfo program{"quorcon", kHelp};
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
-        if (a == "--help" || a == "/?") {
+        if (cli::answer_info(program, a)) return 0;
+        if (a == "/?") {
             std::fputs(kHelp, stdout);
             return 0;
         }
+        if (cli::is_switch(a)) return cli::bad_switch(program, a);
     }
     plat::Paths here_dir;
     plat::HostConfig host;

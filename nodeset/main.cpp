@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "cli/program_args.h"
 #include "nodeset/nodeset.h"
 #include "platform/hostcfg.h"
 #include "platform/paths.h"
@@ -15,10 +16,13 @@ namespace {
 constexpr const char* kHelp =
     "nodeset: the node setup program of Quorvane (NODESET).\n"
     "\n"
-    "  nodeset          edit the node table NODES.DAT and write each node's NODECFG.DAT\n"
+    "  nodeset             edit the node table NODES.DAT and write each node's NODECFG.DAT\n"
+    "  nodeset --help, -h  this text\n"
+    "  nodeset --version   the program's version\n"
     "\n"
-    "It takes no switches.  NODES.DAT is looked for in the current directory, then\n"
-    "along PATH; when it is not found, the program asks for the common directory.\n"
+    "It takes no other switches.  NODES.DAT is looked for in the current directory,\n"
+    "then along PATH; when it is not found, the program asks for the common\n"
+    "directory.\n"
     "HOST.CFG of the current directory (each key also as QV_<KEY>):\n"
     "  drive_c ... drive_z, default_drive   where the DOS paths of the records are\n"
     "  shell                                the command interpreter of Alt-D\n"
@@ -31,12 +35,17 @@ constexpr const char* kHelp =
 
 int main(int argc, char** argv) {
     using namespace qv;
+    // It takes no switches of its own: the ones every program answers, and
+    // the DOS program's "/?".
+    const cli::ProgramInfo program{"nodeset", kHelp};
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
-        if (a == "--help" || a == "/?") {
+        if (cli::answer_info(program, a)) return 0;
+        if (a == "/?") {
             std::fputs(kHelp, stdout);
             return 0;
         }
+        if (cli::is_switch(a)) return cli::bad_switch(program, a);
     }
     plat::Paths here;
     plat::HostConfig host;
