@@ -3,13 +3,10 @@
 // SYSTEM.CFG lies), with the host settings of HOST.CFG there.
 //
 // Exit code 0 when the SysOp leaves with ESC, 1 when the program cannot run.
-#include <cstdio>
-#include <string_view>
+#include <cstdlib>
 
-#include "cli/program_args.h"
 #include "config/quorcon.h"
-#include "platform/hostcfg.h"
-#include "platform/paths.h"
+#include "forms/form_program.h"
 
 namespace {
 
@@ -31,31 +28,11 @@ constexpr const char* kHelp =
 
 int main(int argc, char** argv) {
     using namespace qv;
-    // It takes no switches of its own: the ones every program answers, and
-    // the DOS program's "/?".
-    const cli::ProgramInfo program{"quorcon", kHelp};
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        if (cli::answer_info(program, a)) return 0;
-        if (a == "/?") {
-            std::fputs(kHelp, stdout);
-            return 0;
-        }
-        if (cli::is_switch(a)) return cli::bad_switch(program, a);
-    }
-    plat::Paths here_dir;
-    plat::HostConfig host;
-    host.load_dir(here_dir.current_dir());
-
     FormConsole f;
-    f.shell = host.get("shell");
-    f.current_dir = here_dir.current_dir();
-    if (!form_console_open(f, host.get("console", "auto"))) {
-        std::fputs("quorcon: the console is not a terminal; quorcon is a full-screen program\n", stderr);
-        return 1;
-    }
+    FormProgram start;
+    if (const int code = start_form_program({"quorcon", kHelp}, argc, argv, f, start); code >= 0) return code;
     Quorcon q(f);
-    q.paths = plat::Paths(host, here_dir.current_dir());
+    q.paths = start.paths;
     f.keys_gone = [&f] {
         form_console_close(f);
         std::exit(1);

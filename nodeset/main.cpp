@@ -3,13 +3,10 @@
 // SysOp names), with the host settings of HOST.CFG in the current directory.
 //
 // Exit code 0 when the SysOp leaves with ESC, 1 when the program gives up.
-#include <cstdio>
-#include <string_view>
+#include <cstdlib>
 
-#include "cli/program_args.h"
+#include "forms/form_program.h"
 #include "nodeset/nodeset.h"
-#include "platform/hostcfg.h"
-#include "platform/paths.h"
 
 namespace {
 
@@ -35,32 +32,12 @@ constexpr const char* kHelp =
 
 int main(int argc, char** argv) {
     using namespace qv;
-    // It takes no switches of its own: the ones every program answers, and
-    // the DOS program's "/?".
-    const cli::ProgramInfo program{"nodeset", kHelp};
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        if (cli::answer_info(program, a)) return 0;
-        if (a == "/?") {
-            std::fputs(kHelp, stdout);
-            return 0;
-        }
-        if (cli::is_switch(a)) return cli::bad_switch(program, a);
-    }
-    plat::Paths here;
-    plat::HostConfig host;
-    host.load_dir(here.current_dir());
-
     FormConsole f;
-    f.shell = host.get("shell");
-    f.current_dir = here.current_dir();
-    if (!form_console_open(f, host.get("console", "auto"))) {
-        std::fputs("nodeset: the console is not a terminal; nodeset is a full-screen program\n", stderr);
-        return 1;
-    }
+    FormProgram start;
+    if (const int code = start_form_program({"nodeset", kHelp}, argc, argv, f, start); code >= 0) return code;
     NodeSet ns(f);
-    ns.paths = plat::Paths(host, here.current_dir());
-    ns.printer = host.get("printer");
+    ns.paths = start.paths;
+    ns.printer = start.host.get("printer");
     f.keys_gone = [&ns] { nodeset_exit(ns, 1); };
     const int code = run_nodeset(ns);
     form_console_close(f);

@@ -58,7 +58,7 @@ const std::vector<Rule>& rules() {
         {"script", {"platform", "formats"}},
         {"modem", {"cli", "cable", "platform", "formats"}},
         {"runner", {"cli", "script", "platform", "formats"}},
-        {"forms", {"console", "platform", "formats"}},
+        {"forms", {"cli", "console", "platform", "formats"}},
         {"config", {"cli", "forms", "console", "platform", "formats"}},
         {"nodeset", {"cli", "forms", "console", "platform", "formats"}},
         {"tools", {"cli", "console", "platform", "formats"}},
