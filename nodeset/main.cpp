@@ -3,8 +3,6 @@
 // SysOp names), with the host settings of HOST.CFG in the current directory.
 //
 // Exit code 0 when the SysOp leaves with ESC, 1 when the program gives up.
-#include <cstdlib>
-
 #include "forms/form_program.h"
 #include "nodeset/nodeset.h"
 
