@@ -28,8 +28,9 @@ enum Field { ma_title, ma_sysop, ma_security, ma_type, ma_restriction, kFields }
 
 constexpr FormField kForm[] = {
     {kCol, 3, 35, false, "Name of this message area as you want it displayed"},
-    {kCol, 4, 5, false, "Minimum security level to see private messages and delete messages by others"},
-    {kCol, 5, 5, false, "Minimum security level to access this area"},
+    {kCol, 4, 5, false, "Minimum security level to see private messages and delete messages by others",
+     kSecurity},
+    {kCol, 5, 5, false, "Minimum security level to access this area", kSecurity},
     {kCol, 6, 1, true, "S = Standard messages, N = Net messages, E = Echo messages"},
     {kCol, 7, 1, true, "R = Read ONLY, P = Private ONLY, N = Public ONLY, or blank if no restrict."},
 };
