@@ -218,6 +218,9 @@ public:
     bool held() const { return f_.is_open(); }
     // Deletes the file, then drops the lock.
     void remove();
+    // Drops the lock and leaves the file, which then reads as stale (a step
+    // cut short keeps the others out with it until it is finished).
+    void leave() { f_.close(); }
 private:
     File f_;
 };
