@@ -140,10 +140,12 @@ TEST(DoorRun, CarrierLossUnderTheWatchEndsTheDoorsProcessGroup) {
         t.line.hang_up_at(real.now_ms() + 500);
         open_door(t.n, 1);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // Ended by the carrier loss, not by its child's sleep of 30 seconds
+    // (a bound far above what the loss takes, on a busy machine too).
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(25));
     const int sleeper = std::atoi(t.dir.read("BBS/DOORS/sleeper.pid").c_str());
     ASSERT_GT(sleeper, 0);
-    EXPECT_TRUE(process_gone(sleeper, 3000)) << "the door's own child was left running";
+    EXPECT_TRUE(process_gone(sleeper, 20000)) << "the door's own child was left running";
     EXPECT_NE(t.line.output().find("ready\r\n"), std::string::npos);
     EXPECT_TRUE(in_order(node_log(t), {"Door opened: Holder.", "System rebooted", "Door closed.",
                                        kDroppedInDoor}));

@@ -27,7 +27,7 @@ using namespace std::chrono_literals;
 // The clock of the node runs ten times faster: its pauses between texts
 // pass quickly, while its inactivity limit (300 s) stays far away.
 constexpr const char* kTimeScale = "10";
-constexpr auto kPromptWait = 8s;
+constexpr auto kPromptWait = Pane::kScreenWait;
 
 // One step of the dialogue: what the screen shows, then what the SysOp types.
 struct Step {

@@ -28,6 +28,11 @@ inline constexpr uint8_t kSb = 250, kSe = 240;
 inline constexpr uint8_t kOptBinary = 0, kOptEcho = 1, kOptSga = 3, kOptTtype = 24, kOptNaws = 31;
 inline constexpr std::string_view kBusyText = "This line is busy";
 
+// The bound of a wait for a state of the system (a text, the line closed,
+// a node attached or ended): far above what the state takes on an idle
+// machine, so that a loaded one does not fail the test (tests/lines/dialogue.h).
+inline constexpr int kStateMs = 60000;
+
 inline int64_t wall_ms() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -155,7 +160,7 @@ public:
     // Reads until `want` appears after what earlier waits matched; the match
     // then becomes the new starting point.  False after `timeout_ms` or when
     // the connection ended without it.
-    bool wait_for(std::string_view want, int timeout_ms = 5000) {
+    bool wait_for(std::string_view want, int timeout_ms = kStateMs) {
         const int64_t until = wall_ms() + timeout_ms;
         for (;;) {
             const size_t at = text.find(want, from_);
@@ -169,7 +174,7 @@ public:
         }
     }
     // Reads until the other side closed the connection; false after `timeout_ms`.
-    bool wait_closed(int timeout_ms = 5000) {
+    bool wait_closed(int timeout_ms = kStateMs) {
         const int64_t until = wall_ms() + timeout_ms;
         while (!closed_) {
             const int64_t left = until - wall_ms();
