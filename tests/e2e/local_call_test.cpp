@@ -67,9 +67,11 @@ TEST(EndToEnd, ANewCallerEnrolsAtTheLocalKeyboardAndLogsOff) {
         {"Screen length in number of usable lines", "", true},
         {"Full Screen Message Editor (Enter)=yes?", "", true},
         {"Do you want HotKeys enabled (Enter)=yes?", "Y", true},
+        // Hot keys from here: one key answers, and an Enter after it would
+        // be the answer to the next question whenever it came late.
         {"More prompts (page prompts) displayed (Enter)=yes?", "", true},
-        {"select a default Transfer Protocol (Enter)=yes?", "N", true},
-        {"Check for new mail and bulletins (Enter)=yes?", "N", false},  // hot keys from here
+        {"select a default Transfer Protocol (Enter)=yes?", "N", false},
+        {"Check for new mail and bulletins (Enter)=yes?", "N", false},
         {"Command?", "G", false},
         {"Log off system (Enter)=yes?", "", true},
     };
