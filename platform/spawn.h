@@ -47,6 +47,11 @@ struct SpawnSpec {
     // that uses the local console (the SysOp's shell) stays in the node's
     // group, which holds the terminal.
     bool own_group = true;
+    // A session of its own without a controlling terminal, for a program
+    // that another program on the caller's line runs on that line (a
+    // protocol driver's transfer program): no job control of the line's
+    // terminal stops it, and it and all it starts are ended as one group.
+    bool new_session = false;
 };
 
 // A started child.  Waitable: readable when the child has ended, so a wait can
