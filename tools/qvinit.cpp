@@ -24,6 +24,15 @@
 #ifndef QV_QVBBS
 #define QV_QVBBS "qvbbs"
 #endif
+#ifndef QV_QVXFER
+#define QV_QVXFER "qvxfer"
+#endif
+#ifndef QV_QVARC
+#define QV_QVARC "qvarc"
+#endif
+#ifndef QV_QVSCAN
+#define QV_QVSCAN "qvscan"
+#endif
 
 namespace {
 
@@ -37,6 +46,8 @@ constexpr const char* kUsage =
     "  --password PW  the SysOp's password, 2-15 characters (a random one when not given)\n"
     "  --port BASE    node n answers telnet callers on port BASE+n-1 (2323)\n"
     "  --qvbbs PATH   the node program the start scripts run (" QV_QVBBS ")\n"
+    "  --tools DIR    where qvxfer, qvarc and qvscan lie, which the system links to\n"
+    "                 (" QV_QVXFER ", " QV_QVARC ", " QV_QVSCAN ")\n"
     "  --sample DIR   where the sample content is read from (" QV_SAMPLE_DIR ")\n";
 
 [[noreturn]] void usage_error(const std::string& why) {
@@ -71,6 +82,7 @@ struct Args {
     Options opt;
     std::string qvbbs = QV_QVBBS;
     std::string sample = QV_SAMPLE_DIR;
+    std::string tools;  // empty: the programs this qvinit was built with
     bool password_given = false;
 };
 
@@ -98,6 +110,8 @@ Args parse(int argc, char** argv) {
                 if (!to_int(v, 1, 65535, a.opt.port_base)) usage_error("--port takes a port number");
             } else if (arg == "--qvbbs") {
                 a.qvbbs = std::string(v);
+            } else if (arg == "--tools") {
+                a.tools = std::string(v);
             } else if (arg == "--sample") {
                 a.sample = std::string(v);
             } else {
@@ -114,10 +128,25 @@ Args parse(int argc, char** argv) {
     return a;
 }
 
+// A program the system links to: in --tools DIR when given; else the one
+// this qvinit was built with when it is there; else beside qvinit itself.
+std::string helper(const Args& a, const char* built, const char* name) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!a.tools.empty()) return (fs::path(a.tools) / name).string();
+    if (fs::exists(built, ec)) return built;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec && fs::exists(self.parent_path() / name, ec)) return (self.parent_path() / name).string();
+    return built;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Args a = parse(argc, argv);
+    a.opt.qvxfer = helper(a, QV_QVXFER, "qvxfer");
+    a.opt.qvarc = helper(a, QV_QVARC, "qvarc");
+    a.opt.qvscan = helper(a, QV_QVSCAN, "qvscan");
     std::string why;
     if (!qv::sample::valid_name(a.opt.sysop, why)) usage_error("--sysop: " + why);
     if (!qv::sample::valid_password(a.opt.password, why)) usage_error("--password: " + why);
