@@ -38,7 +38,11 @@ bool dos_8_3(std::string_view name) {
 std::string dos_name_for(std::string_view received) {
     const size_t slash = received.find_last_of("/\\");
     if (slash != std::string_view::npos) received = received.substr(slash + 1);
-    if (dos_8_3(received)) return std::string(received);
+    if (dos_8_3(received)) {
+        std::string name(received);
+        for (char& c : name) c = upper(c);
+        return name;
+    }
     const size_t dot = received.rfind('.');
     const std::string_view stem = dot == std::string_view::npos ? received : received.substr(0, dot);
     const std::string_view ext = dot == std::string_view::npos ? std::string_view() : received.substr(dot + 1);

@@ -10,8 +10,8 @@ namespace qv::xfer {
 // a dot and at most 3 more.
 bool dos_8_3(std::string_view name);
 
-// The name a received file stays under: its own when it is a plain 8.3 name,
-// else one made from it in upper case (characters a DOS name cannot hold,
+// The name a received file stays under, in upper case as DOS names are: its
+// own when it is a plain 8.3 name, else one made from it (characters a DOS name cannot hold,
 // the blank among them, become "_"; the stem is cut to 8 and the extension,
 // after the last dot, to 3).  Empty when no plain name can be made.
 std::string dos_name_for(std::string_view received);

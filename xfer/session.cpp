@@ -1,11 +1,20 @@
-// The program's run: one poll on its end, its error output and the signals
-// that end a transfer.
+// The program's run: one poll on its end, its error output, the signals
+// that end a transfer, and the relay between the line and the program.
+//
+// The program gets a socket, not the line's terminal: lrzsz empties its
+// terminal's queues when it ends (TCIOFLUSH), which on a pseudo-terminal
+// throws away what it wrote last and the caller has not read yet (ZMODEM's
+// closing "OO"), so the caller's side would wait for it in vain.  The relay
+// moves blocks and sleeps in the poll.
 #include "xfer/session.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,7 +26,9 @@ namespace qv::xfer {
 
 namespace {
 
-constexpr int64_t kEndGraceMs = 500;  // a program told to end gets this long before it is killed
+constexpr int64_t kEndGraceMs = 500;    // a program told to end gets this long before it is killed
+constexpr int64_t kLastOutputMs = 5000; // what it wrote last may take this long to leave
+constexpr size_t kBlock = 64 * 1024;    // one block of the relay, each way
 constexpr int kEndSignals[] = {SIGHUP, SIGTERM, SIGINT};
 
 // The signals that end a transfer, read from a descriptor instead of
@@ -51,8 +62,64 @@ private:
     int fd_ = -1;
 };
 
+// The line (our standard input and output) for the run: non-blocking, and
+// raw when it is a terminal; both as they were afterwards.
+class LineMode {
+public:
+    LineMode() {
+        in_flags_ = ::fcntl(0, F_GETFL);
+        out_flags_ = ::fcntl(1, F_GETFL);
+        if (in_flags_ >= 0) (void)::fcntl(0, F_SETFL, in_flags_ | O_NONBLOCK);
+        if (out_flags_ >= 0) (void)::fcntl(1, F_SETFL, out_flags_ | O_NONBLOCK);
+        if (::isatty(0) && ::tcgetattr(0, &saved_) == 0) {
+            termios raw = saved_;
+            cfmakeraw(&raw);
+            raw_ = ::tcsetattr(0, TCSANOW, &raw) == 0;
+        }
+    }
+    ~LineMode() {
+        if (raw_) (void)::tcsetattr(0, TCSADRAIN, &saved_);
+        if (in_flags_ >= 0) (void)::fcntl(0, F_SETFL, in_flags_);
+        if (out_flags_ >= 0) (void)::fcntl(1, F_SETFL, out_flags_);
+    }
+    LineMode(const LineMode&) = delete;
+    LineMode& operator=(const LineMode&) = delete;
+
+private:
+    int in_flags_ = -1, out_flags_ = -1;
+    termios saved_{};
+    bool raw_ = false;
+};
+
+// Bytes on their way one direction.
+struct Pending {
+    char buf[kBlock];
+    size_t at = 0, end = 0;
+    bool empty() const { return at == end; }
+    bool full() const { return end == sizeof buf && at == 0; }
+    // Reads from `fd` into the free room; false when it has ended (EOF or an error).
+    bool fill(int fd) {
+        if (at == end) at = end = 0;
+        if (end == sizeof buf) return true;
+        const ssize_t k = ::read(fd, buf + end, sizeof buf - end);
+        if (k > 0) end += static_cast<size_t>(k);
+        return k > 0 || (k < 0 && (errno == EAGAIN || errno == EINTR));
+    }
+    // Writes what waits to `fd`; false when it cannot take any more ever.
+    bool drain(int fd) {
+        while (at < end) {
+            const ssize_t k = ::write(fd, buf + at, end - at);
+            if (k < 0 && errno == EINTR) continue;
+            if (k < 0 && errno == EAGAIN) return true;
+            if (k <= 0) return false;
+            at += static_cast<size_t>(k);
+        }
+        return true;
+    }
+};
+
 // Reads what the program wrote on its error output into the report.
-void drain(int fd, Report& report) {
+void read_report(int fd, Report& report) {
     char buf[4096];
     for (;;) {
         const ssize_t k = ::read(fd, buf, sizeof buf);
@@ -60,6 +127,80 @@ void drain(int fd, Report& report) {
         if (k <= 0) return;
         report.feed(std::string_view(buf, static_cast<size_t>(k)), monotonic_ms());
     }
+}
+
+// The run: the child, its socket and its error output.
+class Run {
+public:
+    Run(plat::Child& child, int sock, int err, Report& report) : child_(child), sock_(sock), err_(err), report_(report) {}
+
+    // Relays until the program ends (or the line or a signal ends it); true
+    // when it was ended for the line's loss or a signal.
+    bool relay(EndSignals& signals);
+    // What the program wrote last goes to the caller.
+    void last_output();
+
+private:
+    void end_program() {
+        read_report(err_, report_);
+        child_.end_group(kEndGraceMs);
+    }
+
+    plat::Child& child_;
+    int sock_, err_;
+    Report& report_;
+    Pending to_prog_, to_line_;
+    bool sock_open_ = true, err_open_ = true;
+};
+
+bool Run::relay(EndSignals& signals) {
+    while (!child_.ready_now() || (sock_open_ && !to_line_.full())) {
+        pollfd p[6] = {
+            {signals.fd(), POLLIN, 0},
+            {child_.wait_fd(), POLLIN, 0},
+            {err_open_ ? err_ : -1, POLLIN, 0},
+            {to_prog_.full() ? -1 : 0, POLLIN, 0},
+            {sock_open_ ? sock_ : -1, static_cast<short>((to_line_.full() ? 0 : POLLIN) | (to_prog_.empty() ? 0 : POLLOUT)), 0},
+            {to_line_.empty() ? -1 : 1, POLLOUT, 0},
+        };
+        if (p[4].events == 0) p[4].fd = -1;
+        // Once the program has ended only its last bytes are awaited; without
+        // a pidfd its end is looked for now and then.
+        const int timeout = child_.ended() ? 0 : child_.wait_fd() < 0 ? 100 : -1;
+        if (::poll(p, 6, timeout) < 0 && errno != EINTR) return false;
+        if (p[0].revents & POLLIN && signals.arrived()) {
+            end_program();
+            return true;
+        }
+        if (p[2].revents & POLLIN) read_report(err_, report_);
+        else if (p[2].revents & (POLLHUP | POLLERR)) err_open_ = false;
+        if (p[3].revents & (POLLIN | POLLHUP | POLLERR) && !to_prog_.fill(0)) {
+            // The line is gone (hung up): the program is ended as for carrier loss.
+            end_program();
+            return true;
+        }
+        if (p[4].revents & (POLLIN | POLLHUP | POLLERR) && !to_line_.fill(sock_)) sock_open_ = false;
+        if (!to_prog_.empty() && sock_open_ && !to_prog_.drain(sock_)) sock_open_ = false;
+        if (!to_line_.empty() && !to_line_.drain(1)) {
+            end_program();
+            return true;
+        }
+        if (child_.ended() && timeout == 0 && p[4].revents == 0) break;  // nothing more comes
+    }
+    return false;
+}
+
+void Run::last_output() {
+    const int64_t until = monotonic_ms() + kLastOutputMs;
+    while (monotonic_ms() < until) {
+        if (sock_open_ && !to_line_.fill(sock_)) sock_open_ = false;
+        if (!to_line_.drain(1)) return;
+        if (to_line_.empty() && !sock_open_) break;
+        pollfd p = {to_line_.empty() ? sock_ : 1, static_cast<short>(to_line_.empty() ? POLLIN : POLLOUT), 0};
+        if (::poll(&p, 1, static_cast<int>(until - monotonic_ms())) <= 0) return;
+    }
+    // The caller's side reads a terminal's queue only after we have gone;
+    // nothing of it is thrown away when we close it, so nothing waits here.
 }
 
 }  // namespace
@@ -72,38 +213,35 @@ int64_t monotonic_ms() {
 SessionEnd run_session(const std::vector<std::string>& argv, Report& report) {
     SessionEnd end;
     EndSignals signals;
-    int err[2];
+    int err[2], sv[2];
     if (::pipe2(err, O_CLOEXEC) != 0) return end;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+        ::close(err[0]);
+        ::close(err[1]);
+        return end;
+    }
     plat::SpawnSpec spec;
     spec.argv = argv;
+    spec.stdin_fd = spec.stdout_fd = sv[1];
     spec.stderr_fd = err[1];
     spec.new_session = true;
     const int64_t start = monotonic_ms();
     plat::Child child = plat::spawn(spec);
     ::close(err[1]);
-    if (!child.started()) {
-        ::close(err[0]);
-        return end;
+    ::close(sv[1]);
+    bool told_to_end = false;
+    if (child.started()) {
+        (void)::fcntl(err[0], F_SETFL, O_NONBLOCK);
+        (void)::fcntl(sv[0], F_SETFL, O_NONBLOCK);
+        LineMode line;
+        Run run(child, sv[0], err[0], report);
+        told_to_end = run.relay(signals);
+        if (!told_to_end) run.last_output();
+        end.status = child.wait();
+        read_report(err[0], report);
     }
-    (void)::fcntl(err[0], F_SETFL, O_NONBLOCK);
-    bool err_open = true, told_to_end = false;
-    while (!child.ready_now()) {
-        pollfd p[3] = {{signals.fd(), POLLIN, 0}, {child.wait_fd(), POLLIN, 0}, {err_open ? err[0] : -1, POLLIN, 0}};
-        // Without a pidfd the child's end is looked for now and then.
-        const int timeout = child.wait_fd() < 0 ? 100 : -1;
-        if (::poll(p, 3, timeout) < 0 && errno != EINTR) break;
-        if (p[2].revents & POLLIN) drain(err[0], report);
-        if (p[2].revents & (POLLHUP | POLLERR) && !(p[2].revents & POLLIN)) err_open = false;
-        if (p[0].revents & POLLIN && signals.arrived()) {
-            told_to_end = true;
-            drain(err[0], report);
-            child.end_group(kEndGraceMs);
-            break;
-        }
-    }
-    end.status = child.wait();
-    drain(err[0], report);
     ::close(err[0]);
+    ::close(sv[0]);
     const int64_t now = monotonic_ms();
     report.finish(now);
     end.run_ms = now - start;
