@@ -133,6 +133,16 @@ Unpack unpack_words(const std::vector<std::string>& words, size_t from) {
     return u;
 }
 
+// A member that would land on a name already in the destination (letter
+// case ignored): nothing is written over, the archive being read least of all.
+std::string landing_on(const std::string& dest, const std::vector<Member>& members) {
+    const std::set<std::string> there = names_in(dest);
+    for (const Member& m : members)
+        for (const std::string& n : there)
+            if (same_name(n, member_name(m))) return n;
+    return {};
+}
+
 // Every member unpacked landed in the destination.
 bool all_there(const std::string& dest, const std::vector<Member>& members) {
     const std::set<std::string> there = names_in(dest);
@@ -175,6 +185,8 @@ int zip_extract(const std::string& archive, const Unpack& u) {
     const std::vector<Member> members = u.members.empty() ? all : chosen(all, u.members, missing);
     if (!missing.empty()) return complain(kUnzip, missing.front() + " is not in " + base_of(archive), kArcNotFound);
     if (clashing(members)) return complain(kUnzip, base_of(archive) + " holds two members of one name");
+    if (const std::string n = landing_on(u.dest, members); !n.empty())
+        return complain(kUnzip, n + " is there already and is not written over");
     std::vector<std::string> argv = {"unzip", "-qq", "-j", "-n", archive};
     for (const Member& m : members) argv.push_back(m.path);
     argv.insert(argv.end(), {"-d", u.dest});
@@ -265,6 +277,8 @@ int lzh_extract(const std::string& archive, const Unpack& u) {
     const std::vector<Member> members = u.members.empty() ? all : chosen(all, u.members, missing);
     if (!missing.empty()) return complain(kLharc, missing.front() + " is not in " + base_of(archive), kArcNotFound);
     if (clashing(members)) return complain(kLharc, base_of(archive) + " holds two members of one name");
+    if (const std::string n = landing_on(u.dest, members); !n.empty())
+        return complain(kLharc, n + " is there already and is not written over");
     // lhasa: e (extract), q2 (quiet), i (without directories), w= (where).
     std::vector<std::string> argv = {lhasa_program(), "-eq2iw=" + u.dest, archive};
     if (!u.members.empty())

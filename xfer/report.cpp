@@ -2,6 +2,7 @@
 // lines are redrawn with CR); a line longer than any it writes is cut.
 #include "xfer/report.h"
 
+#include <algorithm>
 #include <array>
 
 namespace qv::xfer {
@@ -59,7 +60,7 @@ void Report::line(std::string_view raw, int64_t now_ms) {
     const std::string_view l = trimmed(raw);
     if (l.empty()) return;
     for (std::string_view p : kStarts)
-        if (starts_with(l, p)) return start(trimmed(l.substr(p.size())), now_ms);
+        if (starts_with(l, p) || l == trimmed(p)) return start(trimmed(l.substr(std::min(p.size(), l.size()))), now_ms);
     // XMODEM's sender: "Sending NAME, N blocks: Give your local XMODEM receive command now."
     if (starts_with(l, "Sending ") && l.find(" blocks: ") != std::string_view::npos) {
         const std::string_view rest = l.substr(8);

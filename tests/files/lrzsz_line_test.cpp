@@ -203,7 +203,7 @@ TEST_P(Uploads, ABatchIsTestedListedAndCredited) {
     ASSERT_FALSE(zip_of(caller_dir, "GOOD.ZIP", "readme.txt", "a good archive\n").empty());
     std::string bad = zip_of(caller_dir, "BAD.ZIP", "data.txt", std::string(4000, 'x') + "end\n");
     ASSERT_GT(bad.size(), 60u);
-    bad[40] = static_cast<char>(bad[40] ^ 0x55);  // inside the member's data: its CRC no longer holds
+    test::damage_first_member(bad);
     write_file(caller_dir + "/BAD.ZIP", bad);
     write_file(caller_dir + "/DOC.LZH", test::lzh_stored({{"DOC.TXT", "an lzh member\r\n"}}));
     ASSERT_FALSE(zip_of(caller_dir, "odd name.zip", "odd.txt", "odd\n").empty());

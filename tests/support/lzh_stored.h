@@ -1,6 +1,7 @@
-// A real LZH archive for tests, written here because Debian's lhasa reads
-// LZH but cannot make it: level-0 headers and the stored method (-lh0-),
-// each member's CRC-16 as LHA computes it.
+// Archives for tests: a real LZH archive, written here because Debian's
+// lhasa reads LZH but cannot make it (level-0 headers and the stored method
+// -lh0-, each member's CRC-16 as LHA computes it), and a ZIP damaged where
+// its test must find it.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -16,6 +17,13 @@ inline uint16_t lha_crc16(const std::string& data) {
         for (int i = 0; i < 8; ++i) c = (c & 1) ? static_cast<uint16_t>((c >> 1) ^ 0xA001) : static_cast<uint16_t>(c >> 1);
     }
     return c;
+}
+
+// A byte of the first member's packed data changed: its CRC no longer holds.
+inline void damage_first_member(std::string& zip) {
+    const auto u16 = [&](size_t at) { return static_cast<size_t>(static_cast<uint8_t>(zip[at]) | static_cast<uint8_t>(zip[at + 1]) << 8); };
+    const size_t data = 30 + u16(26) + u16(28);
+    if (data + 2 < zip.size()) zip[data + 2] = static_cast<char>(zip[data + 2] ^ 0x5A);
 }
 
 // An archive of (name, bytes) members, with the end mark.
