@@ -1,11 +1,12 @@
 // The program's run: one poll on its end, its error output, the signals
-// that end a transfer, and the relay between the line and the program.
+// that end a transfer, and the line's bytes on their way to the program.
 //
-// The program gets a socket, not the line's terminal: lrzsz empties its
-// terminal's queues when it ends (TCIOFLUSH), which on a pseudo-terminal
-// throws away what it wrote last and the caller has not read yet (ZMODEM's
-// closing "OO"), so the caller's side would wait for it in vain.  The relay
-// moves blocks and sleeps in the poll.
+// The program writes to the line itself (our standard output) but reads
+// from a socket that the driver fills from the line: lrzsz empties the
+// queues of its input terminal when it ends (TCIOFLUSH), and on the line's
+// terminal that would throw away what it wrote last and the caller has not
+// read yet (ZMODEM's closing "OO"), so the caller's side would wait for it
+// in vain.  What the caller sends passes through here in blocks.
 #include "xfer/session.h"
 
 #include <fcntl.h>
@@ -27,7 +28,6 @@ namespace qv::xfer {
 namespace {
 
 constexpr int64_t kEndGraceMs = 500;    // a program told to end gets this long before it is killed
-constexpr int64_t kLastOutputMs = 5000; // what it wrote last may take this long to leave
 constexpr size_t kBlock = 64 * 1024;    // one block of the relay, each way
 constexpr int kEndSignals[] = {SIGHUP, SIGTERM, SIGINT};
 
@@ -62,15 +62,12 @@ private:
     int fd_ = -1;
 };
 
-// The line (our standard input and output) for the run: non-blocking, and
-// raw when it is a terminal; both as they were afterwards.
+// The line for the run: raw when it is a terminal, as it was afterwards.
+// It stays blocking: the program writes to the same open file, and is read
+// here only when poll says something is there.
 class LineMode {
 public:
     LineMode() {
-        in_flags_ = ::fcntl(0, F_GETFL);
-        out_flags_ = ::fcntl(1, F_GETFL);
-        if (in_flags_ >= 0) (void)::fcntl(0, F_SETFL, in_flags_ | O_NONBLOCK);
-        if (out_flags_ >= 0) (void)::fcntl(1, F_SETFL, out_flags_ | O_NONBLOCK);
         if (::isatty(0) && ::tcgetattr(0, &saved_) == 0) {
             termios raw = saved_;
             cfmakeraw(&raw);
@@ -79,14 +76,11 @@ public:
     }
     ~LineMode() {
         if (raw_) (void)::tcsetattr(0, TCSADRAIN, &saved_);
-        if (in_flags_ >= 0) (void)::fcntl(0, F_SETFL, in_flags_);
-        if (out_flags_ >= 0) (void)::fcntl(1, F_SETFL, out_flags_);
     }
     LineMode(const LineMode&) = delete;
     LineMode& operator=(const LineMode&) = delete;
 
 private:
-    int in_flags_ = -1, out_flags_ = -1;
     termios saved_{};
     bool raw_ = false;
 };
@@ -129,16 +123,14 @@ void read_report(int fd, Report& report) {
     }
 }
 
-// The run: the child, its socket and its error output.
+// The run: the child, the socket it reads and its error output.
 class Run {
 public:
     Run(plat::Child& child, int sock, int err, Report& report) : child_(child), sock_(sock), err_(err), report_(report) {}
 
-    // Relays until the program ends (or the line or a signal ends it); true
-    // when it was ended for the line's loss or a signal.
+    // Relays until the program ends; true when it was ended for the line's
+    // loss or a signal.
     bool relay(EndSignals& signals);
-    // What the program wrote last goes to the caller.
-    void last_output();
 
 private:
     void end_program() {
@@ -149,25 +141,21 @@ private:
     plat::Child& child_;
     int sock_, err_;
     Report& report_;
-    Pending to_prog_, to_line_;
+    Pending to_prog_;
     bool sock_open_ = true, err_open_ = true;
 };
 
 bool Run::relay(EndSignals& signals) {
-    while (!child_.ready_now() || (sock_open_ && !to_line_.full())) {
-        pollfd p[6] = {
+    while (!child_.ready_now()) {
+        pollfd p[5] = {
             {signals.fd(), POLLIN, 0},
             {child_.wait_fd(), POLLIN, 0},
             {err_open_ ? err_ : -1, POLLIN, 0},
             {to_prog_.full() ? -1 : 0, POLLIN, 0},
-            {sock_open_ ? sock_ : -1, static_cast<short>((to_line_.full() ? 0 : POLLIN) | (to_prog_.empty() ? 0 : POLLOUT)), 0},
-            {to_line_.empty() ? -1 : 1, POLLOUT, 0},
+            {sock_open_ && !to_prog_.empty() ? sock_ : -1, POLLOUT, 0},
         };
-        if (p[4].events == 0) p[4].fd = -1;
-        // Once the program has ended only its last bytes are awaited; without
-        // a pidfd its end is looked for now and then.
-        const int timeout = child_.ended() ? 0 : child_.wait_fd() < 0 ? 100 : -1;
-        if (::poll(p, 6, timeout) < 0 && errno != EINTR) return false;
+        // Without a pidfd the program's end is looked for now and then.
+        if (::poll(p, 5, child_.wait_fd() < 0 ? 100 : -1) < 0 && errno != EINTR) return false;
         if (p[0].revents & POLLIN && signals.arrived()) {
             end_program();
             return true;
@@ -179,28 +167,10 @@ bool Run::relay(EndSignals& signals) {
             end_program();
             return true;
         }
-        if (p[4].revents & (POLLIN | POLLHUP | POLLERR) && !to_line_.fill(sock_)) sock_open_ = false;
         if (!to_prog_.empty() && sock_open_ && !to_prog_.drain(sock_)) sock_open_ = false;
-        if (!to_line_.empty() && !to_line_.drain(1)) {
-            end_program();
-            return true;
-        }
-        if (child_.ended() && timeout == 0 && p[4].revents == 0) break;  // nothing more comes
+        if (!sock_open_) to_prog_.at = to_prog_.end = 0;
     }
     return false;
-}
-
-void Run::last_output() {
-    const int64_t until = monotonic_ms() + kLastOutputMs;
-    while (monotonic_ms() < until) {
-        if (sock_open_ && !to_line_.fill(sock_)) sock_open_ = false;
-        if (!to_line_.drain(1)) return;
-        if (to_line_.empty() && !sock_open_) break;
-        pollfd p = {to_line_.empty() ? sock_ : 1, static_cast<short>(to_line_.empty() ? POLLIN : POLLOUT), 0};
-        if (::poll(&p, 1, static_cast<int>(until - monotonic_ms())) <= 0) return;
-    }
-    // The caller's side reads a terminal's queue only after we have gone;
-    // nothing of it is thrown away when we close it, so nothing waits here.
 }
 
 }  // namespace
@@ -222,7 +192,7 @@ SessionEnd run_session(const std::vector<std::string>& argv, Report& report) {
     }
     plat::SpawnSpec spec;
     spec.argv = argv;
-    spec.stdin_fd = spec.stdout_fd = sv[1];
+    spec.stdin_fd = sv[1];  // its output goes to the line, which it shares with us
     spec.stderr_fd = err[1];
     spec.new_session = true;
     const int64_t start = monotonic_ms();
@@ -236,7 +206,6 @@ SessionEnd run_session(const std::vector<std::string>& argv, Report& report) {
         LineMode line;
         Run run(child, sv[0], err[0], report);
         told_to_end = run.relay(signals);
-        if (!told_to_end) run.last_output();
         end.status = child.wait();
         read_report(err[0], report);
     }

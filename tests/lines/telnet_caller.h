@@ -196,7 +196,7 @@ public:
             return 0;
         }
         raw_bytes += static_cast<size_t>(k);
-        for (ssize_t i = 0; i < k; ++i) take(buf[i]);
+        take_block(buf, static_cast<size_t>(k));
         return static_cast<size_t>(k);
     }
 
@@ -278,6 +278,26 @@ private:
         }
         after_cr_ = c == '\r';
         text += static_cast<char>(c);
+    }
+
+    // Data between telnet commands goes in whole runs (a file transfer's
+    // megabytes are not looked at byte by byte).
+    void take_block(const uint8_t* p, size_t n) {
+        if (raw) {
+            text.append(reinterpret_cast<const char*>(p), n);
+            return;
+        }
+        size_t i = 0;
+        while (i < n) {
+            if (state_ == In::data && keep_cr_nul) {
+                const void* at = std::memchr(p + i, kIac, n - i);
+                const size_t run = at ? static_cast<size_t>(static_cast<const uint8_t*>(at) - (p + i)) : n - i;
+                text.append(reinterpret_cast<const char*>(p + i), run);
+                i += run;
+                if (i == n) break;
+            }
+            take(p[i++]);
+        }
     }
 
     void take(uint8_t c) {
