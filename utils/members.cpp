@@ -1,6 +1,7 @@
 // Listings read and written.
 #include "utils/members.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -38,15 +39,19 @@ std::string_view word(std::string_view l, size_t& pos) {
     return l.substr(start, pos - start);
 }
 
+// Sizes are held to a terabyte, so that sums and ratios of them stay in range.
+constexpr int64_t kNumberMax = 1'000'000'000'000;
+
 int64_t number(std::string_view w) {
     int64_t v = 0;
     for (char c : w) {
         if (c < '0' || c > '9') return v;
-        if (v > (INT64_MAX - 9) / 10) return v;
-        v = v * 10 + (c - '0');
+        v = std::min<int64_t>(kNumberMax, v * 10 + (c - '0'));
     }
     return v;
 }
+
+int64_t sum(int64_t a, int64_t b) { return std::min<int64_t>(INT64_MAX / 200, a + b); }
 
 // "2027-01-05" or "01-05-27"; "02:33".
 void date_of(std::string_view w, Member& m) {
@@ -200,8 +205,8 @@ std::string zip_table(std::string_view archive, const std::vector<Member>& membe
                      method.c_str(), static_cast<long long>(m.size), ratio_percent(m), m.month % 100, m.day % 100,
                      m.year % 100, m.hour % 100, m.minute % 100, crc.c_str());
         t += member_name(m) + "\r\n";
-        length += m.length;
-        size += m.size;
+        length = sum(length, m.length);
+        size = sum(size, m.size);
     }
     t += " ------          ------  ---                                  -------\r\n";
     Member all;
@@ -224,8 +229,8 @@ std::string lharc_table(std::string_view archive, const std::vector<Member>& mem
                      m.length > 0 ? 100.0 * static_cast<double>(m.size) / static_cast<double>(m.length) : 0.0,
                      m.year % 100, m.month % 100, m.day % 100, m.hour % 100, m.minute % 100, m.method.c_str(),
                      m.crc.c_str());
-        length += m.length;
-        size += m.size;
+        length = sum(length, m.length);
+        size = sum(size, m.size);
     }
     t += "--------------  --------  -------- ------ -------- --------\r\n";
     t += printed("%5zu files     %8lld  %8lld %5.1f%%\r\n", members.size(), static_cast<long long>(length),
