@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "config/data_files.h"
+#include "formats/board.h"
 #include "formats/file_area.h"
 #include "formats/node.h"
 #include "formats/protocol.h"
@@ -42,6 +43,21 @@ bool write_table(const std::string& path, const std::vector<T>& recs, const char
     return false;
 }
 
+// Each sub-board's FILECTRL.DAT (as quorcon saves it, in the sub-board's
+// directory) into the node's own copy, NODE<n>\ below it.
+void write_sub_board_areas(const Quorcon& q, const std::vector<SubBoardRecord>& subs, NodeWrite& w) {
+    for (const SubBoardRecord& sub : subs) {
+        const std::string dir(slot_text(sub.startup_path));
+        std::vector<FileArea> areas;
+        if (dir.empty() || !load_records(in_dir(q, dir, kFileCtrlDatName), areas)) continue;
+        const std::string copy = "NODE" + std::to_string(w.node) + "\\";
+        const std::string name = dir + copy + kFileCtrlDatName;
+        std::error_code ec;
+        fs::create_directories(q.paths.resolve(dir + copy), ec);
+        write_table(q.paths.resolve(name), areas, name.c_str(), w);
+    }
+}
+
 }  // namespace
 
 void copy_shared_settings(const SystemConfig& from, SystemConfig& target) {
@@ -74,12 +90,20 @@ bool write_to_every_node(const Quorcon& q, std::vector<NodeWrite>& out, std::str
     const bool have_protocols = load_records(in_dir(q, slot_text(mine.protocols_dir), kXfersDatName), protocols);
     std::vector<FileArea> areas;
     const bool have_areas = load_records(in_dir(q, slot_text(mine.main_board.startup_path), kFileCtrlDatName), areas);
+    std::vector<SubBoardRecord> subs;
+    (void)load_records(here(q, kSubsDatName), subs);
     const std::string self = q.paths.current_dir();
     for (size_t i = 0; i < nodes.size(); ++i) {
         NodeWrite w;
         w.node = static_cast<int>(i) + 1;
         w.dir = q.paths.resolve(slot_text(nodes[i].node_path));
-        if (w.dir.empty() || static_cast<int>(i) == nc.node_index || same_dir(w.dir, self)) continue;
+        if (w.dir.empty()) continue;
+        // On a sub-board each node reads its own copy of the file areas.
+        write_sub_board_areas(q, subs, w);
+        if (static_cast<int>(i) == nc.node_index || same_dir(w.dir, self)) {
+            if (!w.written.empty() || !w.problem.empty()) out.push_back(w);
+            continue;
+        }
         const std::string cfg_path = q.paths.resolve(std::string(slot_text(nodes[i].node_path)) + kSystemCfgName);
         SystemConfig theirs{};
         if (!load_record(cfg_path, theirs)) {

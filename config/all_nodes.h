@@ -1,7 +1,9 @@
 // The settings that are the same on every node, written from one node's
 // directory to all the others (quorcon --all-nodes): the protocol table
 // (XFERS.DAT in each node's protocols directory), the Main board's file
-// areas (FILECTRL.DAT in each node's startup path) and the utility settings
+// areas (FILECTRL.DAT in each node's startup path), each sub-board's file
+// areas (into the copy each node reads, NODE<n>\ below the sub-board's
+// directory, this node's own included) and the utility settings
 // of SYSTEM.CFG (utilities and trash directories, upload testing, the virus
 // scanner, the default archive format, the upload space).  What is each
 // node's own stays: its paths, port, modem strings and running totals.
@@ -20,7 +22,7 @@ namespace qv {
 struct NodeWrite {
     int node = 0;              // 1-based
     std::string dir;           // its startup directory (host path)
-    std::vector<std::string> written;  // "XFERS.DAT", "FILECTRL.DAT", "SYSTEM.CFG"
+    std::vector<std::string> written;  // "XFERS.DAT", "FILECTRL.DAT", "SYSTEM.CFG", "C:\GAMES\NODE2\FILECTRL.DAT"
     std::string problem;       // why something could not be written; empty when all was
 };
 

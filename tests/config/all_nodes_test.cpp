@@ -90,14 +90,26 @@ TEST_F(AllNodes, SharedSettingsReachEveryOtherNodeAndOwnOnesStay) {
     two.upload_flags |= 0x100;  // a bit that is not upload testing stays the node's
     put_cfg(2, two);
 
+    // The sub-board's file areas as quorcon saved them, in its own directory.
+    auto games = records_in<FileArea>(read("games/FILECTRL.DAT"));
+    ASSERT_FALSE(games.empty());
+    set_slot(games[0].title, "Game Uploads");
+    write("games/FILECTRL.DAT", bytes_of(games));
+
     std::vector<NodeWrite> done;
     std::string why;
     ASSERT_TRUE(run_in(1, done, why)) << why;
-    ASSERT_EQ(done.size(), 2u);
+    ASSERT_EQ(done.size(), 3u);
     for (const NodeWrite& w : done) {
         SCOPED_TRACE(w.node);
         EXPECT_TRUE(w.problem.empty()) << w.problem;
-        EXPECT_EQ(w.written, (std::vector<std::string>{"XFERS.DAT", "FILECTRL.DAT", "SYSTEM.CFG"}));
+        const std::string copy = "C:\\GAMES\\NODE" + std::to_string(w.node) + "\\FILECTRL.DAT";
+        EXPECT_EQ(read("games/node" + std::to_string(w.node) + "/FILECTRL.DAT"), read("games/FILECTRL.DAT"));
+        if (w.node == 1) {
+            EXPECT_EQ(w.written, std::vector<std::string>{copy}) << "node 1's own files are left alone";
+            continue;
+        }
+        EXPECT_EQ(w.written, (std::vector<std::string>{copy, "XFERS.DAT", "FILECTRL.DAT", "SYSTEM.CFG"}));
         const std::string d = "node" + std::to_string(w.node) + "/";
         EXPECT_EQ(read(d + "protocol/XFERS.DAT"), read("node1/protocol/XFERS.DAT"));
         EXPECT_EQ(read(d + "FILECTRL.DAT"), read("node1/FILECTRL.DAT"));
@@ -125,12 +137,12 @@ TEST_F(AllNodes, ANodeWithoutItsFilesIsReportedAndTheOthersStillGetTheirs) {
     std::vector<NodeWrite> done;
     std::string why;
     ASSERT_TRUE(run_in(3, done, why)) << why;
-    ASSERT_EQ(done.size(), 2u);
+    ASSERT_EQ(done.size(), 3u);
     EXPECT_EQ(done[0].node, 1);
     EXPECT_TRUE(done[0].problem.empty()) << done[0].problem;
     EXPECT_EQ(done[1].node, 2);
     EXPECT_NE(done[1].problem.find("no SYSTEM.CFG"), std::string::npos) << done[1].problem;
-    EXPECT_TRUE(done[1].written.empty());
+    EXPECT_EQ(done[1].written.size(), 1u) << "only the sub-board's copy, which needs no SYSTEM.CFG";
 }
 
 TEST_F(AllNodes, WithoutTheNodeRecordsNothingIsWritten) {
