@@ -115,21 +115,21 @@ TEST_F(AllNodes, SharedSettingsReachEveryOtherNodeAndOwnOnesStay) {
         EXPECT_EQ(read(d + "FILECTRL.DAT"), read("node1/FILECTRL.DAT"));
         const SystemConfig c = cfg(w.node);
         EXPECT_EQ(slot_text(c.main_board.virus_scanner), "QVSCAN.EXE --daemon *.*");
-        EXPECT_EQ(c.upload_flags & 7, 6);
+        EXPECT_EQ(+c.upload_flags & 7, 6);
         EXPECT_EQ(slot_text(c.default_archive), ".ZIP");
         EXPECT_EQ(slot_text(c.utils_dir), "C:\\TOOLS\\");
-        EXPECT_EQ(c.min_upload_space_k, 4096);
+        EXPECT_EQ(+c.min_upload_space_k, 4096);
         const std::string own = "C:\\NODE" + std::to_string(w.node) + "\\";
         EXPECT_EQ(slot_text(c.protocols_dir), own + "PROTOCOL\\");
         EXPECT_EQ(slot_text(c.temp_dir), own + "TEMP\\");
         EXPECT_EQ(slot_text(c.main_board.startup_path), own);
     }
     const SystemConfig after = cfg(2);
-    EXPECT_EQ(after.total_calls, 77u);
-    EXPECT_EQ(after.total_downloads, 12u);
-    EXPECT_EQ(after.upload_flags & 0x100, 0x100);
+    EXPECT_EQ(+after.total_calls, 77u);
+    EXPECT_EQ(+after.total_downloads, 12u);
+    EXPECT_EQ(+after.upload_flags & 0x100, 0x100);
     // Node 1 itself is left as it was.
-    EXPECT_EQ(cfg(1).upload_flags, one.upload_flags);
+    EXPECT_EQ(+cfg(1).upload_flags, +one.upload_flags);
 }
 
 TEST_F(AllNodes, ANodeWithoutItsFilesIsReportedAndTheOthersStillGetTheirs) {

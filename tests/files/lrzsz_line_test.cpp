@@ -166,11 +166,11 @@ TEST_P(Transfers, DownloadsArriveWholeAndAreCredited) {
 
     ASSERT_TRUE(play(c, {{"", "Q"}, {"Command", "G"}, {"Log off system", "\r"}, {"Thank you for calling the", ""}}));
     const long per_file = 1048576 / 1000 * 4 + 20971520 / 1000;  // kilobytes are counted file by file
-    EXPECT_TRUE(eventually([&] { return sysop().downloads == before.downloads + 5; })) << sysop().downloads;
-    EXPECT_EQ(sysop().down_k, before.down_k + per_file);
+    EXPECT_TRUE(eventually([&] { return sysop().downloads == before.downloads + 5; })) << +sysop().downloads;
+    EXPECT_EQ(+sysop().down_k, before.down_k + per_file);
     const SystemConfig cfg = sys.record<SystemConfig>("node1/SYSTEM.CFG");
-    EXPECT_EQ(cfg.total_downloads, 5u);
-    EXPECT_EQ(cfg.total_down_k, static_cast<uint32_t>(per_file));
+    EXPECT_EQ(+cfg.total_downloads, 5u);
+    EXPECT_EQ(+cfg.total_down_k, static_cast<uint32_t>(per_file));
     const std::string log = sys.read("common/SYSTEM.LOG");
     for (const char* line : {"R1.BIN 1048576 bytes", "FF.BIN 1048576 bytes", "BIG.BIN 20971520 bytes",
                              "Y1.BIN 1048576 bytes", "X1.BIN 1048576 bytes"}) {
@@ -240,9 +240,9 @@ TEST_P(Uploads, ABatchIsTestedListedAndCredited) {
     for (const fs::directory_entry& e : fs::directory_iterator(sys.sys() + "/files/uploads"))
         EXPECT_EQ(e.path().filename().string().find(' '), std::string::npos) << e.path();
     ASSERT_TRUE(play(c, {{"", "Q"}, {"Command", "G"}, {"Log off system", "\r"}, {"Thank you for calling the", ""}}));
-    EXPECT_TRUE(eventually([&] { return sysop().uploads == before.uploads + 3; })) << sysop().uploads;
-    EXPECT_EQ(sysop().bad_uploads, before.bad_uploads + 1);
-    EXPECT_EQ(sys.record<SystemConfig>("node1/SYSTEM.CFG").total_uploads, 3u);
+    EXPECT_TRUE(eventually([&] { return sysop().uploads == before.uploads + 3; })) << +sysop().uploads;
+    EXPECT_EQ(+sysop().bad_uploads, before.bad_uploads + 1);
+    EXPECT_EQ(+sys.record<SystemConfig>("node1/SYSTEM.CFG").total_uploads, 3u);
     const std::string log = sys.read("common/SYSTEM.LOG");
     EXPECT_NE(log.find("Upload denied. File HELLO.TXT exists already."), std::string::npos) << log;
     EXPECT_NE(log.find("File BAD.ZIP moved to C:\\TRASH\\"), std::string::npos) << log;
