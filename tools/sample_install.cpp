@@ -273,6 +273,8 @@ void write_sub_board(Writer& w, const Options& o, const fs::path& sample) {
     w.records(root + "/MENUS.DAT", menus);
     w.record(root + "/MOUSECFG.DAT", mouse_config());
     w.records(root + "/FILECTRL.DAT", file_areas());
+    // A node on the sub-board reads its own copy of the file areas.
+    for (int node = 1; node <= o.nodes; ++node) w.records(sub_board_node_dir(node) + "/FILECTRL.DAT", file_areas());
     const std::vector<MessageArea> areas = sub_board_message_areas();
     w.records(root + "/msgs/MSGCTRL.DAT", areas);
     w.file(root + "/msgs/MSGTEXT.DAT", "");

@@ -481,6 +481,9 @@ TEST_F(SampleSystem, TheGamesConference) {
         EXPECT_EQ(+subs[0].min_security, +expected.min_security);
         EXPECT_EQ(slot_text(subs[0].password), "");
         EXPECT_EQ(read("games/node" + std::to_string(node) + "/SUBSYS.CFG"), read("games/SUBSYS.CFG"));
+        // The node's own copy of the sub-board's file areas, which it reads there.
+        EXPECT_EQ(read("games/node" + std::to_string(node) + "/FILECTRL.DAT"), read("games/FILECTRL.DAT"));
+        EXPECT_FALSE(read("games/FILECTRL.DAT").empty());
     }
     EXPECT_FALSE(exists("games/node4/SUBSYS.CFG"));
     const std::string bytes = read("games/SUBSYS.CFG");
