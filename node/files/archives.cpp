@@ -3,6 +3,7 @@
 // files.
 #include "node/files/archives.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -113,35 +114,30 @@ bool unpack_upload(FileSession& n, const std::string& name, const ToolSet& t) {
     return ok;
 }
 
-// A name for `name` that the directory does not hold yet: the name itself,
-// else its stem cut to make room for "~1" up to "~999" (FOO~1.ZIP); "" when
-// every one is taken.
-std::string free_name_in(const std::string& host_dir, const std::string& name) {
-    std::string stored;
-    if (!plat::find_name_ignoring_case(host_dir, name, stored)) return name;
+// The names a bad upload may take in the trashcan, in turn: its own (copy
+// 0), then its stem cut to make room for "~1" up to "~999" (FOO~1.ZIP).
+std::string trash_name(const std::string& name, int copy) {
+    if (copy == 0) return name;
     const size_t dot = name.find('.');
-    const std::string stem = name.substr(0, dot), ext = dot == std::string::npos ? "" : name.substr(dot);
-    for (int i = 1; i <= kMaxTrashCopies; ++i) {
-        const std::string tail = "~" + std::to_string(i);
-        const std::string candidate = stem.substr(0, kDosStemMax - tail.size()) + tail + ext;
-        if (!plat::find_name_ignoring_case(host_dir, candidate, stored)) return candidate;
-    }
-    return {};
+    const std::string tail = "~" + std::to_string(copy);
+    const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
+    return name.substr(0, std::min(dot, kDosStemMax - tail.size())) + tail + ext;
 }
 
-// Moves a bad upload into the trashcan under a name it does not hold yet;
-// the name it got there, or "" when it could not be moved.
+// Moves a bad upload into the trashcan under the first name it does not
+// hold (in any letter case); the name it got there, or "" when it could not
+// be moved.
 std::string move_to_trash(FileSession& n, const std::string& host, const std::string& name) {
     const std::string trash(slot_text(n.cfg.trashcan_dir));
-    if (trash.empty()) return {};
-    const std::string host_trash = host_of(n, trash);
-    if (host_trash.empty()) return {};
-    const std::string as = free_name_in(host_trash, upper(name));
-    if (as.empty() || plat::move_file(host, host_of(n, trash + as)) != plat::IoErr::ok) {
-        errlog(n, kErrFree, "moving " + area1(n) + name + " to " + trash + as);
-        return {};
+    if (trash.empty() || host_of(n, trash).empty()) return {};
+    plat::IoErr e = plat::IoErr::exists;
+    for (int copy = 0; copy <= kMaxTrashCopies && e == plat::IoErr::exists; ++copy) {
+        const std::string as = trash_name(upper(name), copy);
+        e = plat::move_file(host, host_of(n, trash + as));
+        if (e == plat::IoErr::ok) return as;
     }
-    return as;
+    errlog(n, kErrFree, "moving " + area1(n) + name + " to " + trash);
+    return {};
 }
 
 // A bad upload is deleted, or moved to the SysOp's trashcan; one that could
