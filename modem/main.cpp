@@ -18,6 +18,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include "cli/program_args.h"
 #include "modem/attach.h"
 #include "modem/caller.h"
 #include "modem/modem.h"
@@ -32,6 +33,7 @@ using namespace qv;
 constexpr const char* kUsage =
     "usage: qvmodem [--dir DIR] COMn [telnet://ADDR:PORT | tcp://ADDR:PORT]\n"
     "       qvmodem [--dir DIR] attach COMn -- command [arguments]\n"
+    "       qvmodem --help | -h | --version\n"
     "\n"
     "Serves the line of COMn as a Hayes modem to the node in DIR (default: the\n"
     "current directory), or runs a program on the call in progress.\n"
@@ -138,16 +140,20 @@ int serve(const std::string& dir, int port, std::string url, int ready_fd) {
 int main(int argc, char** argv) {
     std::string dir = ".";
     int ready_fd = -1;
+    const cli::ProgramInfo program{"qvmodem", kUsage};
     int i = 1;
     for (; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
+        if (cli::answer_info(program, a)) return 0;
+        if (a == "--dir" || a == "--ready-fd") {
+            if (i + 1 >= argc) return cli::usage_error(program, a + " needs a value");
+            if (a == "--dir") dir = argv[++i];
+            else ready_fd = std::atoi(argv[++i]);
+        } else if (cli::is_switch(a)) {
+            return cli::bad_switch(program, a);
+        } else {
+            break;
         }
-        if (a == "--dir" && i + 1 < argc) dir = argv[++i];
-        else if (a == "--ready-fd" && i + 1 < argc) ready_fd = std::atoi(argv[++i]);
-        else break;
     }
     if (i < argc && std::string(argv[i]) == "attach") {
         int port = i + 1 < argc ? modem::parse_port_name(argv[i + 1]) : 0;

@@ -47,6 +47,9 @@ struct SpawnSpec {
     // that uses the local console (the SysOp's shell) stays in the node's
     // group, which holds the terminal.
     bool own_group = true;
+    // A session of its own without a terminal (a service that outlives the
+    // program and terminal that started it); implies a group of its own.
+    bool own_session = false;
 };
 
 // A started child.  Waitable: readable when the child has ended, so a wait can

@@ -1,12 +1,17 @@
 // qvinit, the installer: writes a complete working sample system into a new
 // directory.
 //
-//   qvinit DIR [--nodes N] [--sysop NAME] [--password PW] [--port BASE]
+//   qvinit DIR [--nodes N] [--sysop NAME] [--password PW] [--port BASE] [--user NAME]
 //
 // DIR/common/ is the common directory (NODES.DAT, USERINFO.DAT and its index
 // with the SysOp's record), DIR/node1/ ... DIR/nodeN/ are the nodes' startup
 // directories, and the board's screens, menus, help files, bulletins,
 // messages, scripts and file areas lie beside them, shared by the nodes.
+// DIR/quorvane-node@.service and DIR/logrotate.conf run it as a service.
+//
+// The start scripts run the qvbbs installed beside qvinit (bin/), else the
+// one of the build qvinit belongs to; the sample content comes from the
+// installed share/quorvane/sample, else from the source tree.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,8 +20,10 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/program_args.h"
 #include "tools/sample_install.h"
 #include "tools/sample_system.h"
+#include "tools/service_files.h"
 
 #ifndef QV_SAMPLE_DIR
 #define QV_SAMPLE_DIR "tools/sample"
@@ -24,24 +31,55 @@
 #ifndef QV_QVBBS
 #define QV_QVBBS "qvbbs"
 #endif
+// The installed sample content, relative to the installed programs.
+#ifndef QV_SAMPLE_FROM_BIN
+#define QV_SAMPLE_FROM_BIN "../share/quorvane/sample"
+#endif
 
 namespace {
 
 using qv::sample::Options;
 
+namespace fs = std::filesystem;
+
 constexpr const char* kUsage =
-    "Usage: qvinit DIR [--nodes N] [--sysop NAME] [--password PW] [--port BASE]\n"
+    "Usage: qvinit DIR [--nodes N] [--sysop NAME] [--password PW] [--port BASE] [--user NAME]\n"
     "Writes a complete sample system into the new directory DIR:\n"
     "  --nodes N      nodes 1-250 (1)\n"
     "  --sysop NAME   the SysOp's user name (Sysop)\n"
     "  --password PW  the SysOp's password, 2-15 characters (a random one when not given)\n"
     "  --port BASE    node n answers telnet callers on port BASE+n-1 (2323)\n"
-    "  --qvbbs PATH   the node program the start scripts run (" QV_QVBBS ")\n"
-    "  --sample DIR   where the sample content is read from (" QV_SAMPLE_DIR ")\n";
+    "  --user NAME    the user the nodes' services run as (the one running qvinit;\n"
+    "                 quorvane for root)\n"
+    "  --qvbbs PATH   the node program the start scripts run (the installed one\n"
+    "                 beside qvinit, else this build's)\n"
+    "  --sample DIR   where the sample content is read from (the installed\n"
+    "                 share/quorvane/sample, else the source tree's)\n"
+    "  --help, -h     this text;  --version  the program's version\n"
+    "Beside the system it writes quorvane-node@.service, the systemd unit of its\n"
+    "nodes, and logrotate.conf, the rotation of its logs.\n";
 
-[[noreturn]] void usage_error(const std::string& why) {
-    std::fprintf(stderr, "qvinit: %s\n%s", why.c_str(), kUsage);
-    std::exit(2);
+[[noreturn]] void usage_error(const std::string& why) { std::exit(qv::cli::usage_error({"qvinit", kUsage}, why)); }
+
+// The directory qvinit itself lies in; empty when it cannot be told.
+fs::path own_dir() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : exe.parent_path();
+}
+
+// An installed qvinit starts the qvbbs beside it; a built one, its build's.
+std::string default_qvbbs(const fs::path& here) {
+    std::error_code ec;
+    if (!here.empty() && fs::is_regular_file(here / "qvbbs", ec)) return (here / "qvbbs").string();
+    return QV_QVBBS;
+}
+
+std::string default_sample(const fs::path& here) {
+    std::error_code ec;
+    const fs::path installed = (here / QV_SAMPLE_FROM_BIN).lexically_normal();
+    if (!here.empty() && fs::is_directory(installed / "screens", ec)) return installed.string();
+    return QV_SAMPLE_DIR;
 }
 
 bool to_int(std::string_view s, long lo, long hi, int& out) {
@@ -69,21 +107,25 @@ std::string random_password() {
 
 struct Args {
     Options opt;
-    std::string qvbbs = QV_QVBBS;
-    std::string sample = QV_SAMPLE_DIR;
+    std::string qvbbs;
+    std::string sample;
     bool password_given = false;
 };
+
+bool takes_value(std::string_view arg) {
+    for (std::string_view s : {"--nodes", "--sysop", "--password", "--port", "--user", "--qvbbs", "--sample"})
+        if (arg == s) return true;
+    return false;
+}
 
 Args parse(int argc, char** argv) {
     Args a;
     std::vector<std::string_view> rest;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            std::exit(0);
-        }
-        if (arg.starts_with("--")) {
+        if (qv::cli::answer_info({"qvinit", kUsage}, arg)) std::exit(0);
+        if (qv::cli::is_switch(arg)) {
+            if (!takes_value(arg)) std::exit(qv::cli::bad_switch({"qvinit", kUsage}, arg));
             if (i + 1 >= argc) usage_error(std::string(arg) + " needs a value");
             const std::string_view v = argv[++i];
             if (arg == "--nodes") {
@@ -96,12 +138,12 @@ Args parse(int argc, char** argv) {
                 a.password_given = true;
             } else if (arg == "--port") {
                 if (!to_int(v, 1, 65535, a.opt.port_base)) usage_error("--port takes a port number");
+            } else if (arg == "--user") {
+                a.opt.service_user = std::string(v);
             } else if (arg == "--qvbbs") {
                 a.qvbbs = std::string(v);
-            } else if (arg == "--sample") {
-                a.sample = std::string(v);
             } else {
-                usage_error("unknown option " + std::string(arg));
+                a.sample = std::string(v);
             }
             continue;
         }
@@ -111,6 +153,10 @@ Args parse(int argc, char** argv) {
     a.opt.dir = std::string(rest[0]);
     if (a.opt.port_base + a.opt.nodes - 1 > 65535) usage_error("the ports of the nodes go past 65535");
     if (!a.password_given) a.opt.password = random_password();
+    const fs::path here = own_dir();
+    if (a.qvbbs.empty()) a.qvbbs = default_qvbbs(here);
+    if (a.sample.empty()) a.sample = default_sample(here);
+    if (a.opt.service_user.empty()) a.opt.service_user = qv::sample::default_service_user();
     return a;
 }
 
@@ -121,6 +167,7 @@ int main(int argc, char** argv) {
     std::string why;
     if (!qv::sample::valid_name(a.opt.sysop, why)) usage_error("--sysop: " + why);
     if (!qv::sample::valid_password(a.opt.password, why)) usage_error("--password: " + why);
+    if (!qv::sample::valid_user(a.opt.service_user, why)) usage_error("--user: " + why);
     if (!qv::sample::may_install(a.opt.dir, why)) {
         std::fprintf(stderr, "qvinit: %s\n", why.c_str());
         return 1;
@@ -128,7 +175,7 @@ int main(int argc, char** argv) {
     // The start scripts find the node program by its absolute path.
     std::error_code ec;
     if (a.qvbbs.find('/') != std::string::npos) {
-        const std::filesystem::path abs = std::filesystem::absolute(a.qvbbs, ec);
+        const fs::path abs = fs::absolute(a.qvbbs, ec);
         if (!ec) a.qvbbs = abs.lexically_normal().string();
     }
     if (!qv::sample::install(a.opt, a.sample, a.qvbbs, why)) {
@@ -144,5 +191,7 @@ int main(int argc, char** argv) {
     std::printf("Start node 1 with: cd %s/node1 && ./run\n", a.opt.dir.c_str());
     std::printf("Callers reach it with: telnet 127.0.0.1 %d   (./run /L: one call at the local keyboard)\n",
                 a.opt.port_base);
+    std::printf("As services: qvctl --dir %s start (%s for systemd, %s for logrotate)\n", a.opt.dir.c_str(),
+                qv::sample::kUnitFile, qv::sample::kLogrotateFile);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "formats/name_hash.h"
 #include "formats/text.h"
 #include "platform/clock.h"
+#include "tools/service_files.h"
 
 namespace qv::sample {
 
@@ -298,6 +299,17 @@ void write_common(Writer& w, const Options& o, time32 now) {
            "default_drive = C\n");
 }
 
+// Beside the system: the systemd unit of its nodes and its logs' logrotate
+// block, both naming the system by its absolute path.
+void write_service_files(Writer& w, const Options& o) {
+    std::error_code ec;
+    fs::path dir = fs::absolute(o.dir, ec).lexically_normal();
+    if (!dir.has_filename()) dir = dir.parent_path();  // "/srv/bbs/" names "/srv/bbs"
+    const std::string user = o.service_user.empty() ? default_service_user() : o.service_user;
+    w.file(kUnitFile, service_unit(dir.string(), user));
+    w.file(kLogrotateFile, logrotate_config(dir.string(), user));
+}
+
 void write_node(Writer& w, const Options& o, int node, const std::string& qvbbs) {
     const std::string d = node_host_dir(node) + "/";
     w.record(d + "SYSTEM.CFG", system_config(o, node));
@@ -357,6 +369,15 @@ bool valid_password(const std::string& pw, std::string& why) {
     return true;
 }
 
+bool valid_user(const std::string& user, std::string& why) {
+    const bool ok = !user.empty() && user.size() <= 32 && user.front() != '-' &&
+                    std::all_of(user.begin(), user.end(), [](char c) {
+                        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
+                    });
+    if (!ok) why = "a user name of letters, digits, _, - and . (at most 32)";
+    return ok;
+}
+
 bool may_install(const std::string& dir, std::string& why) {
     std::error_code ec;
     const fs::path p(dir);
@@ -401,6 +422,7 @@ bool install(const Options& o, const std::string& sample_dir, const std::string&
     write_sub_board(w, o, sample);
     write_common(w, o, now);
     for (int node = 1; node <= o.nodes; ++node) write_node(w, o, node, qvbbs);
+    write_service_files(w, o);
     if (w.ok()) return true;
     why = w.why();
     // The directory was new or empty: take back what was written.

@@ -579,16 +579,40 @@ std::string run_script(const std::string& qvbbs) {
 # A node that ends with a restart level five times in a row, each time within
 # ten seconds of starting, is broken somewhere: the script stops rather than
 # loop.
+#
+# SIGTERM or SIGHUP to this script (qvctl stop, systemctl stop, a closed
+# terminal) stops the node: it is passed on to the node program, which ends
+# its call as a hang-up does, and the script ends with the node's level
+# instead of starting it again (0 when the signal ended the node).
 cd "$(dirname "$0")" || exit 1
 QVBBS=")SH" + qvbbs + R"SH("
 [ -x "$QVBBS" ] || QVBBS=qvbbs
 # The errorlevel scripts find the system's other programs beside it.
 export QVBBS
+node=
+stopping=0
+trap 'stopping=1; [ -n "$node" ] && kill -TERM "$node" 2>/dev/null' TERM HUP
+# The node program runs beside the script, so that a stop reaches it at once,
+# with the script's own standard input (the local keyboard).
+exec 3<&0
 fast=0
 while :; do
+  [ "$stopping" = 1 ] && exit 0
   started=$(date +%s)
-  "$QVBBS" "$@"
-  level=$?
+  "$QVBBS" "$@" 0<&3 3<&- &
+  node=$!
+  [ "$stopping" = 1 ] && kill -TERM "$node" 2>/dev/null
+  # A signal ends the wait early: wait again until the node has ended.
+  while :; do
+    wait "$node"
+    level=$?
+    kill -0 "$node" 2>/dev/null || break
+  done
+  node=
+  if [ "$stopping" = 1 ]; then
+    [ "$level" -gt 128 ] && level=0
+    exit "$level"
+  fi
   [ "$level" -lt 6 ] && exit "$level"
   if [ -x "./errorlevel.$level" ]; then
     "./errorlevel.$level"

@@ -33,6 +33,7 @@ struct Options {
     std::string sysop = "Sysop";      // the SysOp's user name
     std::string password;             // the SysOp's password
     int port_base = 2323;             // node n answers telnet on port_base + n - 1
+    std::string service_user;         // the nodes' services run as this user
 };
 
 inline constexpr int kMaxNodes = 250;

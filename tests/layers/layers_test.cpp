@@ -9,6 +9,8 @@
 //   node/boards           menus, sub-boards, bulletins, doors
 //   node/core             start-up, call cycle, events: the Node
 //
+// cli (what every program answers on its command line) sits on formats, and
+// every program may use it.
 // script and modem sit beside node/comm and use nothing of node/; the
 // programs beside the node (quorcon, nodeset, qvinit, oslrun) use the local
 // console of node/comm (its cell model, renderer and keys) and nothing else
@@ -52,14 +54,16 @@ const std::vector<Rule>& rules() {
         {"node/msgs", {"node/users", "node/comm", "platform", "formats"}},
         {"node/files", {"node/users", "node/comm", "platform", "formats"}},
         {"node/boards", {"node/msgs", "node/files", "node/users", "node/comm", "platform", "formats"}},
-        {"node/core", {"node", "script", "platform", "formats"}},
+        {"node/core", {"node", "script", "cli", "platform", "formats"}},
         {"script", {"platform", "formats"}},
-        {"modem", {"cable", "platform", "formats"}},
-        {"runner", {"script", "platform", "formats"}},
-        {"forms", {"console", "platform", "formats"}},
-        {"config", {"forms", "console", "platform", "formats"}},
-        {"nodeset", {"forms", "console", "platform", "formats"}},
-        {"tools", {"console", "platform", "formats"}},
+        {"modem", {"cli", "cable", "platform", "formats"}},
+        {"runner", {"cli", "script", "platform", "formats"}},
+        {"forms", {"cli", "console", "platform", "formats"}},
+        {"config", {"cli", "forms", "console", "platform", "formats"}},
+        {"nodeset", {"cli", "forms", "console", "platform", "formats"}},
+        {"tools", {"cli", "console", "platform", "formats"}},
+        {"cli", {"formats"}},
+        {"qvctl", {"tools", "cli", "cable", "platform", "formats"}},
         // Tests, benchmarks and fuzz targets drive any layer.
         {"tests", {"*"}},
         {"bench", {"*"}},

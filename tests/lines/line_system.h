@@ -90,6 +90,9 @@ public:
     std::string time_scale = "10";  // the nodes' clock runs this much faster (set before create)
     std::string terminal;           // a tty path: the nodes' console is that terminal (else headless)
     bool keep = false;              // leave the directory for a look afterwards
+    // An installed bin/ whose qvinit writes the system (its start scripts
+    // then run the qvbbs beside it); empty: the programs of this build.
+    std::string programs;
 
     // Writes a system of `nodes` nodes on a random free range of ports.
     bool create(int nodes, std::string* why) {
@@ -112,10 +115,10 @@ public:
             base = 0;
         }
         if (base == 0) return fail(why, "no free range of ports");
-        const std::string cmd = bin + "/tools/qvinit " + dir + "/sys --nodes " + std::to_string(nodes) +
-                                " --sysop '" + kSysopName + "' --password " + kSysopPassword + " --port " +
-                                std::to_string(base) + " --qvbbs " + bin + "/node/qvbbs >" + dir +
-                                "/qvinit.out 2>&1";
+        const std::string qvinit = programs.empty() ? bin + "/tools/qvinit --qvbbs " + qvbbs_path() : programs + "/qvinit";
+        const std::string cmd = qvinit + " " + dir + "/sys --nodes " + std::to_string(nodes) + " --sysop '" +
+                                kSysopName + "' --password " + kSysopPassword + " --port " + std::to_string(base) +
+                                " >" + dir + "/qvinit.out 2>&1";
         if (std::system(cmd.c_str()) != 0) return fail(why, "qvinit failed: " + read_file(dir + "/qvinit.out"));
         for (int k = 1; k <= nodes; ++k) {
             add_host_cfg(k, "console = none\nmodem_log = modem.log\nmodem_idle_exit_secs = 20\n");
@@ -157,8 +160,9 @@ public:
     // The node program itself, without the start script that would start it
     // again after it ended.
     bool start_program(int k, const std::vector<std::string>& args = {}, int timeout_ms = 8000) {
-        return launch(k, build_dir() + "/node/qvbbs", args, timeout_ms);
+        return launch(k, qvbbs_path(), args, timeout_ms);
     }
+    std::string qvbbs_path() const { return programs.empty() ? build_dir() + "/node/qvbbs" : programs + "/qvbbs"; }
 
     bool launch(int k, const std::string& program, const std::vector<std::string>& args, int timeout_ms) {
         const std::string d = node_dir(k);
