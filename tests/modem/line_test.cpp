@@ -186,8 +186,10 @@ protected:
         char tmpl[] = "/tmp/qvmodem-test-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
+        // The callers here are no terminals: they keep CP437 without the
+        // charset probe unless a test asks for it (extra comes later and wins).
         std::ofstream(dir_ + "/HOST.CFG") << "modem_idle_exit_secs = 20\nmodem_log = modem.log\nmodem_program = "
-                                          << modem_bin() << "\n"
+                                          << modem_bin() << "\ncharset = cp437\n"
                                           << extra;
         ASSERT_TRUE(host_.load_dir(dir_));
         std::string why;
