@@ -88,7 +88,6 @@ void VirtualModem::read_caller() {
     } else {
         from_caller(received_.data(), received_.size());
     }
-    if (caller_ && caller_->take_info_changed() && link_) link_->send_info(call_info());
 }
 
 void VirtualModem::read_link() {
@@ -105,6 +104,8 @@ void VirtualModem::read_pending(size_t i) {
 // Output both ways, within the credit each side has.
 void VirtualModem::move_data() {
     if (caller_ && !caller_->flush()) caller_gone();
+    // A new window size (NAWS, an SSH window change, the page's resize) goes to the node.
+    if (caller_ && caller_->take_info_changed() && link_) link_->send_info(call_info());
     if (!link_) return;
     if (rts_) {
         link_->send_data(to_node_);
