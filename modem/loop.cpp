@@ -80,6 +80,7 @@ void VirtualModem::read_caller() {
         return;
     }
     if (got > 0) last_caller_ms_ = now_;
+    probe_due();
     if (probing_) {
         cable::ByteQueue rest;
         probe_.take(received_.data(), received_.size(), rest);
@@ -166,8 +167,7 @@ int64_t VirtualModem::next_deadline() {
     earliest(t, escape_at_);
     earliest(t, dtr_low_at_);
     if (caller_) earliest(t, caller_->deadline());
-    earliest(t, probe_until_);
-    earliest(t, probe_late_until_);
+    earliest(t, probe_until_);  // (the late answers' window ends when the caller next types: no wake-up)
     for (const auto& l : listeners_) earliest(t, l->deadline());
     earliest(t, accept_again_at_);
     if (caller_ && !link_ && cfg_.hold_secs > 0) earliest(t, unattended_since_ + cfg_.hold_secs * 1000LL);

@@ -33,7 +33,12 @@ struct Options {
     std::string sysop = "Sysop";      // the SysOp's user name
     std::string password;             // the SysOp's password
     int port_base = 2323;             // node n answers telnet on port_base + n - 1
+    int ssh_port_base = 0;            // and SSH callers on ssh_port_base + n - 1 (0: no SSH)
+    int web_port_base = 0;            // and the web page on web_port_base + n - 1 (0: no page)
 };
+
+// The system's SSH host key, below DIR: every node's modem reads it.
+inline constexpr const char* kSshHostKey = "common/ssh_host_ed25519_key";
 
 inline constexpr int kMaxNodes = 250;
 inline constexpr int kMaxNameLen = 35;
