@@ -11,6 +11,7 @@ void CharsetProbe::give_back(cable::ByteQueue& rest) {
     held_len_ = 0;
     st_ = St::idle;
     row_ = col_ = 0;
+    digits_ = false;
 }
 
 void CharsetProbe::stop(cable::ByteQueue& rest) { give_back(rest); }
@@ -36,19 +37,21 @@ void CharsetProbe::take(const uint8_t* in, size_t n, cable::ByteQueue& rest) {
         switch (st_) {
         case St::esc: ok = c == '['; if (ok) st_ = St::csi_row; break;
         case St::csi_row:
-            if (c >= '0' && c <= '9') ok = (row_ = row_ * 10 + (c - '0')) <= kMaxNumber;
-            else if (c == ';') ok = true, st_ = St::csi_col;
+            if (c >= '0' && c <= '9') ok = (row_ = row_ * 10 + (c - '0')) <= kMaxNumber, digits_ = true;
+            else if (c == ';' && digits_) ok = true, st_ = St::csi_col, digits_ = false;
             break;
         case St::csi_col:
             if (c >= '0' && c <= '9') {
                 ok = (col_ = col_ * 10 + (c - '0')) <= kMaxNumber;
-            } else if (c == 'R') {
+                digits_ = true;
+            } else if (c == 'R' && digits_) {
                 // The answer: the column after CR and the one character.
                 column_ = col_;
                 answer_ = (col_ == 2 || col_ == 3) ? Answer::utf8 : Answer::cp437;
                 held_len_ = 0;
                 st_ = St::idle;
                 row_ = col_ = 0;
+                digits_ = false;
                 continue;
             }
             break;

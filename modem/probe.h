@@ -43,6 +43,7 @@ private:
     int row_ = 0;
     int col_ = 0;
     int column_ = 0;
+    bool digits_ = false;  // the number being read has a digit
     uint8_t held_[16] = {};
     uint8_t held_len_ = 0;
 };

@@ -150,6 +150,7 @@ TEST(CharsetProbe, TheColumnTellsTheTerminal) {
         {"\x1b[1;5H\x1b[24;2R", A::utf8, "\x1b[1;5H"},
         {"\x1b\x1b[1;2R", A::utf8, "\x1b"},
         {"\x1b[99999999;2R", A::none, "\x1b[99999999;2R"},  // numbers no terminal has: not an answer
+        {"\x1b[;4R\x1b[2;R", A::none, "\x1b[;4R\x1b[2;R"},   // a number missing: not one either
         {"no answer", A::none, "no answer"},
     };
     for (const Case& c : cases) {
