@@ -16,6 +16,7 @@
 #include "node/core/node.h"
 #include "node/core/startup.h"
 #include "node/users/userfile.h"
+#include "tests/e2e/pane.h"
 #include "tests/support/support.h"
 
 namespace qv::test {
@@ -26,54 +27,6 @@ using namespace std::chrono_literals;
 // The clock of the node runs ten times faster: its pauses between texts
 // pass quickly, while its inactivity limit (300 s) stays far away.
 constexpr const char* kTimeScale = "10";
-constexpr auto kPromptWait = 8s;
-
-std::string run(const std::string& cmd, int* status = nullptr) {
-    std::string out;
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    while (size_t got = fread(buf, 1, sizeof buf, p)) out.append(buf, got);
-    const int st = pclose(p);
-    if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return out;
-}
-
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-// A tmux server of the test's own (its socket in the test's directory), with
-// one pane that runs the node.
-class Pane {
-public:
-    explicit Pane(std::string socket) : socket_(std::move(socket)) {}
-    ~Pane() { run(tmux() + " kill-server"); }
-
-    bool start(const std::string& command) {
-        int st = -1;
-        run(tmux() + " new-session -d -s node -x 80 -y 25 " + quoted(command), &st);
-        return st == 0;
-    }
-    std::string screen() { return run(tmux() + " capture-pane -p -t node"); }
-    // Waits until the pane shows `text`; false after kPromptWait.
-    bool wait_for(const std::string& text) {
-        const auto until = std::chrono::steady_clock::now() + kPromptWait;
-        while (std::chrono::steady_clock::now() < until) {
-            if (screen().find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
-    void type(const std::string& text) { run(tmux() + " send-keys -t node -l " + quoted(text)); }
-    void enter() { run(tmux() + " send-keys -t node Enter"); }
-
-private:
-    std::string tmux() const { return "tmux -S " + quoted(socket_); }
-    std::string socket_;
-};
 
 // One step of the dialogue: what the screen shows, then what the SysOp types.
 struct Step {
