@@ -143,7 +143,10 @@ void VirtualModem::drop_caller() {
 void VirtualModem::caller_gone() {
     bool was_online = line_ == Line::online;
     log("caller left: " + caller_->peer());
-    caller_.reset();
+    // What the kind still has to say (a WebSocket's answer to the close) goes
+    // before the connection closes.
+    caller_->end("");
+    closing_.add(std::move(caller_), now_ + kCloseWaitMs);
     call_over();
     if (was_online) {
         result(rc_no_carrier);

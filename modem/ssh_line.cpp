@@ -32,6 +32,7 @@ constexpr int64_t kOpenMs = 20000;   // from the connection to the shell request
 constexpr int kMaxAuthTries = 6;
 constexpr size_t kMaxOpening = 16;   // connections in their handshake at once
 constexpr size_t kWriteChunk = 32 * 1024;
+constexpr size_t kInMax = 64 * 1024;  // the caller's bytes held here for the node
 
 class SshCall : public Connection {
 public:
@@ -90,24 +91,16 @@ public:
     int fd() const override { return ssh_get_fd(s_); }
     bool wants_write() const override { return (ssh_get_poll_flags(s_) & SSH_WRITE_PENDING) != 0; }
     bool reads_always() const override { return true; }
-    bool buffered_input() const override { return more_; }
+    bool buffered_input() const override { return !in_.empty(); }
 
     long receive(size_t max, cable::ByteQueue& data) override {
         poll();
-        if (gone()) return -1;
-        more_ = false;
-        if (max == 0) {
-            more_ = true;  // what came waits in the channel
-            return 0;
-        }
-        if (max > kCallerReadMax) max = kCallerReadMax;
-        uint8_t* into = data.prepare(max);
-        int got = ssh_channel_read_nonblocking(ch_, into, static_cast<uint32_t>(max), 0);
-        if (got < 0) return -1;
-        data.commit(static_cast<size_t>(got));
-        more_ = static_cast<size_t>(got) == max;
-        if (got == 0 && (eof_ || ssh_channel_is_eof(ch_))) return -1;
-        return got > 0 ? got : 0;
+        const size_t k = std::min(max, in_.size());
+        data.append(in_.data(), k);
+        in_.consume(k);
+        if (k == 0 && (gone() || eof_)) return -1;
+        if (k) take_channel();  // room again: what waited in the channel
+        return static_cast<long>(k);
     }
     void send(const uint8_t* p, size_t n) override { out_.append(p, n); }
     bool flush() override {
@@ -136,9 +129,10 @@ public:
     bool step() override {
         if (state_ != State::call) return false;
         if (closed_) {
-            // The close is said; what libssh still holds goes before the end.
+            // The close is said: the end comes when the client has closed its
+            // side too (so it has read all before it), or the time is up.
             poll();
-            return ssh_is_connected(s_) && (ssh_get_poll_flags(s_) & SSH_WRITE_PENDING);
+            return ssh_is_connected(s_) && !peer_closed_;
         }
         if (gone()) return false;
         if (!flush()) return false;
@@ -149,7 +143,7 @@ public:
             ssh_channel_close(ch_);
             closed_ = true;
             poll();
-            return (ssh_get_poll_flags(s_) & SSH_WRITE_PENDING) != 0;
+            return ssh_is_connected(s_) && !peer_closed_;
         }
         return false;
     }
@@ -162,9 +156,23 @@ private:
         if (state_ != State::failed) ctx_.log("ssh " + peer() + ": " + why);
         state_ = State::failed;
     }
+    // libssh reads and handles what came.  The caller's data it read would
+    // wait in the channel, where no descriptor announces it again: it is
+    // taken into in_ at once (up to kInMax; beyond that it stays in the
+    // channel, whose window then closes and holds the caller back).
     void poll() {
         if (!event_ || state_ == State::failed) return;
         if (ssh_event_dopoll(event_, 0) == SSH_ERROR && !ssh_is_connected(s_)) peer_closed_ = true;
+        take_channel();
+    }
+    void take_channel() {
+        if (state_ != State::call || !ch_) return;
+        while (in_.size() < kInMax) {
+            const size_t room = kInMax - in_.size();
+            int got = ssh_channel_read_nonblocking(ch_, in_.prepare(room), static_cast<uint32_t>(room), 0);
+            if (got <= 0) break;
+            in_.commit(static_cast<size_t>(got));
+        }
     }
     bool count_auth() {
         if (++auth_tries_ <= kMaxAuthTries) return true;
@@ -239,10 +247,10 @@ private:
     ssh_server_callbacks_struct server_cb_{};
     ssh_channel_callbacks_struct chan_cb_{};
     cable::ByteQueue out_;
+    cable::ByteQueue in_;  // the caller's bytes taken from the channel
     int auth_tries_ = 0;
     bool eof_ = false;
     bool peer_closed_ = false;
-    bool more_ = false;
     bool closed_ = false;
 };
 
