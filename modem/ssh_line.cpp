@@ -98,16 +98,28 @@ public:
         const size_t k = std::min(max, in_.size());
         data.append(in_.data(), k);
         in_.consume(k);
-        if (k == 0 && (gone() || eof_)) return -1;
+        // The caller has gone (or sent its end of file) once all it sent was taken.
+        if (in_.empty() && (gone() || (eof_ && ssh_channel_poll(ch_, 0) <= 0))) return -1;
         if (k) take_channel();  // room again: what waited in the channel
         return static_cast<long>(k);
     }
     void send(const uint8_t* p, size_t n) override { out_.append(p, n); }
+    // libssh marks its socket as waiting to write after every write, and
+    // writes again only once its own poll saw the socket writable: each
+    // chunk is followed by that poll, and the turn ends when the socket is
+    // full (the modem then waits to write), the window is shut (it waits for
+    // the caller's window adjust) or all is out.  One write's worth in
+    // libssh's buffer at most: the rest waits here, where queued() sees it
+    // and the node is held back by it.
     bool flush() override {
         if (gone()) return false;
-        // One write's worth in libssh's own buffer at most: the rest waits
-        // here, where queued() sees it and the node is held back by it.
-        while (!out_.empty() && !(ssh_get_poll_flags(s_) & SSH_WRITE_PENDING)) {
+        for (int turn = 0; turn < 64; ++turn) {
+            if (ssh_get_poll_flags(s_) & SSH_WRITE_PENDING) {
+                poll();
+                if (gone()) return false;
+                if (ssh_get_poll_flags(s_) & SSH_WRITE_PENDING) break;
+            }
+            if (out_.empty()) break;
             uint32_t window = ssh_channel_window_size(ch_);
             if (window == 0) break;
             size_t k = std::min<size_t>({out_.size(), window, kWriteChunk});
@@ -116,7 +128,6 @@ public:
             if (put <= 0) break;
             out_.consume(static_cast<size_t>(put));
         }
-        if (ssh_get_poll_flags(s_) & SSH_WRITE_PENDING) poll();
         return !gone();
     }
     size_t queued() const override {
@@ -165,11 +176,15 @@ private:
         if (ssh_event_dopoll(event_, 0) == SSH_ERROR && !ssh_is_connected(s_)) peer_closed_ = true;
         take_channel();
     }
+    // (A read with no wait rather than libssh's non-blocking read: only a
+    // read opens the channel's window again, and the non-blocking one reads
+    // nothing, and so opens nothing, when the channel is empty -- which is
+    // when a caller who has used up the window waits for it.)
     void take_channel() {
         if (state_ != State::call || !ch_) return;
         while (in_.size() < kInMax) {
             const size_t room = kInMax - in_.size();
-            int got = ssh_channel_read_nonblocking(ch_, in_.prepare(room), static_cast<uint32_t>(room), 0);
+            int got = ssh_channel_read_timeout(ch_, in_.prepare(room), static_cast<uint32_t>(room), 0, 0);
             if (got <= 0) break;
             in_.commit(static_cast<size_t>(got));
         }

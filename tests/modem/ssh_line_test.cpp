@@ -4,6 +4,7 @@
 // a second caller hears the line is busy; callers that stall in the
 // handshake or flood the port do not stop the line.
 #include <libssh/libssh.h>
+#include <sys/stat.h>
 
 #include "modem/host_key.h"
 #include "tests/modem/modem_line.h"
@@ -158,6 +159,68 @@ TEST_F(SshLine, CommandsSubsystemsAndForwardingAreRefused) {
     ASSERT_TRUE(c->login());
     ASSERT_TRUE(c->shell());
     EXPECT_TRUE(n.wait_for("2\r"));
+}
+
+// Both ways at once, more than any window, with OpenSSH's client (no
+// terminal: a bare shell): the node's 2 MiB to the caller and the caller's
+// 256 KiB to a node that reads in small bites; nothing lost, nothing out of
+// order, nothing stuck.
+TEST_F(SshLine, BothWaysAtOnceLoseNothing) {
+    Node n(dir_);
+    init(n);
+    std::string down, up;
+    for (size_t i = 0; i < 2 * 1024 * 1024; ++i) down += static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+    for (size_t i = 0; i < 256 * 1024; ++i) up += static_cast<char>('A' + (i * 3 + i / 1000) % 26);
+    // The caller's input is a pipe the test fills once the call is up (what
+    // a caller sends while the phone rings is dropped, as on every line),
+    // and it stays open: an end of file from the caller is his leaving.
+    const std::string fifo = dir_ + "/in.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    plat::SpawnSpec spec;
+    spec.argv = {"/bin/sh", "-c",
+                 "exec timeout 60 ssh -T -F /dev/null -o UserKnownHostsFile=/dev/null -o StrictHostKeyChecking=no "
+                 "-o LogLevel=ERROR -p " + std::to_string(port_) + " x@127.0.0.1 0<>" + fifo + " > " + dir_ + "/down.bin"};
+    plat::Child ssh = plat::spawn(spec);
+    ASSERT_TRUE(ssh.started());
+    ASSERT_TRUE(n.wait_for("2\r", 10000));
+    n.got.clear();
+    n.send("ATA\r");
+    ASSERT_TRUE(n.wait_for("12\r"));
+    n.got.clear();
+    std::thread typist([&] {
+        int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        for (size_t at = 0; fd >= 0 && at < up.size();) {
+            ssize_t k = ::write(fd, up.data() + at, up.size() - at);
+            if (k <= 0) break;
+            at += static_cast<size_t>(k);
+        }
+        if (fd >= 0) close(fd);
+    });
+    size_t at = 0;
+    int64_t until = now_ms() + 30000;
+    uint8_t bite[1000];
+    while ((at < down.size() || n.got.size() < up.size()) && now_ms() < until) {
+        if (at < down.size()) {
+            long k = n.c->write(reinterpret_cast<const uint8_t*>(down.data()) + at, std::min<size_t>(down.size() - at, 65536));
+            ASSERT_GE(k, 0);
+            at += static_cast<size_t>(k);
+        }
+        long r = n.c->read(bite, sizeof bite);
+        if (r > 0) n.got.append(reinterpret_cast<char*>(bite), static_cast<size_t>(r));
+        plat::Waitable* w[] = {n.c.get(), n.c->writable()};
+        plat::clock().wait(w, 5);
+    }
+    EXPECT_EQ(at, down.size());
+    ASSERT_EQ(n.got.size(), up.size());
+    EXPECT_TRUE(n.got == up);
+    typist.join();
+    EXPECT_TRUE(n.c->drain(10000));
+    n.c->set_dtr(false);  // the hang-up ends ssh
+    ASSERT_TRUE(ssh.wait_for(10000));
+    std::ifstream in(dir_ + "/down.bin", std::ios::binary);
+    std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(got.size(), down.size());
+    EXPECT_TRUE(got == down);
 }
 
 TEST_F(SshLine, ASecondCallerHearsTheLineIsBusy) {
