@@ -151,6 +151,8 @@ public:
         ssh_options_set(s_, SSH_OPTIONS_STRICTHOSTKEYCHECK, &no);
         ssh_options_set(s_, SSH_OPTIONS_KNOWNHOSTS, "/dev/null");
         ssh_options_set(s_, SSH_OPTIONS_PROCESS_CONFIG, &no);
+        int yes = 1;
+        ssh_options_set(s_, SSH_OPTIONS_NODELAY, &yes);  // as OpenSSH's client does for a terminal
         if (ssh_connect(s_) != SSH_OK || ssh_userauth_none(s_, nullptr) != SSH_AUTH_SUCCESS) return false;
         ch_ = ssh_channel_new(s_);
         return ch_ && ssh_channel_open_session(ch_) == SSH_OK &&
