@@ -238,7 +238,7 @@ void decl_array(ScriptState& s, int type) {
     const char* buf = s.prog.data();
     int32_t start = s.pos;
     int32_t p = start;
-    while (buf[p] != '\0' && buf[p] != '\r' && buf[p] != ';') ++p;
+    while (buf[p] != '\0' && !is_line_end(buf[p]) && buf[p] != ';') ++p;
     std::string decl(buf + start, static_cast<size_t>(p - start));
     s.pos = p;  // the ';' is the pre-pass's
 

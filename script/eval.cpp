@@ -94,7 +94,6 @@ void local_push(ScriptState& s, const char* name, int16_t type, int32_t value) {
     fill_entry(s.locals[static_cast<size_t>(s.lvartos++)], name, type, value);
 }
 
-void interp_statement_keyword(ScriptState& s, bool& leave);
 void assign_exp(ScriptState& s, int32_t& value);
 
 // decl_local: ('char' | 'int') name {',' name} ';'   (no initial values)
@@ -145,14 +144,112 @@ void skip_for_header(ScriptState& s) {
     first->header_last = s.tok;
 }
 
-// A loop whose body ended on break: clear the flag and pass over what is
-// left of the body.
-void end_loop_after_break(ScriptState& s) {
-    s.break_flag = 0;
+// The condition of an if or a loop that is not run: '(' ... ')' by its
+// parentheses; a condition without them is one token.
+void skip_condition(ScriptState& s) {
     get_token(s);
-    if (tok_is_block(s, '}')) return;
-    putback(s);
-    skip_block(s);
+    if (!tok_is(s, '(')) return;
+    skip_for_header(s);
+}
+
+void skip_statement(ScriptState& s);
+
+// After an if part that ran: an 'else' and the statement it governs are
+// passed over (the end of an unbraced if part, its ';', may stand between).
+void skip_else(ScriptState& s) {
+    int32_t at = s.pos;
+    get_token(s);
+    if (tok_is(s, ';')) get_token(s);
+    if (s.tok->kw == kw_else) {
+        skip_statement(s);
+        return;
+    }
+    s.pos = at;
+}
+
+// One statement passed over without running it, whatever its form: a block,
+// an if with its else, a loop with its body, or the tokens up to its ';'.
+void skip_statement_tokens(ScriptState& s) {
+    int32_t at = s.pos;
+    get_token(s);
+    if (tok_is_block(s, '{')) {
+        s.pos = at;
+        skip_block(s);
+        return;
+    }
+    if (tok_is_block(s, '}')) {  // no statement here: the block's end stays
+        s.pos = at;
+        return;
+    }
+    switch (s.tok->kw) {
+    case kw_finished: return;
+    case kw_if:
+        skip_condition(s);
+        skip_statement(s);
+        skip_else(s);
+        return;
+    case kw_while:
+    case kw_for:
+        skip_condition(s);
+        skip_statement(s);
+        return;
+    case kw_do:
+        skip_statement(s);
+        get_token(s);
+        if (s.tok->kw != kw_while) script_error(s, err_while_expected);
+        skip_condition(s);
+        return;
+    case kw_else: skip_statement(s); return;
+    default: break;
+    }
+    while (!tok_is(s, ';') && s.tok->kw != kw_finished) {
+        at = s.pos;
+        get_token(s);
+        if (s.tok->type == tt_block) {  // a statement never holds a brace
+            s.pos = at;
+            return;
+        }
+    }
+}
+
+// Where a pass over a statement from a token ends is remembered with it.
+void skip_statement(ScriptState& s) {
+    Nest nest(s);
+    int32_t at = s.pos;
+    get_token(s);
+    CachedToken* first = s.tok;
+    if (first->stmt_last) {
+        s.tok = first->stmt_last;
+        s.pos = first->stmt_end;
+        return;
+    }
+    s.pos = at;
+    skip_statement_tokens(s);
+    first->stmt_last = s.tok;
+    first->stmt_end = s.pos;
+}
+
+// A loop's body ended by break, continue or return: true when the loop is
+// done (break: the body is passed over from its start; return: the function
+// ends), false for the next pass.
+bool loop_left(ScriptState& s, int32_t body) {
+    switch (s.leave) {
+    case leave_none: return false;
+    case leave_continue: s.leave = leave_none; return false;
+    case leave_break:
+        s.leave = leave_none;
+        s.pos = body;
+        skip_statement(s);
+        return true;
+    default: return true;  // the function ends: every block around is left
+    }
+}
+
+// A loop's body, run once: break and continue in it belong to this loop.
+void loop_body(ScriptState& s) {
+    ++s.loops;
+    interp_block(s);
+    --s.loops;
 }
 
 // if_stmt: 'if' '(' exp ')' body ['else' body]
@@ -161,12 +258,14 @@ void exec_if(ScriptState& s) {
     eval_exp(s, cond);
     if (cond) {
         interp_block(s);
+        if (!s.leave) skip_else(s);
         return;
     }
-    skip_block(s);
+    skip_statement(s);
+    int32_t at = s.pos;
     get_token(s);
     if (s.tok->kw != kw_else) {
-        putback(s);
+        s.pos = at;
         return;
     }
     interp_block(s);
@@ -180,14 +279,12 @@ void exec_while(ScriptState& s) {
     int32_t cond = 0;
     eval_exp(s, cond);
     if (!cond) {
-        skip_block(s);
+        skip_statement(s);
         return;
     }
-    interp_block(s);
-    if (s.break_flag) {
-        end_loop_after_break(s);
-        return;
-    }
+    int32_t body = s.pos;
+    loop_body(s);
+    if (loop_left(s, body)) return;
     s.pos = top;
 }
 
@@ -196,18 +293,21 @@ void exec_do(ScriptState& s) {
     putback(s);
     int32_t top = s.pos;
     get_token(s);
-    interp_block(s);
-    if (s.break_flag) {
-        do get_token(s);
-        while (s.tok->kw != kw_while && s.tok->kw != kw_finished);
-        do get_token(s);
-        while (!tok_is(s, ';') && s.tok->kw != kw_finished);
-        putback(s);
-        s.break_flag = 0;
-        return;
+    int32_t body = s.pos;
+    loop_body(s);
+    if (s.leave == leave_function) return;
+    const bool broke = s.leave == leave_break;
+    if (s.leave) {  // break or continue: on from the end of the body
+        s.leave = leave_none;
+        s.pos = body;
+        skip_statement(s);
     }
     get_token(s);
     if (s.tok->kw != kw_while) script_error(s, err_while_expected);
+    if (broke) {
+        skip_condition(s);  // the ';' is the enclosing block's
+        return;
+    }
     int32_t cond = 0;
     eval_exp(s, cond);
     if (cond) s.pos = top;
@@ -229,35 +329,37 @@ void exec_for(ScriptState& s) {
         int32_t step_pos = s.pos;
         skip_for_header(s);
         if (!cond) {
-            skip_block(s);
+            skip_statement(s);
             return;
         }
-        interp_block(s);
-        if (s.break_flag) {
-            end_loop_after_break(s);
-            return;
-        }
+        int32_t body = s.pos;
+        loop_body(s);
+        if (loop_left(s, body)) return;
         s.pos = step_pos;
         eval_exp(s, value);
         s.pos = cond_pos;
     }
 }
 
-// A statement that begins with a keyword; `leave` ends the running block.
-void interp_statement_keyword(ScriptState& s, bool& leave) {
+// A statement that begins with a keyword; break, continue, return, exit and
+// end leave the blocks around them through s.leave.
+void interp_statement_keyword(ScriptState& s) {
     int32_t value = 0;
     switch (s.tok->kw) {
     case kw_char:
     case kw_int: putback(s); decl_local(s); break;
     case kw_if: exec_if(s); break;
-    case kw_else: skip_block(s); break;  // the if part ran: pass over the else part
+    case kw_else: skip_statement(s); break;  // an else without its if
     case kw_while: exec_while(s); break;
     case kw_do: exec_do(s); break;
     case kw_for: exec_for(s); break;
-    case kw_return: eval_exp(s, value); s.ret_value = value; leave = true; break;
-    case kw_exit: eval_exp(s, value); s.exit_value = value; leave = true; break;
-    case kw_end: leave = true; break;
-    default: break;  // continue and struct do nothing here
+    case kw_continue:  // outside a loop it does nothing
+        if (s.loops > 0) s.leave = leave_continue;
+        break;
+    case kw_return: eval_exp(s, value); s.ret_value = value; s.leave = leave_function; break;
+    case kw_exit: eval_exp(s, value); s.exit_value = value; s.leave = leave_function; break;
+    case kw_end: s.leave = leave_function; break;
+    default: break;  // struct does nothing here
     }
 }
 
@@ -452,7 +554,10 @@ void assign_exp(ScriptState& s, int32_t& value) {
         get_token(s);
         if (tok_is(s, '=')) {
             get_token(s);
+            const int32_t outer = s.assign_at;
+            if (outer < 0) s.assign_at = name->next - name->len;
             assign_exp(s, value);
+            s.assign_at = outer;
             assign_var_tok(s, *name, value);
             return;
         }
@@ -497,9 +602,10 @@ void interp_block(ScriptState& s) {
     do {
         s.host.on_statement();
         if (s.host.stop_requested()) throw ScriptAbort{};
+        s.stmt_at = s.pos;
         get_token(s);
         if (s.tok->flags & tf_break) {
-            s.break_flag = 1;
+            s.leave = leave_break;
             return;
         }
         switch (s.tok->type) {
@@ -514,12 +620,10 @@ void interp_block(ScriptState& s) {
             if (s.tok->text[0] == '}') return;
             block = true;
             break;
-        case tt_keyword: {
-            bool leave = false;
-            interp_statement_keyword(s, leave);
-            if (leave) return;
+        case tt_keyword:
+            interp_statement_keyword(s);
+            if (s.leave) return;
             break;
-        }
         default: break;  // numbers, strings, delimiters and the empty token pass
         }
     } while (s.tok->kw != kw_finished && block);
@@ -546,9 +650,18 @@ void call_function(ScriptState& s) {
     int32_t back = s.pos;
     if (s.functos >= kNumCalls) script_error(s, err_nest_func);
     s.call_stack[static_cast<size_t>(s.functos++)] = static_cast<int16_t>(base);
+    // The calling statement's places for fopen come back with it.
+    const int32_t stmt_at = s.stmt_at, assign_at = s.assign_at;
+    const int loops = s.loops;
+    s.assign_at = -1;
+    s.loops = 0;
     s.pos = s.funcs[static_cast<size_t>(f)].pos;
     get_params(s);
     interp_block(s);
+    s.leave = leave_none;  // return ends here, and a break outside a loop
+    s.loops = loops;
+    s.stmt_at = stmt_at;
+    s.assign_at = assign_at;
     s.pos = back;
     if (s.functos == 0) script_error(s, err_ret_nocall);
     s.lvartos = s.call_stack[static_cast<size_t>(--s.functos)];

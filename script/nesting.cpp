@@ -23,6 +23,7 @@ std::unique_ptr<SavedState> save_script_state(ScriptState& s, bool whole) {
     v->locals = s.locals;
     v->funcs = s.funcs;
     v->call_stack = s.call_stack;
+    v->script_name = s.script_name;
     v->prog = s.prog;
     v->cache = std::move(s.cache);
     s.cache = TokenCache{};
@@ -35,6 +36,9 @@ std::unique_ptr<SavedState> save_script_state(ScriptState& s, bool whole) {
     v->gvar_index = s.gvar_index;
     v->lvartos = s.lvartos;
     v->ret_value = s.ret_value;
+    v->stmt_at = s.stmt_at;
+    v->assign_at = s.assign_at;
+    v->loops = s.loops;
     v->data_used = s.data_used;
     v->data_left = s.data_left;
     v->nested = s.nested;
@@ -47,6 +51,7 @@ void restore_script_state(ScriptState& s, SavedState& v, bool whole) {
     s.locals = v.locals;
     s.funcs = v.funcs;
     s.call_stack = v.call_stack;
+    s.script_name = std::move(v.script_name);
     s.prog = std::move(v.prog);
     s.cache = std::move(v.cache);
     s.own_tok = v.own_tok;
@@ -58,6 +63,10 @@ void restore_script_state(ScriptState& s, SavedState& v, bool whole) {
     s.gvar_index = v.gvar_index;
     s.lvartos = v.lvartos;
     s.ret_value = v.ret_value;
+    s.stmt_at = v.stmt_at;
+    s.assign_at = v.assign_at;
+    s.loops = v.loops;
+    s.leave = leave_none;
     close_all_files(s);
     if (whole) {
         // The calling script gets back its own data area, files and mark.

@@ -40,6 +40,19 @@ inline constexpr int kErrlogScript = 3;    // ERROR.LOG: script text, and "loadi
 inline constexpr int kErrlogNavdir = 8;    // ERROR.LOG: navdir could not change directory
 inline constexpr int kShowaScreens = 0;    // showa type of the board's screens
 
+// A script error as the interpreter reported it to the caller: the script's
+// path as its run point (or execscript) named it, the line of the read
+// position (counted from 1), the error's number and its text.
+struct ScriptFault {
+    std::string_view script;
+    int line = 0;
+    int number = 0;
+    std::string_view text;
+};
+// The fault as a log line says it:
+// "script C:\BBS\SCRIPTS\LOGIN.OSL line 4: error 6, semicolon expected".
+std::string fault_text(const ScriptFault& f);
+
 class ScriptHost {
 public:
     ScriptHost();
@@ -93,6 +106,11 @@ public:
     // doscmd SYSTEM: the command line through the command interpreter
     // (/bin/sh here; a host with HOST.CFG's `shell` gives that one).
     virtual int system_command(const std::string& command);
+
+    // A script error, after it was shown to the caller and before the script
+    // ends: the node program records it in its logs; oslrun, which shows it
+    // on the console, writes no log.
+    virtual void script_failed(const ScriptFault&) {}
 
     // Called before every statement the interpreter reads; a host that must
     // bound a run (a test, the fuzz harness) counts here and calls request_stop.

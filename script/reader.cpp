@@ -44,6 +44,7 @@ constexpr std::array<uint8_t, 256> make_classes() {
     for (char c : std::string_view(" !;,+-<>'/*%^=()")) t[static_cast<uint8_t>(c)] |= cc_separator;
     t['\t'] |= cc_separator;
     t['\r'] |= cc_separator;
+    t['\n'] |= cc_separator;
     t[0] |= cc_separator;
     for (char c : std::string_view("+-*^/%=;(),'")) t[static_cast<uint8_t>(c)] |= cc_single;
     return t;
@@ -56,7 +57,7 @@ inline uint8_t cls(char c) { return kClass[static_cast<uint8_t>(c)]; }
 // line, the next call reads it: the empty token is harmless there.  Anything
 // else would never be read past.
 bool next_call_reads(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\0' || c == '{' || c == '}';
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0' || c == '{' || c == '}';
 }
 
 [[noreturn]] void reader_error(ScriptState& s, int at) {
@@ -85,9 +86,8 @@ int scan_word(ScriptState& s, int p, CachedToken& t) {
     t.text[0] = '\0';
 
     while (cls(buf[p]) & cc_blank) ++p;
-    if (buf[p] == '\r') {  // one line end per call
-        ++p;
-        if (buf[p] != '\0') ++p;
+    if (int n = line_end_at(buf, p)) {  // one line end per call
+        p += n;
         while (cls(buf[p]) & cc_blank) ++p;
     }
     if (buf[p] == '\0') {
@@ -143,7 +143,7 @@ int scan_word(ScriptState& s, int p, CachedToken& t) {
         int start = p++;
         int n = 0;
         while (buf[p] != '"') {
-            if (buf[p] == '\r' || buf[p] == '\0') reader_error(s, p);  // line end inside
+            if (line_end_at(buf, p) || buf[p] == '\0') reader_error(s, p);  // line end inside
             if (n == kMaxTokenLen) reader_error(s, start);
             t.text[n++] = buf[p++];
         }
@@ -180,6 +180,15 @@ uint32_t hash_bytes(const char* p) {
 }  // namespace
 
 bool is_blank(int c) { return c == ' ' || c == '\t'; }
+
+// A CR LF counts once, at its LF; a position on that LF is still on the line
+// the pair ends.
+int line_of(const char* buf, int32_t p) {
+    int line = 1;
+    for (int32_t i = 0; i < p; ++i)
+        if (buf[i] == '\n' || (buf[i] == '\r' && buf[i + 1] != '\n')) ++line;
+    return line;
+}
 
 uint32_t name_hash(const char* name) { return hash_bytes(name); }
 

@@ -59,5 +59,15 @@ inline bool tok_empty(const ScriptState& s) { return s.tok->len == 0; }
 
 // Character classes of the reader.
 bool is_blank(int c);
+// A line ends with CR LF, a lone LF or a lone CR, whatever the editor
+// wrote: the length of the line end at `p`, 0 when there is none.
+inline int line_end_at(const char* buf, int32_t p) {
+    if (buf[p] == '\n') return 1;
+    if (buf[p] == '\r') return buf[p + 1] == '\n' ? 2 : 1;
+    return 0;
+}
+inline bool is_line_end(char c) { return c == '\r' || c == '\n'; }
+// The line (counted from 1, as an editor counts) of position `p`.
+int line_of(const char* buf, int32_t p);
 
 }  // namespace qv::script

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "script/node_api.h"
@@ -16,6 +17,7 @@
 namespace qv::script {
 
 inline constexpr int kProgSize = 20000;        // program buffer: source and its NUL
+inline constexpr int kMaxSource = kProgSize - 1;
 inline constexpr int kProgSlack = 4;           // zero bytes after it, so a peek past the NUL is safe
 inline constexpr int kDataSize = 20000;        // data area of arrays, lists and structures
 inline constexpr int kTokenSize = 80;          // token text with its NUL
@@ -124,6 +126,10 @@ struct CachedToken {
     // that starts with this token ends: its last token; null until done once.
     CachedToken* block_last = nullptr;
     CachedToken* header_last = nullptr;
+    // Where passing over a whole statement that starts here (skip_statement)
+    // ends: its last token and the read position after it.
+    CachedToken* stmt_last = nullptr;
+    int32_t stmt_end = 0;
     char     text[kTokenSize] = {};
 };
 
@@ -135,6 +141,10 @@ struct TokenCache {
         entries.clear();
     }
 };
+
+// How a statement leaves the blocks around it: break and continue up to the
+// loop they stand in, return, exit and end up to the function's call.
+enum Leave : uint8_t { leave_none = 0, leave_break, leave_continue, leave_function };
 
 // What script_error throws: the jump back to the load that runs the script.
 // Only the load catches it.
@@ -149,6 +159,8 @@ struct ScriptState {
     ScriptHost& host;
     Dialect dialect;
 
+    // The running script's path as its run point or execscript named it.
+    std::string script_name;
     // Program buffer: source, NUL, slack; empty while no script runs.
     std::vector<char> prog;
     int32_t prog_len = 0;
@@ -168,7 +180,12 @@ struct ScriptState {
 
     int32_t ret_value = 0;
     int32_t exit_value = 0;
-    uint8_t break_flag = 0;
+    uint8_t leave = 0;            // Leave: how the running statement ends its blocks
+    int loops = 0;                // loops of the running function whose body is running
+    // Where the running statement starts, and the variable its outermost
+    // assignment stores into (-1: none): fopen takes its handle name there.
+    int32_t stmt_at = 0;
+    int32_t assign_at = -1;
 
     // Data area (20000 bytes while a script runs).
     std::vector<uint8_t> data;
@@ -191,6 +208,7 @@ struct SavedState {
     std::array<VarEntry, kNumLocals> locals;
     std::array<FuncEntry, kNumFuncs> funcs;
     std::array<int16_t, kNumCalls> call_stack;
+    std::string script_name;
     std::vector<char> prog;
     TokenCache cache;
     CachedToken* tok;
@@ -198,6 +216,8 @@ struct SavedState {
     int32_t prog_len, pos;
     int functos, func_count, gvar_index, lvartos;
     int32_t ret_value;
+    int32_t stmt_at, assign_at;
+    int loops;
     // Kept only when a whole run is put aside (run_script called from a host routine).
     int32_t data_used, data_left;
     int8_t nested;

@@ -154,6 +154,12 @@ void NodeScriptHost::errlog(int code, std::string_view text) { qv::errlog(n_, co
 void NodeScriptHost::showa(int type, std::string_view name) { qv::showa(n_, type, name); }
 void NodeScriptHost::show(std::string_view path) { qv::show(n_, path); }
 
+void NodeScriptHost::script_failed(const script::ScriptFault& f) {
+    const std::string text = script::fault_text(f);
+    qv::syslog(n_, script::kSyslogScript, text);
+    qv::errlog(n_, script::kErrlogScript, text);
+}
+
 // ---- DOS services ------------------------------------------------------------
 
 plat::Paths& NodeScriptHost::paths() { return n_.paths; }

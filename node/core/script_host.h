@@ -42,6 +42,8 @@ public:
     void errlog(int code, std::string_view text) override;
     void showa(int type, std::string_view name) override;
     void show(std::string_view path) override;
+    // A script error: NODE.LOG and ERROR.LOG say which script, where and what.
+    void script_failed(const script::ScriptFault& f) override;
 
     // DOS services: the node's path resolver, and child programs that use
     // the local console while the line goes on being served.

@@ -104,19 +104,19 @@ TEST(ScriptBuiltins, Strings) {
          "abchi\r\n"},
         {"a string built-in inside a condition is error 6",
          "char a[4];\nmain()\n{\n  if (strlen(a) == 0) { puts(\"x\"); }\n}\n",
-         runner_error("semicolon expected", 3, "\n  if (strlen(a) == ")},
+         runner_error("semicolon expected", 4, "  if (strlen(a) == ")},
         {"the first argument must name a variable", "main()\n{\n  int n;\n  n = strlen(\"abc\");\n}\n",
-         runner_error("not a variable", 3, "\n  n = strlen(\"abc\")")},
+         runner_error("not a variable", 4, "  n = strlen(\"abc\")")},
         // A string literal is text, even when it spells the name of a variable.
         {"a literal second argument is its own text",
          "char a[8];\nchar b[8] = \"var\";\nmain()\n{\n  int n;\n  strcpy(a, \"b\");\n  n = strcmp(b, \"var\");\n"
          "  printf(\"%s %d\", a, n);\n}\n",
          "b 0"},
         {"a literal first argument names no variable", "char b[8];\nmain()\n{\n  int n;\n  n = strlen(\"b\");\n}\n",
-         runner_error("not a variable", 4, "\n  n = strlen(\"b\")")},
+         runner_error("not a variable", 5, "  n = strlen(\"b\")")},
         {"a printf argument must be a variable, not a literal",
          "char b[8] = \"var\";\nmain()\n{\n  printf(\"%s\", \"b\");\n}\n",
-         runner_error("not a variable", 3, "\n  printf(\"%s\", \"b\")")},
+         runner_error("not a variable", 4, "  printf(\"%s\", \"b\")")},
     });
 }
 
@@ -194,9 +194,9 @@ TEST(ScriptBuiltins, TheRunnersStandIns) {
               "[] 0 3");
     // hotkeystatus and sethotkeys are no built-ins of the runner.
     EXPECT_EQ(visible(Oslrun().run("main()\n{\n  sethotkeys(1);\n}\n")),
-              visible(runner_error("function undefined", 2, "\n  sethotkeys(")));
+              visible(runner_error("function undefined", 3, "  sethotkeys(")));
     EXPECT_EQ(visible(Oslrun().run("main()\n{\n  int h;\n  h = hotkeystatus;\n}\n")),
-              visible(runner_error("not a variable", 3, "\n  h = hotkeystatus;")));
+              visible(runner_error("not a variable", 4, "  h = hotkeystatus;")));
 }
 
 TEST(ScriptBuiltins, ExistAndFileinfo) {
