@@ -115,7 +115,10 @@ std::string oslrun_path() {
 // A host with nothing on the other side; it keeps what the script prints.
 class BenchHost : public script::ScriptHost {
 public:
-    explicit BenchHost(std::string dir) : paths_(plat::HostConfig{}, std::move(dir)) {}
+    // Like oslrun's host, it has nothing to look at while the script runs.
+    explicit BenchHost(std::string dir) : paths_(plat::HostConfig{}, std::move(dir)) {
+        statements_per_look_ = UINT32_MAX;
+    }
     void out_char(int c) override { out += static_cast<char>(c); }
     void out_str(std::string_view s) override { out += s; }
     void set_color(int) override {}
@@ -136,9 +139,7 @@ public:
     void showa(int, std::string_view) override {}
     void show(std::string_view) override {}
     plat::Paths& paths() override { return paths_; }
-    void on_statement() override { ++statements; }
 
-    long statements = 0;
     std::string out;
 
 private:
@@ -151,7 +152,6 @@ void BM_Script(benchmark::State& state, const Program* p) {
     std::string file = write_program(*p);
     BenchHost host(work_dir());
     for (auto _ : state) {
-        host.statements = 0;
         host.out.clear();
         script::run_script(host, file);
         if (host.out != p->result) {
@@ -159,7 +159,6 @@ void BM_Script(benchmark::State& state, const Program* p) {
             return;
         }
     }
-    state.counters["statements_read"] = static_cast<double>(host.statements);
 }
 
 // tclsh times the program itself (5 runs of its proc inside one tclsh).

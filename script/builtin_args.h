@@ -30,6 +30,8 @@ int32_t literal_or_local(ScriptState& s);
 // The place a name designates as a member (a name with '.') or an element;
 // false when a name without '.' is no array.
 bool member_or_element(ScriptState& s, const char* name, TextRef& out);
+// The same for a name token, with what the token keeps of its name.
+bool place_of_token(ScriptState& s, CachedToken& t, TextRef& out);
 // Text with the escapes of puts: \r \n \t; a backslash before any other
 // character gives a NUL there.
 std::string convert_escapes(std::string_view text);
@@ -38,8 +40,13 @@ bool word_is(const char* text, const char* word);
 
 using Handler = int32_t (*)(ScriptState&);
 
-// Strings (one handler for all nine) and printf.
-int32_t bi_string(ScriptState& s);
+// Strings (one handler for all nine, told which) and printf.
+enum class StrOp { copy, cat, cmpi, cmp, len, upper, lower, ncopy, ncmpi };
+int32_t string_builtin(ScriptState& s, StrOp op);
+template <StrOp Op>
+int32_t bi_string(ScriptState& s) {
+    return string_builtin(s, Op);
+}
 int32_t bi_printf(ScriptState& s);
 // Files.
 int32_t bi_fopen(ScriptState& s);

@@ -1,6 +1,7 @@
 // Statements, expressions, calls and scalar variables.
 #include "script/eval.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "script/builtins.h"
@@ -38,9 +39,11 @@ int32_t wrap_div(int32_t a, int32_t b) { return b == -1 ? wrap_neg(a) : a / b; }
 
 int32_t base_of(const ScriptState& s) { return s.functos > 0 ? s.call_stack[static_cast<size_t>(s.functos - 1)] : 0; }
 
+}  // namespace
+
 // The running function's arguments, parameters and locals from the top,
 // then the globals from slot 0 to the first empty one.
-VarEntry* find_scalar(ScriptState& s, const char* name, uint32_t h) {
+VarEntry* find_scalar_hashed(ScriptState& s, const char* name, uint32_t h) {
     if (name[0] == '\0') return nullptr;
     for (int i = s.lvartos - 1; i >= base_of(s); --i) {
         VarEntry& v = s.locals[static_cast<size_t>(i)];
@@ -53,30 +56,47 @@ VarEntry* find_scalar(ScriptState& s, const char* name, uint32_t h) {
     return nullptr;
 }
 
-VarEntry* find_scalar(ScriptState& s, const char* name) { return find_scalar(s, name, name_hash(name)); }
+namespace {
+
+VarEntry* find_scalar(ScriptState& s, const char* name) { return find_scalar_hashed(s, name, name_hash(name)); }
+
+// find_scalar for a name token: the variable found is kept with the token
+// until the locals change (a declaration, a parameter, a call begun or ended).
+inline VarEntry* scalar_of(ScriptState& s, CachedToken& t) {
+    if (t.var_epoch == s.local_epoch) return t.var;
+    VarEntry* v = find_scalar_hashed(s, t.text, t.hash);
+    if (v) {
+        t.var = v;
+        t.var_epoch = s.local_epoch;
+    }
+    return v;
+}
+
+// Names may now mean other variables.
+inline void locals_changed(ScriptState& s) { ++s.local_epoch; }
 
 bool names_element(const char* name) { return std::strpbrk(name, ".[") != nullptr; }
 
 // The variable access of a name token, with what its token already knows.
-int32_t find_var_tok(ScriptState& s, const CachedToken& t) {
-    if (t.flags & tf_element) return read_element(s, t.text);
-    if (VarEntry* v = find_scalar(s, t.text, t.hash)) return v->value;
+int32_t find_var_tok(ScriptState& s, CachedToken& t) {
+    if (t.flags & tf_element) return read_element_tok(s, t);
+    if (VarEntry* v = scalar_of(s, t)) return v->value;
     script_error(s, err_not_var);
 }
 
-void assign_var_tok(ScriptState& s, const CachedToken& t, int32_t value) {
+void assign_var_tok(ScriptState& s, CachedToken& t, int32_t value) {
     if (t.flags & tf_element) {
-        write_element(s, t.text, value);
+        write_element_tok(s, t, value);
         return;
     }
-    VarEntry* v = find_scalar(s, t.text, t.hash);
+    VarEntry* v = scalar_of(s, t);
     if (!v) script_error(s, err_not_var);
     v->value = value;
 }
 
-bool is_var_tok(ScriptState& s, const CachedToken& t) {
-    if (t.flags & tf_element) return is_var(s, t.text);
-    return find_scalar(s, t.text, t.hash) != nullptr;
+bool is_var_tok(ScriptState& s, CachedToken& t) {
+    if (t.flags & tf_element) return names_global_tok(s, t);
+    return scalar_of(s, t) != nullptr;
 }
 
 void fill_entry(VarEntry& v, const char* name, int16_t type, int32_t value) {
@@ -92,6 +112,7 @@ void fill_entry(VarEntry& v, const char* name, int16_t type, int32_t value) {
 void local_push(ScriptState& s, const char* name, int16_t type, int32_t value) {
     if (s.lvartos >= kNumLocals) script_error(s, err_too_many_lvars);
     fill_entry(s.locals[static_cast<size_t>(s.lvartos++)], name, type, value);
+    if (name[0]) locals_changed(s);
 }
 
 void assign_exp(ScriptState& s, int32_t& value);
@@ -320,21 +341,29 @@ void exec_for(ScriptState& s) {
     eval_exp(s, value);
     if (!tok_is(s, ';')) script_error(s, err_semi_expected);
     s.pos = s.tok->next;
-    int32_t cond_pos = s.pos;
+    const int32_t cond_pos = s.pos;
+    // Where the header ends, found on the first pass: the same every pass.
+    CachedToken* header_end = nullptr;
     for (;;) {
         int32_t cond = 0;
         eval_exp(s, cond);
         if (!tok_is(s, ';')) script_error(s, err_semi_expected);
         s.pos = s.tok->next;
-        int32_t step_pos = s.pos;
-        skip_for_header(s);
+        const int32_t step_pos = s.pos;
+        if (header_end) {
+            s.tok = header_end;
+            s.pos = header_end->next;
+        } else {
+            skip_for_header(s);
+            header_end = s.tok;
+        }
         if (!cond) {
             skip_statement(s);
             return;
         }
-        int32_t body = s.pos;
+        const int32_t body = s.pos;
         loop_body(s);
-        if (loop_left(s, body)) return;
+        if (s.leave && loop_left(s, body)) return;
         s.pos = step_pos;
         eval_exp(s, value);
         s.pos = cond_pos;
@@ -404,13 +433,14 @@ void get_params(ScriptState& s) {
         set_name(v.name, s.tok->text);
         v.type = vt_struct;  // parameters carry the keyword's token type
         v.hash = name_hash(v.name);
+        locals_changed(s);
         get_token(s);
     } while (tok_is(s, ','));
     if (!tok_is(s, ')')) script_error(s, err_paren_expected);
 }
 
 // The value of `name` += operand (a number or a variable), or -=.
-void step_assign(ScriptState& s, const CachedToken& name, char op) {
+void step_assign(ScriptState& s, CachedToken& name, char op) {
     get_token(s);
     int32_t operand = s.tok->text[0] >= '0' && s.tok->text[0] <= '9' ? parse_number(s.tok->text)
                                                                      : find_var_tok(s, *s.tok);
@@ -430,42 +460,56 @@ bool next_is_paren(const ScriptState& s) {
     return s.prog[static_cast<size_t>(p)] == '(';
 }
 
+inline int builtin_of(ScriptState& s) { return s.tok->builtin != -2 ? s.tok->builtin : builtin_index(s); }
+inline int func_of(ScriptState& s) { return s.tok->func != -2 ? s.tok->func : find_func_tok(s); }
+
 // atom: builtin | function call | variable | number | '\'' char '\''
-void atom(ScriptState& s, int32_t& value) {
-    switch (s.tok->type) {
-    case tt_identifier: {
-        CachedToken& t = *s.tok;
-        int bi = builtin_index(s);
-        if (bi >= 0) {
-            value = call_builtin(s, bi);
-        } else if (find_func_tok(s) >= 0) {
-            call_function(s);
-            value = s.ret_value;
-        } else if (t.flags & tf_element) {
-            if (next_is_paren(s) && !is_var(s, t.text)) script_error(s, err_func_undef);
-            value = read_element(s, t.text);
-        } else if (VarEntry* v = find_scalar(s, t.text, t.hash)) {
-            value = v->value;
-        } else {
-            script_error(s, next_is_paren(s) ? err_func_undef : err_not_var);
-        }
-        get_token(s);
-        return;
+[[gnu::noinline]] void name_atom(ScriptState& s, int32_t& value) {
+    CachedToken& t = *s.tok;
+    int bi = builtin_of(s);
+    if (bi >= 0) {
+        value = call_builtin(s, bi);
+    } else if (func_of(s) >= 0) {
+        call_function(s);
+        value = s.ret_value;
+    } else if (t.flags & tf_element) {
+        if (!names_global_tok(s, t) && next_is_paren(s)) script_error(s, err_func_undef);
+        value = read_element_tok(s, t);
+    } else if (VarEntry* v = scalar_of(s, t)) {
+        value = v->value;
+    } else {
+        script_error(s, next_is_paren(s) ? err_func_undef : err_not_var);
     }
+    get_token(s);
+}
+
+void char_atom(ScriptState& s, int32_t& value) {
+    char c = s.prog[static_cast<size_t>(s.pos)];
+    if (c == '\0') script_error(s, err_quote_expected);
+    value = static_cast<int8_t>(c);
+    ++s.pos;
+    if (s.prog[static_cast<size_t>(s.pos)] != '\'') script_error(s, err_quote_expected);
+    ++s.pos;
+    get_token(s);
+}
+
+inline void atom(ScriptState& s, int32_t& value) {
+    switch (s.tok->type) {
+    case tt_identifier:
+        if (!(s.tok->flags & tf_element) && s.tok->builtin == -1 && s.tok->func == -1 &&
+            s.tok->var_epoch == s.local_epoch) {
+            value = s.tok->var->value;  // a variable known as such
+            get_token(s);
+            return;
+        }
+        name_atom(s, value);
+        return;
     case tt_number:
         value = s.tok->number;
         get_token(s);
         return;
     case tt_delimiter:
-        if (tok_is(s, '\'')) {
-            char c = s.prog[static_cast<size_t>(s.pos)];
-            if (c == '\0') script_error(s, err_quote_expected);
-            value = static_cast<int8_t>(c);
-            ++s.pos;
-            if (s.prog[static_cast<size_t>(s.pos)] != '\'') script_error(s, err_quote_expected);
-            ++s.pos;
-            get_token(s);
-        }
+        if (tok_is(s, '\'')) char_atom(s, value);
         return;  // any other delimiter gives no value and reads nothing
     default:
         if (std::strcmp(s.tok->text, ")") == 0) return;
@@ -473,34 +517,27 @@ void atom(ScriptState& s, int32_t& value) {
     }
 }
 
-// paren_exp: '(' assign_exp ')' | atom
-void paren_exp(ScriptState& s, int32_t& value) {
-    if (!tok_is(s, '(')) {
-        atom(s, value);
-        return;
-    }
+void paren_inner(ScriptState& s, int32_t& value) {
     get_token(s);
     assign_exp(s, value);
     if (!tok_is(s, ')')) script_error(s, err_paren_expected);
     get_token(s);
 }
 
-// unary_exp: ['+' | '-'] paren_exp
-void unary_exp(ScriptState& s, int32_t& value) {
-    char op = 0;
-    if (tok_is(s, '+') || tok_is(s, '-')) {
-        op = s.tok->text[0];
-        get_token(s);
-    }
-    paren_exp(s, value);
+// unary_exp: ['+' | '-'] paren_exp      paren_exp: '(' assign_exp ')' | atom
+inline void unary_exp(ScriptState& s, int32_t& value) {
+    char op = s.tok->op;
+    if (op == '+' || op == '-') get_token(s);
+    if (tok_is(s, '(')) paren_inner(s, value);
+    else atom(s, value);
     if (op == '-') value = wrap_neg(value);
 }
 
-// multiplicative_exp: unary_exp {('*' | '/' | '%') unary_exp}
-void multiplicative_exp(ScriptState& s, int32_t& value) {
-    unary_exp(s, value);
-    while (tok_is(s, '*') || tok_is(s, '/') || tok_is(s, '%')) {
-        char op = s.tok->text[0];
+// The operators of one level that follow its first operand.
+inline void multiplicative_rest(ScriptState& s, int32_t& value) {
+    for (;;) {
+        char op = s.tok->op;
+        if (op != '*' && op != '/' && op != '%') return;
         get_token(s);
         int32_t rhs = 0;
         unary_exp(s, rhs);
@@ -514,11 +551,16 @@ void multiplicative_exp(ScriptState& s, int32_t& value) {
     }
 }
 
-// additive_exp: multiplicative_exp {('+' | '-') multiplicative_exp}
-void additive_exp(ScriptState& s, int32_t& value) {
-    multiplicative_exp(s, value);
-    while (tok_is(s, '+') || tok_is(s, '-')) {
-        char op = s.tok->text[0];
+// multiplicative_exp: unary_exp {('*' | '/' | '%') unary_exp}
+inline void multiplicative_exp(ScriptState& s, int32_t& value) {
+    unary_exp(s, value);
+    multiplicative_rest(s, value);
+}
+
+inline void additive_rest(ScriptState& s, int32_t& value) {
+    for (;;) {
+        char op = s.tok->op;
+        if (op != '+' && op != '-') return;
         get_token(s);
         int32_t rhs = 0;
         multiplicative_exp(s, rhs);
@@ -526,11 +568,15 @@ void additive_exp(ScriptState& s, int32_t& value) {
     }
 }
 
+// additive_exp: multiplicative_exp {('+' | '-') multiplicative_exp}
+inline void additive_exp(ScriptState& s, int32_t& value) {
+    multiplicative_exp(s, value);
+    additive_rest(s, value);
+}
+
 // relational_exp: additive_exp [relop additive_exp]     comparisons do not chain
-void relational_exp(ScriptState& s, int32_t& value) {
-    additive_exp(s, value);
-    if (s.tok->type != tt_delimiter) return;
-    char op = s.tok->text[0];
+inline void relational_rest(ScriptState& s, int32_t& value) {
+    char op = s.tok->op;
     if (op < rel_lt || op > rel_ne) return;
     get_token(s);
     int32_t rhs = 0;
@@ -545,14 +591,35 @@ void relational_exp(ScriptState& s, int32_t& value) {
     }
 }
 
+// The step forms x += n, x -= n, x++ and x--, the current token being the
+// '+' or '-' after the name; false when it is none of them.
+bool step_form(ScriptState& s, CachedToken& name) {
+    char op = s.tok->op;
+    char next = s.prog[static_cast<size_t>(s.pos)];
+    if (next == '=') {
+        ++s.pos;
+        step_assign(s, name, op);
+    } else if (next == '+' || next == '-') {
+        ++s.pos;
+        const int32_t by = next == '+' ? 1 : -1;
+        if (!(name.flags & tf_element) && name.var_epoch == s.local_epoch) name.var->value = wrap_add(name.var->value, by);
+        else assign_var_tok(s, name, wrap_add(find_var_tok(s, name), by));
+    } else {
+        return false;
+    }
+    finish_step(s);
+    return true;
+}
+
 // assign_exp: var '=' assign_exp | var ('+=' | '-=') operand | var ('++' | '--')
 //           | relational_exp
 void assign_exp(ScriptState& s, int32_t& value) {
     Nest nest(s);
-    if (s.tok->type == tt_identifier && is_var_tok(s, *s.tok)) {
-        CachedToken* name = s.tok;
+    CachedToken* name = s.tok;
+    if (name->type == tt_identifier && is_var_tok(s, *name)) {
         get_token(s);
-        if (tok_is(s, '=')) {
+        char op = s.tok->op;
+        if (op == '=') {
             get_token(s);
             const int32_t outer = s.assign_at;
             if (outer < 0) s.assign_at = name->next - name->len;
@@ -561,26 +628,21 @@ void assign_exp(ScriptState& s, int32_t& value) {
             assign_var_tok(s, *name, value);
             return;
         }
-        if (tok_is(s, '+') || tok_is(s, '-')) {
-            char op = s.tok->text[0];
-            char next = s.prog[static_cast<size_t>(s.pos)];
-            if (next == '=') {
-                ++s.pos;
-                step_assign(s, *name, op);
-                finish_step(s);
-                return;
-            }
-            if (next == '+' || next == '-') {
-                ++s.pos;
-                assign_var_tok(s, *name, wrap_add(find_var_tok(s, *name), next == '+' ? 1 : -1));
-                finish_step(s);
-                return;
-            }
+        if ((op == '+' || op == '-') && step_form(s, *name)) return;
+        if (!(name->flags & tf_element) && name->builtin == -1 && name->func == -1) {
+            // A plain variable is the expression's first operand: the token
+            // after it is read already.
+            value = name->var->value;
+            multiplicative_rest(s, value);
+            additive_rest(s, value);
+            relational_rest(s, value);
+            return;
         }
         putback(s);
         s.tok = name;
     }
-    relational_exp(s, value);
+    additive_exp(s, value);
+    relational_rest(s, value);
 }
 
 }  // namespace
@@ -595,36 +657,54 @@ int32_t parse_number(const char* text) {
     return static_cast<int32_t>(neg ? 0u - v : v);
 }
 
+// The host looks at the call (every so many statements), and a stop it
+// asked for ends the script.
+[[gnu::noinline]] void host_look(ScriptState& s) {
+    s.look_countdown = std::max<uint32_t>(s.host.statements_per_look(), 1);
+    s.host.on_statement();
+}
+[[noreturn, gnu::noinline, gnu::cold]] void stop_script() { throw ScriptAbort{}; }
+
+// An expression statement: what eval_exp does, from the name already read.
+void expression_statement(ScriptState& s) {
+    int32_t value = 0;
+    assign_exp(s, value);
+    putback(s);
+    if (!tok_is(s, ';')) script_error(s, err_semi_expected);
+}
+
+// A statement that is a string whose text is "break" breaks too.
+[[gnu::noinline]] bool other_statement(ScriptState& s) {
+    if (!(s.tok->flags & tf_break)) return false;
+    s.leave = leave_break;
+    return true;
+}
+
 // interp_block: statement | '{' {statement} '}'
 void interp_block(ScriptState& s) {
     Nest nest(s);
     bool block = false;
     do {
-        s.host.on_statement();
-        if (s.host.stop_requested()) throw ScriptAbort{};
+        if (--s.look_countdown == 0) host_look(s);
+        if (s.host.stop_requested()) stop_script();
         s.stmt_at = s.pos;
-        get_token(s);
-        if (s.tok->flags & tf_break) {
-            s.leave = leave_break;
-            return;
-        }
-        switch (s.tok->type) {
-        case tt_identifier: {
-            putback(s);
-            int32_t value = 0;
-            eval_exp(s, value);
-            if (!tok_is(s, ';')) script_error(s, err_semi_expected);
-            break;
-        }
+        switch (get_token(s)) {
+        case tt_identifier: expression_statement(s); break;
         case tt_block:
             if (s.tok->text[0] == '}') return;
             block = true;
             break;
         case tt_keyword:
+            if (s.tok->kw == kw_break) {
+                s.leave = leave_break;
+                return;
+            }
             interp_statement_keyword(s);
             if (s.leave) return;
             break;
-        default: break;  // numbers, strings, delimiters and the empty token pass
+        default:  // numbers, strings, delimiters and the empty token pass
+            if (other_statement(s)) return;
+            break;
         }
     } while (s.tok->kw != kw_finished && block);
 }
@@ -650,6 +730,7 @@ void call_function(ScriptState& s) {
     int32_t back = s.pos;
     if (s.functos >= kNumCalls) script_error(s, err_nest_func);
     s.call_stack[static_cast<size_t>(s.functos++)] = static_cast<int16_t>(base);
+    locals_changed(s);
     // The calling statement's places for fopen come back with it.
     const int32_t stmt_at = s.stmt_at, assign_at = s.assign_at;
     const int loops = s.loops;
@@ -665,6 +746,7 @@ void call_function(ScriptState& s) {
     s.pos = back;
     if (s.functos == 0) script_error(s, err_ret_nocall);
     s.lvartos = s.call_stack[static_cast<size_t>(--s.functos)];
+    locals_changed(s);
 }
 
 int32_t find_var(ScriptState& s, const char* name) {
@@ -682,6 +764,8 @@ void assign_var(ScriptState& s, const char* name, int32_t value) {
     if (!v) script_error(s, err_not_var);
     v->value = value;
 }
+
+bool is_var_token(ScriptState& s, CachedToken& t) { return is_var_tok(s, t); }
 
 bool is_var(ScriptState& s, const char* name) {
     if (const char* p = std::strpbrk(name, ".[")) {

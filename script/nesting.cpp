@@ -28,7 +28,7 @@ std::unique_ptr<SavedState> save_script_state(ScriptState& s, bool whole) {
     v->cache = std::move(s.cache);
     s.cache = TokenCache{};
     v->tok = s.tok;
-    v->own_tok = s.own_tok;
+    v->own = s.own;
     v->prog_len = s.prog_len;
     v->pos = s.pos;
     v->functos = s.functos;
@@ -54,7 +54,7 @@ void restore_script_state(ScriptState& s, SavedState& v, bool whole) {
     s.script_name = std::move(v.script_name);
     s.prog = std::move(v.prog);
     s.cache = std::move(v.cache);
-    s.own_tok = v.own_tok;
+    s.own = v.own;
     s.tok = v.tok;
     s.prog_len = v.prog_len;
     s.pos = v.pos;
@@ -67,6 +67,7 @@ void restore_script_state(ScriptState& s, SavedState& v, bool whole) {
     s.assign_at = v.assign_at;
     s.loops = v.loops;
     s.leave = leave_none;
+    ++s.local_epoch;  // the locals are others now
     close_all_files(s);
     if (whole) {
         // The calling script gets back its own data area, files and mark.

@@ -112,9 +112,12 @@ public:
     // on the console, writes no log.
     virtual void script_failed(const ScriptFault&) {}
 
-    // Called before every statement the interpreter reads; a host that must
-    // bound a run (a test, the fuzz harness) counts here and calls request_stop.
+    // Called once every statements_per_look() statements the interpreter
+    // reads (before every statement unless the host says otherwise); a host
+    // that must bound a run (a test, the fuzz harness) or watch the call
+    // while a script loops counts here and calls request_stop.
     virtual void on_statement() {}
+    uint32_t statements_per_look() const { return statements_per_look_; }
 
     // Ends the running script (and any script it nested) quietly at its next
     // statement: for a lost caller, or input that has run out.
@@ -123,6 +126,11 @@ public:
 
     // The interpreter's state; created on first use.
     ScriptState& script_state();
+
+protected:
+    // A host that looks at the call only now and then sets this once, in its
+    // constructor: the interpreter then spends nothing on the statements between.
+    uint32_t statements_per_look_ = 1;
 
 private:
     friend int run_script(ScriptHost&, std::string_view);

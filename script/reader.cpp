@@ -208,7 +208,7 @@ int keyword_lookup(char* text) {
 }
 
 void reset_reader(ScriptState& s) {
-    s.tok = &s.own_tok;
+    s.tok = &s.own[0];
     s.cache.reset(static_cast<size_t>(s.prog_len) + 1);
 }
 
@@ -216,31 +216,59 @@ void reset_reader(ScriptState& s) {
 void finish_token(CachedToken& t) {
     t.builtin = -2;
     t.func = -2;
+    t.var_epoch = 0;
+    t.var = nullptr;
+    t.elem = nullptr;
     t.hash = name_hash(t.text);
     t.number = t.type == tt_number ? parse_number(t.text) : 0;
+    t.op = t.type == tt_delimiter && (t.len == 1 || (t.len == 2 && t.text[0] >= rel_lt && t.text[0] <= rel_ne))
+               ? t.text[0]
+               : 0;
     t.flags = 0;
     if (std::strpbrk(t.text, ".[")) t.flags |= tf_element;
+    if (std::strchr(t.text, '.')) t.flags |= tf_member;
     if (std::strcmp(t.text, "break") == 0) t.flags |= tf_break;
 }
 
-int scan_new_token(ScriptState& s, int32_t at) {
-    CachedToken scanned;
-    scan_token(s, at, scanned);
-    finish_token(scanned);
-    CachedToken* t = &s.cache.entries.emplace_back(scanned);
-    s.cache.index[static_cast<size_t>(at)] = t;
+// Where a token's text starts: a token put back is read again from there.
+int32_t text_start(const CachedToken& t) { return t.next - (t.type == tt_string ? t.len + 2 : t.len); }
+
+int scan_new_token(ScriptState& s, int32_t at);
+
+int read_token_at(ScriptState& s, int32_t at) {
+    // The current token again (it was put back), or the one the position names.
+    CachedToken* t = s.tok;
+    if (!(t->start >= 0 && t->len > 0 && at == text_start(*t))) {
+        if (at < 0 || at > s.prog_len) at = s.pos = s.prog_len;  // never off the source
+        t = s.cache.index[static_cast<size_t>(at)];
+        if (!t) return scan_new_token(s, at);
+    }
     s.tok = t;
     s.pos = t->next;
     return t->type;
 }
 
-void putback(ScriptState& s) {
-    s.pos -= s.tok->len;
-    if (s.pos < 0) s.pos = 0;
+int scan_new_token(ScriptState& s, int32_t at) {
+    CachedToken scanned;
+    scan_token(s, at, scanned);
+    scanned.start = at;
+    finish_token(scanned);
+    CachedToken* t = s.cache.add(scanned);
+    s.cache.index[static_cast<size_t>(at)] = t;
+    // A read from where the token's text starts gives the same token (a
+    // token put back is read again from there); not so for the empty token,
+    // whose place is a blank or a line end that the next read passes over.
+    if (t->len > 0) {
+        int32_t text_at = text_start(*t);
+        if (text_at > at && !s.cache.index[static_cast<size_t>(text_at)]) s.cache.index[static_cast<size_t>(text_at)] = t;
+    }
+    s.tok = t;
+    s.pos = t->next;
+    return t->type;
 }
 
 void set_token(ScriptState& s, const char* text, uint8_t type) {
-    CachedToken& t = s.own_tok;
+    CachedToken& t = s.own[0];
     size_t n = 0;
     while (n < kMaxTokenLen && text[n]) ++n;
     std::memcpy(t.text, text, n);

@@ -9,20 +9,24 @@
 namespace qv::script {
 
 // Reads the next token at the read position into s.tok; returns its type.
-// A token read before is taken from the cache; a new one is scanned.
-int scan_new_token(ScriptState& s, int32_t at);
+// A token read before is taken from the cache: most often it is the one
+// after the current token there; read_token_at finds any other (or scans a
+// new one).
+int read_token_at(ScriptState& s, int32_t at);
 inline int get_token(ScriptState& s) {
-    int32_t at = s.pos;
-    if (at < 0 || at > s.prog_len) at = s.pos = s.prog_len;  // never off the source
-    CachedToken* t = s.cache.index[static_cast<size_t>(at)];
-    if (!t) return scan_new_token(s, at);
+    CachedToken* t = s.tok + 1;
+    if (t->start != s.pos) [[unlikely]]
+        return read_token_at(s, s.pos);
     s.tok = t;
     s.pos = t->next;
     return t->type;
 }
 // Moves the read position back by the length of the token text (skipped
 // blanks and line ends are not restored).
-void putback(ScriptState& s);
+inline void putback(ScriptState& s) {
+    s.pos -= s.tok->len;
+    if (s.pos < 0) s.pos = 0;
+}
 // Folds `text` to lower case in place; the keyword code, or 0.
 int keyword_lookup(char* text);
 // The function table index of `name`, or -1.
@@ -49,9 +53,7 @@ inline bool same_name(const char* a, const char* b) {
 void set_name(char (&slot)[kNameSize], const char* name);
 
 // The current token is the delimiter `c` alone.
-inline bool tok_is(const ScriptState& s, char c) {
-    return s.tok->type == tt_delimiter && s.tok->len == 1 && s.tok->text[0] == c;
-}
+inline bool tok_is(const ScriptState& s, char c) { return s.tok->op == c; }
 inline bool tok_is_block(const ScriptState& s, char c) {
     return s.tok->type == tt_block && s.tok->text[0] == c;
 }

@@ -24,7 +24,7 @@ void release_program(ScriptState& s) {
     s.prog.shrink_to_fit();
     s.prog_len = 0;
     s.pos = 0;
-    s.tok = &s.own_tok;
+    s.tok = &s.own[0];
     s.cache = TokenCache{};
     s.script_name.clear();
 }

@@ -110,18 +110,42 @@ struct FileSlot {
 enum TokenFlag : uint8_t {
     tf_element = 1,  // a name holding '.' or '[' (a member or an element)
     tf_break = 2,    // the text "break"
+    tf_member = 4,   // a name holding '.'  (a member)
+};
+
+// What a name of the form name[index] (or a plain array name) keeps of
+// itself: the global it names and how its index is found.  The global
+// table does not change while a program runs, so the slot stays true; an
+// index variable is found again when the locals change.
+struct ElementRef {
+    int16_t  global = -1;       // the first char/int array or string list of that name, -1 none
+    bool     names_global = false;  // some global has the name before '[' (is_var)
+    enum : uint8_t { index_number, index_scalar, index_other } index_kind = index_number;
+    int32_t  index = 0;         // a number index
+    char     index_name[kIndexTextLen + 1] = {};
+    uint32_t index_hash = 0;
+    uint64_t index_epoch = 0;
+    VarEntry* index_var = nullptr;
 };
 
 struct CachedToken {
+    int32_t  start = -1;    // read position it was scanned from; -1 for none
     int32_t  next = 0;      // read position after the token
     uint8_t  type = 0;      // TokType
     uint8_t  kw = 0;        // Keyword; 16 at the end of the source
     uint8_t  len = 0;       // length of the text
     uint8_t  flags = 0;     // TokenFlag
+    char     op = 0;        // a delimiter's one character, or its relational code
     int16_t  builtin = -2;  // built-in table index, -1 none, -2 not looked up
     int16_t  func = -2;     // function table index, -1 none, -2 not looked up
     uint32_t hash = 0;      // name_hash of the text
     int32_t  number = 0;    // the text as a decimal number
+    // The variable a name found when the locals were last as they are now
+    // (var_epoch is the state's local_epoch then).
+    uint64_t var_epoch = 0;
+    VarEntry* var = nullptr;
+    // A name with '[', or a plain name used as an array: made on first use.
+    ElementRef* elem = nullptr;
     // Where passing over a block (skip_block) or the rest of a for header
     // that starts with this token ends: its last token; null until done once.
     CachedToken* block_last = nullptr;
@@ -133,12 +157,27 @@ struct CachedToken {
     char     text[kTokenSize] = {};
 };
 
+// The tokens of the program buffer, each scanned once: by the position a
+// read starts from, and in the order they were first read, so that the
+// token read after another is most often the next one here.  The last
+// entry is always an empty one (read from nowhere) after them.  `tokens`
+// never grows past the capacity it is given (one token per read position at
+// most), so a token's address stays valid while the buffer stays the same.
 struct TokenCache {
     std::vector<CachedToken*> index;   // by read position; null = not read yet
-    std::deque<CachedToken> entries;   // stable addresses
+    std::vector<CachedToken> tokens;
+    std::deque<ElementRef> elems;      // of the tokens that name elements
     void reset(size_t positions) {
         index.assign(positions, nullptr);
-        entries.clear();
+        tokens.clear();
+        tokens.reserve(positions + 1);
+        tokens.emplace_back();
+        elems.clear();
+    }
+    CachedToken* add(const CachedToken& t) {
+        tokens.back() = t;
+        tokens.emplace_back();
+        return &tokens[tokens.size() - 2];
     }
 };
 
@@ -165,8 +204,9 @@ struct ScriptState {
     std::vector<char> prog;
     int32_t prog_len = 0;
     int32_t pos = 0;              // the read position
-    CachedToken* tok = &own_tok;  // the current token
-    CachedToken own_tok;          // a token put in by hand (a file name, "main")
+    // A token put in by hand ("main"), and an empty one after it.
+    std::array<CachedToken, 2> own{};
+    CachedToken* tok = &own[0];   // the current token
     TokenCache cache;
 
     std::array<VarEntry, kNumGlobals> globals{};
@@ -180,6 +220,9 @@ struct ScriptState {
 
     int32_t ret_value = 0;
     int32_t exit_value = 0;
+    // Changes whenever a name may come to mean another variable: a local
+    // declared or named, a call begun or ended, a state put back.
+    uint64_t local_epoch = 1;
     uint8_t leave = 0;            // Leave: how the running statement ends its blocks
     int loops = 0;                // loops of the running function whose body is running
     // Where the running statement starts, and the variable its outermost
@@ -196,6 +239,7 @@ struct ScriptState {
 
     std::array<FileSlot, kNumFiles> files;
 
+    uint32_t look_countdown = 1;  // statements until the host's next on_statement
     int8_t nested = 0;            // an execscript is running
     int running = 0;              // run_script levels active
     int nesting = 0;              // statement and expression recursion
@@ -212,7 +256,7 @@ struct SavedState {
     std::vector<char> prog;
     TokenCache cache;
     CachedToken* tok;
-    CachedToken own_tok;
+    std::array<CachedToken, 2> own;
     int32_t prog_len, pos;
     int functos, func_count, gvar_index, lvartos;
     int32_t ret_value;

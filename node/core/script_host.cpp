@@ -46,7 +46,7 @@ int run_child(Node& n, plat::SpawnSpec spec) {
 
 }  // namespace
 
-NodeScriptHost::NodeScriptHost(Node& n) : n_(n) {}
+NodeScriptHost::NodeScriptHost(Node& n) : n_(n) { statements_per_look_ = kStatementsPerLook; }
 
 // ---- the caller's terminal --------------------------------------------------
 
@@ -85,8 +85,6 @@ void NodeScriptHost::delay(int ms) { wait_ms(n_, ms); }
 // script goes on after its caller is gone (after hangup it runs to its end),
 // but for a limited time only, so a lost caller never leaves the node deaf.
 void NodeScriptHost::on_statement() {
-    if (++statements_ < kStatementsPerLook) return;
-    statements_ = 0;
     if (n_.call.connected) {
         check_time(n_);
         if (n_.call.connected) qv::test_cd(n_);

@@ -64,7 +64,6 @@ private:
     void on_statement() override;
 
     Node& n_;
-    uint32_t statements_ = 0;   // statements since the last look at the line
     int64_t lost_at_ms_ = -1;   // when the caller was found gone, -1 while present
     uint32_t lost_looks_ = 0;   // looks at the line since then
 };
