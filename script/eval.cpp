@@ -60,16 +60,15 @@ namespace {
 
 VarEntry* find_scalar(ScriptState& s, const char* name) { return find_scalar_hashed(s, name, name_hash(name)); }
 
-// find_scalar for a name token: the variable found is kept with the token
-// until the locals change (a declaration, a parameter, a call begun or ended).
+// find_scalar for a name token: the variable found (or that none was) is
+// kept with the token until the locals change (a declaration, a parameter, a
+// call begun or ended); the globals stay as they are while a program runs.
 inline VarEntry* scalar_of(ScriptState& s, CachedToken& t) {
-    if (t.var_epoch == s.local_epoch) return t.var;
-    VarEntry* v = find_scalar_hashed(s, t.text, t.hash);
-    if (v) {
-        t.var = v;
+    if (t.var_epoch != s.local_epoch) {
+        t.var = find_scalar_hashed(s, t.text, t.hash);
         t.var_epoch = s.local_epoch;
     }
-    return v;
+    return t.var;
 }
 
 // Names may now mean other variables.
@@ -115,7 +114,7 @@ void local_push(ScriptState& s, const char* name, int16_t type, int32_t value) {
     if (name[0]) locals_changed(s);
 }
 
-void assign_exp(ScriptState& s, int32_t& value);
+int32_t assign_value(ScriptState& s, int32_t prior);
 
 // decl_local: ('char' | 'int') name {',' name} ';'   (no initial values)
 void decl_local(ScriptState& s) {
@@ -463,9 +462,13 @@ bool next_is_paren(const ScriptState& s) {
 inline int builtin_of(ScriptState& s) { return s.tok->builtin != -2 ? s.tok->builtin : builtin_index(s); }
 inline int func_of(ScriptState& s) { return s.tok->func != -2 ? s.tok->func : find_func_tok(s); }
 
-// atom: builtin | function call | variable | number | '\'' char '\''
-[[gnu::noinline]] void name_atom(ScriptState& s, int32_t& value) {
+// Each level of an expression returns its value; `prior` is what an operand
+// that gives no value (a lone delimiter) leaves: the value it started with.
+
+// A name as an atom: built-in, function, element or variable, in that order.
+[[gnu::noinline]] int32_t name_atom(ScriptState& s, int32_t prior) {
     CachedToken& t = *s.tok;
+    int32_t value = prior;
     int bi = builtin_of(s);
     if (bi >= 0) {
         value = call_builtin(s, bi);
@@ -481,114 +484,109 @@ inline int func_of(ScriptState& s) { return s.tok->func != -2 ? s.tok->func : fi
         script_error(s, next_is_paren(s) ? err_func_undef : err_not_var);
     }
     get_token(s);
+    return value;
 }
 
-void char_atom(ScriptState& s, int32_t& value) {
+// '\'' char '\''
+int32_t char_atom(ScriptState& s) {
     char c = s.prog[static_cast<size_t>(s.pos)];
     if (c == '\0') script_error(s, err_quote_expected);
-    value = static_cast<int8_t>(c);
     ++s.pos;
     if (s.prog[static_cast<size_t>(s.pos)] != '\'') script_error(s, err_quote_expected);
     ++s.pos;
     get_token(s);
+    return static_cast<int8_t>(c);
 }
 
-inline void atom(ScriptState& s, int32_t& value) {
-    switch (s.tok->type) {
-    case tt_identifier:
-        if (!(s.tok->flags & tf_element) && s.tok->builtin == -1 && s.tok->func == -1 &&
-            s.tok->var_epoch == s.local_epoch) {
-            value = s.tok->var->value;  // a variable known as such
-            get_token(s);
-            return;
-        }
-        name_atom(s, value);
-        return;
-    case tt_number:
-        value = s.tok->number;
-        get_token(s);
-        return;
-    case tt_delimiter:
-        if (tok_is(s, '\'')) char_atom(s, value);
-        return;  // any other delimiter gives no value and reads nothing
-    default:
-        if (std::strcmp(s.tok->text, ")") == 0) return;
-        script_error(s, err_syntax);
+// A name token that is a plain variable, known as such: its variable.
+inline VarEntry* known_variable(const ScriptState& s, const CachedToken& t) {
+    return !(t.flags & tf_element) && t.builtin == -1 && t.func == -1 && t.var_epoch == s.local_epoch ? t.var
+                                                                                                       : nullptr;
+}
+
+[[gnu::noinline]] int32_t other_atom(ScriptState& s, int32_t prior) {
+    if (s.tok->type == tt_identifier) return name_atom(s, prior);
+    if (s.tok->type == tt_delimiter) return tok_is(s, '\'') ? char_atom(s) : prior;  // no value, nothing read
+    if (std::strcmp(s.tok->text, ")") == 0) return prior;
+    script_error(s, err_syntax);  // a keyword, a string or a brace
+}
+
+// atom: builtin | function call | variable | number | '\'' char '\''
+inline int32_t atom(ScriptState& s, int32_t prior) {
+    const CachedToken& t = *s.tok;
+    int32_t value;
+    if (t.type == tt_number) {
+        value = t.number;
+    } else if (VarEntry* v = t.type == tt_identifier ? known_variable(s, t) : nullptr) {
+        value = v->value;
+    } else {
+        return other_atom(s, prior);
     }
+    get_token(s);
+    return value;
 }
 
-void paren_inner(ScriptState& s, int32_t& value) {
+// '(' assign_exp ')'
+[[gnu::noinline]] int32_t paren_value(ScriptState& s, int32_t prior) {
     get_token(s);
-    assign_exp(s, value);
+    int32_t value = assign_value(s, prior);
     if (!tok_is(s, ')')) script_error(s, err_paren_expected);
     get_token(s);
+    return value;
 }
 
 // unary_exp: ['+' | '-'] paren_exp      paren_exp: '(' assign_exp ')' | atom
-inline void unary_exp(ScriptState& s, int32_t& value) {
+inline int32_t unary_value(ScriptState& s, int32_t prior) {
     char op = s.tok->op;
     if (op == '+' || op == '-') get_token(s);
-    if (tok_is(s, '(')) paren_inner(s, value);
-    else atom(s, value);
-    if (op == '-') value = wrap_neg(value);
+    int32_t value = tok_is(s, '(') ? paren_value(s, prior) : atom(s, prior);
+    return op == '-' ? wrap_neg(value) : value;
 }
 
-// The operators of one level that follow its first operand.
-inline void multiplicative_rest(ScriptState& s, int32_t& value) {
-    for (;;) {
-        char op = s.tok->op;
-        if (op != '*' && op != '/' && op != '%') return;
-        get_token(s);
-        int32_t rhs = 0;
-        unary_exp(s, rhs);
-        if (op == '*') {
-            value = wrap_mul(value, rhs);
-            continue;
-        }
-        if (rhs == 0) script_error(s, err_syntax);  // division by zero ends the script
-        int32_t q = wrap_div(value, rhs);
-        value = op == '/' ? q : wrap_sub(value, wrap_mul(q, rhs));
-    }
+int32_t divide(ScriptState& s, char op, int32_t value, int32_t rhs) {
+    if (rhs == 0) script_error(s, err_syntax);  // division by zero ends the script
+    int32_t q = wrap_div(value, rhs);
+    return op == '/' ? q : wrap_sub(value, wrap_mul(q, rhs));
 }
 
-// multiplicative_exp: unary_exp {('*' | '/' | '%') unary_exp}
-inline void multiplicative_exp(ScriptState& s, int32_t& value) {
-    unary_exp(s, value);
-    multiplicative_rest(s, value);
-}
-
-inline void additive_rest(ScriptState& s, int32_t& value) {
-    for (;;) {
-        char op = s.tok->op;
-        if (op != '+' && op != '-') return;
-        get_token(s);
-        int32_t rhs = 0;
-        multiplicative_exp(s, rhs);
-        value = op == '+' ? wrap_add(value, rhs) : wrap_sub(value, rhs);
-    }
-}
-
-// additive_exp: multiplicative_exp {('+' | '-') multiplicative_exp}
-inline void additive_exp(ScriptState& s, int32_t& value) {
-    multiplicative_exp(s, value);
-    additive_rest(s, value);
-}
-
-// relational_exp: additive_exp [relop additive_exp]     comparisons do not chain
-inline void relational_rest(ScriptState& s, int32_t& value) {
-    char op = s.tok->op;
-    if (op < rel_lt || op > rel_ne) return;
-    get_token(s);
-    int32_t rhs = 0;
-    additive_exp(s, rhs);
+int32_t apply(ScriptState& s, char op, int32_t value, int32_t rhs) {
     switch (op) {
-    case rel_lt: value = value < rhs; break;
-    case rel_le: value = value <= rhs; break;
-    case rel_gt: value = value > rhs; break;
-    case rel_ge: value = value >= rhs; break;
-    case rel_eq: value = value == rhs; break;
-    default: value = value != rhs; break;
+    case '*': return wrap_mul(value, rhs);
+    case '/':
+    case '%': return divide(s, op, value, rhs);
+    case '+': return wrap_add(value, rhs);
+    case '-': return wrap_sub(value, rhs);
+    case rel_lt: return value < rhs;
+    case rel_le: return value <= rhs;
+    case rel_gt: return value > rhs;
+    case rel_ge: return value >= rhs;
+    case rel_eq: return value == rhs;
+    default: return value != rhs;
     }
+}
+
+// The operators that follow a first operand `value`, from the level `least`
+// up, each level binding tighter than the one below it:
+//   relational_exp: additive_exp [relop additive_exp]     comparisons do not chain
+//   additive_exp: multiplicative_exp {('+' | '-') multiplicative_exp}
+//   multiplicative_exp: unary_exp {('*' | '/' | '%') unary_exp}
+[[gnu::noinline]] int32_t operators(ScriptState& s, int32_t value, int least) {
+    for (;;) {
+        const int level = s.tok->prec;
+        if (level < least || level == 0) return value;
+        const char op = s.tok->op;
+        get_token(s);
+        int32_t rhs = unary_value(s, 0);
+        if (s.tok->prec > level) rhs = operators(s, rhs, level + 1);
+        value = apply(s, op, value, rhs);
+        if (level == 1) return value;
+    }
+}
+
+// An expression below assignment, from its first token.
+inline int32_t relational_value(ScriptState& s, int32_t prior) {
+    int32_t value = unary_value(s, prior);
+    return s.tok->prec ? operators(s, value, 1) : value;
 }
 
 // The step forms x += n, x -= n, x++ and x--, the current token being the
@@ -600,9 +598,9 @@ bool step_form(ScriptState& s, CachedToken& name) {
         ++s.pos;
         step_assign(s, name, op);
     } else if (next == '+' || next == '-') {
-        ++s.pos;
+        get_token(s);  // the second '+' or '-', a token of its own
         const int32_t by = next == '+' ? 1 : -1;
-        if (!(name.flags & tf_element) && name.var_epoch == s.local_epoch) name.var->value = wrap_add(name.var->value, by);
+        if (VarEntry* v = name.flags & tf_element ? nullptr : scalar_of(s, name)) v->value = wrap_add(v->value, by);
         else assign_var_tok(s, name, wrap_add(find_var_tok(s, name), by));
     } else {
         return false;
@@ -611,38 +609,50 @@ bool step_form(ScriptState& s, CachedToken& name) {
     return true;
 }
 
+// var '=' assign_exp, the current token being the '='.
+[[gnu::noinline]] int32_t assignment(ScriptState& s, CachedToken& name, int32_t prior) {
+    get_token(s);
+    const int32_t outer = s.assign_at;
+    if (outer < 0) s.assign_at = name.next - name.len;
+    int32_t value = assign_value(s, prior);
+    s.assign_at = outer;
+    assign_var_tok(s, name, value);
+    return value;
+}
+
+// assign_exp for a name that is a variable (or an element), the token after
+// it read; `done` when it was an assignment or a step form.
+int32_t after_variable(ScriptState& s, CachedToken& name, int32_t prior, bool& done) {
+    done = true;
+    char op = s.tok->op;
+    if (op == '=') return assignment(s, name, prior);
+    if ((op == '+' || op == '-') && step_form(s, name)) return prior;  // a statement: no value of its own
+    done = false;
+    return prior;
+}
+
 // assign_exp: var '=' assign_exp | var ('+=' | '-=') operand | var ('++' | '--')
 //           | relational_exp
-void assign_exp(ScriptState& s, int32_t& value) {
+int32_t assign_value(ScriptState& s, int32_t prior) {
     Nest nest(s);
     CachedToken* name = s.tok;
     if (name->type == tt_identifier && is_var_tok(s, *name)) {
         get_token(s);
         char op = s.tok->op;
-        if (op == '=') {
-            get_token(s);
-            const int32_t outer = s.assign_at;
-            if (outer < 0) s.assign_at = name->next - name->len;
-            assign_exp(s, value);
-            s.assign_at = outer;
-            assign_var_tok(s, *name, value);
-            return;
+        if (op == '=' || op == '+' || op == '-') {
+            bool done;
+            int32_t value = after_variable(s, *name, prior, done);
+            if (done) return value;
         }
-        if ((op == '+' || op == '-') && step_form(s, *name)) return;
-        if (!(name->flags & tf_element) && name->builtin == -1 && name->func == -1) {
+        if (VarEntry* v = known_variable(s, *name)) {
             // A plain variable is the expression's first operand: the token
             // after it is read already.
-            value = name->var->value;
-            multiplicative_rest(s, value);
-            additive_rest(s, value);
-            relational_rest(s, value);
-            return;
+            return s.tok->prec ? operators(s, v->value, 1) : v->value;
         }
         putback(s);
         s.tok = name;
     }
-    additive_exp(s, value);
-    relational_rest(s, value);
+    return relational_value(s, prior);
 }
 
 }  // namespace
@@ -667,8 +677,7 @@ int32_t parse_number(const char* text) {
 
 // An expression statement: what eval_exp does, from the name already read.
 void expression_statement(ScriptState& s) {
-    int32_t value = 0;
-    assign_exp(s, value);
+    (void)assign_value(s, 0);
     putback(s);
     if (!tok_is(s, ';')) script_error(s, err_semi_expected);
 }
@@ -717,7 +726,7 @@ void eval_exp(ScriptState& s, int32_t& value) {
         value = 0;
         return;
     }
-    assign_exp(s, value);
+    value = assign_value(s, value);
     putback(s);
 }
 

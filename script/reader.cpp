@@ -224,6 +224,12 @@ void finish_token(CachedToken& t) {
     t.op = t.type == tt_delimiter && (t.len == 1 || (t.len == 2 && t.text[0] >= rel_lt && t.text[0] <= rel_ne))
                ? t.text[0]
                : 0;
+    switch (t.op) {
+    case '*': case '/': case '%': t.prec = 3; break;
+    case '+': case '-': t.prec = 2; break;
+    case rel_lt: case rel_le: case rel_gt: case rel_ge: case rel_eq: case rel_ne: t.prec = 1; break;
+    default: t.prec = 0; break;
+    }
     t.flags = 0;
     if (std::strpbrk(t.text, ".[")) t.flags |= tf_element;
     if (std::strchr(t.text, '.')) t.flags |= tf_member;
@@ -236,13 +242,9 @@ int32_t text_start(const CachedToken& t) { return t.next - (t.type == tt_string 
 int scan_new_token(ScriptState& s, int32_t at);
 
 int read_token_at(ScriptState& s, int32_t at) {
-    // The current token again (it was put back), or the one the position names.
-    CachedToken* t = s.tok;
-    if (!(t->start >= 0 && t->len > 0 && at == text_start(*t))) {
-        if (at < 0 || at > s.prog_len) at = s.pos = s.prog_len;  // never off the source
-        t = s.cache.index[static_cast<size_t>(at)];
-        if (!t) return scan_new_token(s, at);
-    }
+    if (at < 0 || at > s.prog_len) at = s.pos = s.prog_len;  // never off the source
+    CachedToken* t = s.cache.index[static_cast<size_t>(at)];
+    if (!t) return scan_new_token(s, at);
     s.tok = t;
     s.pos = t->next;
     return t->type;
@@ -259,8 +261,8 @@ int scan_new_token(ScriptState& s, int32_t at) {
     // token put back is read again from there); not so for the empty token,
     // whose place is a blank or a line end that the next read passes over.
     if (t->len > 0) {
-        int32_t text_at = text_start(*t);
-        if (text_at > at && !s.cache.index[static_cast<size_t>(text_at)]) s.cache.index[static_cast<size_t>(text_at)] = t;
+        t->text_at = text_start(*t);
+        if (t->text_at > at && !s.cache.index[static_cast<size_t>(t->text_at)]) s.cache.index[static_cast<size_t>(t->text_at)] = t;
     }
     s.tok = t;
     s.pos = t->next;

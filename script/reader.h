@@ -15,8 +15,10 @@ namespace qv::script {
 int read_token_at(ScriptState& s, int32_t at);
 inline int get_token(ScriptState& s) {
     CachedToken* t = s.tok + 1;
-    if (t->start != s.pos) [[unlikely]]
-        return read_token_at(s, s.pos);
+    if (t->start != s.pos) [[unlikely]] {
+        if (s.pos != s.tok->text_at) return read_token_at(s, s.pos);
+        t = s.tok;  // the current token again, after putback
+    }
     s.tok = t;
     s.pos = t->next;
     return t->type;

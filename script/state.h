@@ -131,11 +131,15 @@ struct ElementRef {
 struct CachedToken {
     int32_t  start = -1;    // read position it was scanned from; -1 for none
     int32_t  next = 0;      // read position after the token
+    // Where its text starts, so that a read from there (after putback) gives
+    // it again; -1 when that is not so (the empty token, one put in by hand).
+    int32_t  text_at = -1;
     uint8_t  type = 0;      // TokType
     uint8_t  kw = 0;        // Keyword; 16 at the end of the source
     uint8_t  len = 0;       // length of the text
     uint8_t  flags = 0;     // TokenFlag
     char     op = 0;        // a delimiter's one character, or its relational code
+    uint8_t  prec = 0;      // as a binary operator: 3 * / %, 2 + -, 1 relational, 0 none
     int16_t  builtin = -2;  // built-in table index, -1 none, -2 not looked up
     int16_t  func = -2;     // function table index, -1 none, -2 not looked up
     uint32_t hash = 0;      // name_hash of the text
