@@ -51,7 +51,7 @@ TextRef place_arg(ScriptState& s) {
 // strcat: the text with `add` after it, cut to what the place holds.
 void append_text(const TextRef& t, std::string_view add) {
     if (t.cap <= 0) return;
-    size_t keep = std::min(text_of(t).size(), static_cast<size_t>(t.cap - 1));
+    size_t keep = strnlen(t.p, static_cast<size_t>(t.cap - 1));  // what text_of gives, up to cap - 1
     size_t n = std::min(add.size(), static_cast<size_t>(t.cap - 1) - keep);
     std::memmove(t.p + keep, add.data(), n);
     t.p[keep + n] = '\0';

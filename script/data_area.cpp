@@ -89,11 +89,23 @@ int32_t split_index(ScriptState& s, const char* name, const char* stop, char (&b
 
 constexpr unsigned kArrayTypes = type_bit(vt_char_array) | type_bit(vt_int_array) | type_bit(vt_string_list);
 
+// String list entry `index`: just after the index-th NUL.
+[[gnu::noinline]] int32_t list_entry(ScriptState& s, const VarEntry& v, int32_t index) {
+    const int32_t end = v.offset + v.extent;
+    if (index < 0) not_a_variable(s);
+    int32_t off = v.offset;
+    for (int32_t k = 0; k < index; ++k) {
+        while (off < end && s.data[static_cast<size_t>(off)] != 0) ++off;
+        ++off;
+    }
+    if (off >= end) not_a_variable(s);
+    return off;
+}
+
 // Element `index` of the array in global slot `g`.
-void element_in(ScriptState& s, int g, int32_t index, Element& el) {
+inline void element_in(ScriptState& s, int g, int32_t index, Element& el) {
     const VarEntry& v = s.globals[static_cast<size_t>(g)];
     if (!inside(v.offset, v.extent)) not_a_variable(s);
-    int32_t end = v.offset + v.extent;
     int32_t off;
     switch (v.type) {
     case vt_char_array:
@@ -104,19 +116,10 @@ void element_in(ScriptState& s, int g, int32_t index, Element& el) {
         if (index < 0 || static_cast<int64_t>(index) * 4 + 4 > v.extent) not_a_variable(s);
         off = v.offset + index * 4;
         break;
-    default: {  // string list: just after the index-th NUL
-        if (index < 0) not_a_variable(s);
-        off = v.offset;
-        for (int32_t k = 0; k < index; ++k) {
-            while (off < end && s.data[static_cast<size_t>(off)] != 0) ++off;
-            ++off;
-        }
-        if (off >= end) not_a_variable(s);
-        break;
-    }
+    default: off = list_entry(s, v, index); break;
     }
     s.last_elem_type = v.type;
-    el = {off, end, v.type};
+    el = {off, v.offset + v.extent, v.type};
 }
 
 // Element lookup: name[index] or a plain array name (index 0).
@@ -161,7 +164,7 @@ ElementRef* element_ref_of(ScriptState& s, CachedToken& t) {
 }
 
 // The index of a kept element name, as index_value finds it.
-int32_t index_of(ScriptState& s, ElementRef& r) {
+inline int32_t index_of(ScriptState& s, ElementRef& r) {
     switch (r.index_kind) {
     case ElementRef::index_number: return r.index;
     case ElementRef::index_scalar:
@@ -505,7 +508,7 @@ Element element_ref_tok(ScriptState& s, CachedToken& t) {
 
 bool find_place_tok(ScriptState& s, CachedToken& t, Element& el) {
     if (t.flags & tf_member) return find_place(s, t.text, el);
-    ElementRef* r = element_ref_of(s, t);
+    ElementRef* r = t.elem ? t.elem : element_ref_of(s, t);
     if (!r) return find_element(s, t.text, el);  // the bracket error, where it was raised
     int32_t index = index_of(s, *r);
     if (r->global < 0) return false;

@@ -115,6 +115,7 @@ void local_push(ScriptState& s, const char* name, int16_t type, int32_t value) {
 }
 
 int32_t assign_value(ScriptState& s, int32_t prior);
+inline void expression(ScriptState& s, int32_t& value);
 
 // decl_local: ('char' | 'int') name {',' name} ';'   (no initial values)
 void decl_local(ScriptState& s) {
@@ -275,7 +276,7 @@ void loop_body(ScriptState& s) {
 // if_stmt: 'if' '(' exp ')' body ['else' body]
 void exec_if(ScriptState& s) {
     int32_t cond = 0;
-    eval_exp(s, cond);
+    expression(s, cond);
     if (cond) {
         interp_block(s);
         if (!s.leave) skip_else(s);
@@ -297,7 +298,7 @@ void exec_while(ScriptState& s) {
     int32_t top = s.pos;
     get_token(s);
     int32_t cond = 0;
-    eval_exp(s, cond);
+    expression(s, cond);
     if (!cond) {
         skip_statement(s);
         return;
@@ -329,7 +330,7 @@ void exec_do(ScriptState& s) {
         return;
     }
     int32_t cond = 0;
-    eval_exp(s, cond);
+    expression(s, cond);
     if (cond) s.pos = top;
 }
 
@@ -337,7 +338,7 @@ void exec_do(ScriptState& s) {
 void exec_for(ScriptState& s) {
     get_token(s);  // the '('
     int32_t value = 0;
-    eval_exp(s, value);
+    expression(s, value);
     if (!tok_is(s, ';')) script_error(s, err_semi_expected);
     s.pos = s.tok->next;
     const int32_t cond_pos = s.pos;
@@ -345,7 +346,7 @@ void exec_for(ScriptState& s) {
     CachedToken* header_end = nullptr;
     for (;;) {
         int32_t cond = 0;
-        eval_exp(s, cond);
+        expression(s, cond);
         if (!tok_is(s, ';')) script_error(s, err_semi_expected);
         s.pos = s.tok->next;
         const int32_t step_pos = s.pos;
@@ -364,14 +365,14 @@ void exec_for(ScriptState& s) {
         loop_body(s);
         if (s.leave && loop_left(s, body)) return;
         s.pos = step_pos;
-        eval_exp(s, value);
+        expression(s, value);
         s.pos = cond_pos;
     }
 }
 
 // A statement that begins with a keyword; break, continue, return, exit and
 // end leave the blocks around them through s.leave.
-void interp_statement_keyword(ScriptState& s) {
+[[gnu::noinline]] void interp_statement_keyword(ScriptState& s) {
     int32_t value = 0;
     switch (s.tok->kw) {
     case kw_char:
@@ -384,8 +385,8 @@ void interp_statement_keyword(ScriptState& s) {
     case kw_continue:  // outside a loop it does nothing
         if (s.loops > 0) s.leave = leave_continue;
         break;
-    case kw_return: eval_exp(s, value); s.ret_value = value; s.leave = leave_function; break;
-    case kw_exit: eval_exp(s, value); s.exit_value = value; s.leave = leave_function; break;
+    case kw_return: expression(s, value); s.ret_value = value; s.leave = leave_function; break;
+    case kw_exit: expression(s, value); s.exit_value = value; s.leave = leave_function; break;
     case kw_end: s.leave = leave_function; break;
     default: break;  // struct does nothing here
     }
@@ -448,7 +449,7 @@ void step_assign(ScriptState& s, CachedToken& name, char op) {
 }
 
 // After x += n, x++ and the like: a ';' stays read.
-void finish_step(ScriptState& s) {
+inline void finish_step(ScriptState& s) {
     get_token(s);
     if (!tok_is(s, ';')) putback(s);
 }
@@ -459,8 +460,23 @@ bool next_is_paren(const ScriptState& s) {
     return s.prog[static_cast<size_t>(p)] == '(';
 }
 
-inline int builtin_of(ScriptState& s) { return s.tok->builtin != -2 ? s.tok->builtin : builtin_index(s); }
-inline int func_of(ScriptState& s) { return s.tok->func != -2 ? s.tok->func : find_func_tok(s); }
+// A name that is no built-in and no function is marked so once both are
+// looked up (the tables do not change while a program runs).
+inline void mark_plain(CachedToken& t) {
+    if (t.builtin == -1 && t.func == -1) t.flags |= tf_nocall;
+}
+inline int builtin_of(ScriptState& s) {
+    if (s.tok->builtin != -2) return s.tok->builtin;
+    int bi = builtin_index(s);
+    mark_plain(*s.tok);
+    return bi;
+}
+inline int func_of(ScriptState& s) {
+    if (s.tok->func != -2) return s.tok->func;
+    int f = find_func_tok(s);
+    mark_plain(*s.tok);
+    return f;
+}
 
 // Each level of an expression returns its value; `prior` is what an operand
 // that gives no value (a lone delimiter) leaves: the value it started with.
@@ -500,8 +516,7 @@ int32_t char_atom(ScriptState& s) {
 
 // A name token that is a plain variable, known as such: its variable.
 inline VarEntry* known_variable(const ScriptState& s, const CachedToken& t) {
-    return !(t.flags & tf_element) && t.builtin == -1 && t.func == -1 && t.var_epoch == s.local_epoch ? t.var
-                                                                                                       : nullptr;
+    return (t.flags & (tf_nocall | tf_element)) == tf_nocall && t.var_epoch == s.local_epoch ? t.var : nullptr;
 }
 
 [[gnu::noinline]] int32_t other_atom(ScriptState& s, int32_t prior) {
@@ -591,7 +606,7 @@ inline int32_t relational_value(ScriptState& s, int32_t prior) {
 
 // The step forms x += n, x -= n, x++ and x--, the current token being the
 // '+' or '-' after the name; false when it is none of them.
-bool step_form(ScriptState& s, CachedToken& name) {
+[[gnu::noinline]] bool step_form(ScriptState& s, CachedToken& name) {
     char op = s.tok->op;
     char next = s.prog[static_cast<size_t>(s.pos)];
     if (next == '=') {
@@ -633,10 +648,27 @@ int32_t after_variable(ScriptState& s, CachedToken& name, int32_t prior, bool& d
 
 // assign_exp: var '=' assign_exp | var ('+=' | '-=') operand | var ('++' | '--')
 //           | relational_exp
-int32_t assign_value(ScriptState& s, int32_t prior) {
-    Nest nest(s);
-    CachedToken* name = s.tok;
+// x += operand or x -= operand for a variable known as such, the current
+// token being the '+' or '-' before the '='.
+[[gnu::noinline]] void step_known(ScriptState& s, VarEntry* v, char op) {
+    ++s.pos;
+    get_token(s);
+    const CachedToken& t = *s.tok;
+    int32_t operand = t.type == tt_number                   ? t.number
+                      : t.text[0] >= '0' && t.text[0] <= '9' ? parse_number(t.text)
+                                                             : find_var_tok(s, *s.tok);
+    v->value = op == '+' ? wrap_add(v->value, operand) : wrap_sub(v->value, operand);
+    finish_step(s);
+}
+
+// assign_exp from a name that is not a variable known as such (or from any
+// other token).
+[[gnu::noinline]] int32_t assign_other(ScriptState& s, CachedToken* name, int32_t prior) {
     if (name->type == tt_identifier && is_var_tok(s, *name)) {
+        if (name->builtin == -2 || name->func == -2) {  // once: is it plain?
+            builtin_of(s);
+            func_of(s);
+        }
         get_token(s);
         char op = s.tok->op;
         if (op == '=' || op == '+' || op == '-') {
@@ -649,10 +681,59 @@ int32_t assign_value(ScriptState& s, int32_t prior) {
             // after it is read already.
             return s.tok->prec ? operators(s, v->value, 1) : v->value;
         }
+        if (name->flags & tf_nocall) {
+            // An element or member: read where the atom would read it (the
+            // token after it put back), then on from that token.
+            CachedToken* after = s.tok;
+            putback(s);
+            int32_t value = read_element_tok(s, *name);
+            s.tok = after;
+            s.pos = after->next;
+            return after->prec ? operators(s, value, 1) : value;
+        }
         putback(s);
         s.tok = name;
     }
     return relational_value(s, prior);
+}
+
+// assign_exp: var '=' assign_exp | var ('+=' | '-=') operand | var ('++' | '--')
+//           | relational_exp
+int32_t assign_value(ScriptState& s, int32_t prior) {
+    Nest nest(s);
+    CachedToken* name = s.tok;
+    VarEntry* v = known_variable(s, *name);
+    if (!v) return assign_other(s, name, prior);
+    get_token(s);  // a variable known as such: what follows it
+    const char op = s.tok->op;
+    if (op == '+' || op == '-') {
+        const char next = s.prog[static_cast<size_t>(s.pos)];
+        if (next == '+' || next == '-') {  // x++, x--
+            get_token(s);                 // the second '+' or '-', a token of its own
+            v->value = wrap_add(v->value, next == '+' ? 1 : -1);
+            finish_step(s);
+            return prior;
+        }
+        if (next == '=') {
+            step_known(s, v, op);
+            return prior;
+        }
+    } else if (op == '=') {
+        return assignment(s, *name, prior);
+    }
+    return s.tok->prec ? operators(s, v->value, 1) : v->value;
+}
+
+// eval_exp: ';' (the value 0) | assign_exp, with the ending token put back
+inline void expression(ScriptState& s, int32_t& value) {
+    get_token(s);
+    if (tok_empty(s)) script_error(s, err_no_exp);
+    if (tok_is(s, ';')) {
+        value = 0;
+        return;
+    }
+    value = assign_value(s, value);
+    putback(s);
 }
 
 }  // namespace
@@ -676,10 +757,15 @@ int32_t parse_number(const char* text) {
 [[noreturn, gnu::noinline, gnu::cold]] void stop_script() { throw ScriptAbort{}; }
 
 // An expression statement: what eval_exp does, from the name already read.
-void expression_statement(ScriptState& s) {
+// Its ';' is put back for the next read, except inside a block, whose next
+// read would only pass over it.
+void expression_statement(ScriptState& s, bool in_block) {
     (void)assign_value(s, 0);
-    putback(s);
-    if (!tok_is(s, ';')) script_error(s, err_semi_expected);
+    if (!tok_is(s, ';')) {
+        putback(s);
+        script_error(s, err_semi_expected);
+    }
+    if (!in_block) putback(s);
 }
 
 // A statement that is a string whose text is "break" breaks too.
@@ -698,7 +784,7 @@ void interp_block(ScriptState& s) {
         if (s.host.stop_requested()) stop_script();
         s.stmt_at = s.pos;
         switch (get_token(s)) {
-        case tt_identifier: expression_statement(s); break;
+        case tt_identifier: expression_statement(s, block); break;
         case tt_block:
             if (s.tok->text[0] == '}') return;
             block = true;
@@ -718,17 +804,7 @@ void interp_block(ScriptState& s) {
     } while (s.tok->kw != kw_finished && block);
 }
 
-// eval_exp: ';' (the value 0) | assign_exp, with the ending token put back
-void eval_exp(ScriptState& s, int32_t& value) {
-    get_token(s);
-    if (tok_empty(s)) script_error(s, err_no_exp);
-    if (tok_is(s, ';')) {
-        value = 0;
-        return;
-    }
-    value = assign_value(s, value);
-    putback(s);
-}
+void eval_exp(ScriptState& s, int32_t& value) { expression(s, value); }
 
 // call: name '(' args ')'  then the definition's parameters and block
 void call_function(ScriptState& s) {

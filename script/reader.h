@@ -15,9 +15,16 @@ namespace qv::script {
 int read_token_at(ScriptState& s, int32_t at);
 inline int get_token(ScriptState& s) {
     CachedToken* t = s.tok + 1;
-    if (t->start != s.pos) [[unlikely]] {
-        if (s.pos != s.tok->text_at) return read_token_at(s, s.pos);
-        t = s.tok;  // the current token again, after putback
+    const int32_t at = s.pos;
+    if (t->start != at) [[unlikely]] {
+        if (at == s.tok->text_at) {
+            t = s.tok;  // the current token again, after putback
+        } else if (static_cast<uint32_t>(at) <= static_cast<uint32_t>(s.prog_len) &&
+                   s.cache.index[static_cast<size_t>(at)]) {
+            t = s.cache.index[static_cast<size_t>(at)];
+        } else {
+            return read_token_at(s, at);
+        }
     }
     s.tok = t;
     s.pos = t->next;

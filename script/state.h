@@ -111,6 +111,7 @@ enum TokenFlag : uint8_t {
     tf_element = 1,  // a name holding '.' or '[' (a member or an element)
     tf_break = 2,    // the text "break"
     tf_member = 4,   // a name holding '.'  (a member)
+    tf_nocall = 8,   // a name known to be neither a built-in nor a function
 };
 
 // What a name of the form name[index] (or a plain array name) keeps of
