@@ -522,9 +522,47 @@ bool names_global_tok(ScriptState& s, CachedToken& t) {
     return r ? r->names_global : is_var(s, t.text);
 }
 
-int32_t read_element_tok(ScriptState& s, CachedToken& t) { return read_at(s, element_ref_tok(s, t)); }
+namespace {
 
-void write_element_tok(ScriptState& s, CachedToken& t, int32_t value) { write_at(s, element_ref_tok(s, t), value); }
+// The offset of the element of a char or int array that a kept element name
+// designates, its index a number or a variable found already, with the
+// checks of element_in; -1 for anything else, which goes the general way
+// (and raises the error there).
+inline int32_t array_element(ScriptState& s, const CachedToken& t, int16_t& type) {
+    const ElementRef* r = t.elem;
+    if (!r || (t.flags & tf_member) || r->global < 0) return -1;
+    int32_t index;
+    if (r->index_kind == ElementRef::index_number) index = r->index;
+    else if (r->index_kind == ElementRef::index_scalar && r->index_epoch == s.local_epoch) index = r->index_var->value;
+    else return -1;
+    const VarEntry& v = s.globals[static_cast<size_t>(r->global)];
+    if (!inside(v.offset, v.extent) || index < 0) return -1;
+    int32_t off;
+    if (v.type == vt_char_array && index < v.extent) off = v.offset + index;
+    else if (v.type == vt_int_array && static_cast<int64_t>(index) * 4 + 4 <= v.extent) off = v.offset + index * 4;
+    else return -1;
+    s.last_elem_type = type = v.type;
+    return off;
+}
+
+}  // namespace
+
+int32_t read_element_tok(ScriptState& s, CachedToken& t) {
+    int16_t type;
+    if (int32_t off = array_element(s, t, type); off >= 0)
+        return type == vt_char_array ? static_cast<int8_t>(s.data[static_cast<size_t>(off)]) : get32(s, off);
+    return read_at(s, element_ref_tok(s, t));
+}
+
+void write_element_tok(ScriptState& s, CachedToken& t, int32_t value) {
+    int16_t type;
+    if (int32_t off = array_element(s, t, type); off >= 0) {
+        if (type == vt_char_array) s.data[static_cast<size_t>(off)] = static_cast<uint8_t>(value);
+        else put32(s, off, value);
+        return;
+    }
+    write_at(s, element_ref_tok(s, t), value);
+}
 
 int32_t read_element(ScriptState& s, const char* name) { return read_at(s, element_ref(s, name)); }
 

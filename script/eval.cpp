@@ -702,6 +702,11 @@ int32_t after_variable(ScriptState& s, CachedToken& name, int32_t prior, bool& d
 int32_t assign_value(ScriptState& s, int32_t prior) {
     Nest nest(s);
     CachedToken* name = s.tok;
+    if (name->type == tt_number) {  // as relational_exp reads it
+        const int32_t value = name->number;
+        get_token(s);
+        return s.tok->prec ? operators(s, value, 1) : value;
+    }
     VarEntry* v = known_variable(s, *name);
     if (!v) return assign_other(s, name, prior);
     get_token(s);  // a variable known as such: what follows it
