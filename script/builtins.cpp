@@ -346,26 +346,7 @@ int builtin_count() { return static_cast<int>(std::size(kBuiltins)); }
 
 // --- argument readers
 
-void open_paren(ScriptState& s) {
-    get_token(s);
-    if (!tok_is(s, '(')) script_error(s, err_paren_expected);
-}
-
-void close_paren(ScriptState& s) {
-    get_token(s);
-    if (!tok_is(s, ')')) script_error(s, err_paren_expected);
-}
-
-void comma(ScriptState& s) {
-    get_token(s);
-    if (!tok_is(s, ',')) script_error(s, err_syntax);
-}
-
-void need_semicolon(ScriptState& s) {
-    get_token(s);
-    if (!tok_is(s, ';')) script_error(s, err_semi_expected);
-    putback(s);
-}
+void not_the_token(ScriptState& s, int err) { script_error(s, err); }
 
 void skip_to_close(ScriptState& s) {
     while (s.prog[static_cast<size_t>(s.pos)] != '\0' && s.prog[static_cast<size_t>(s.pos)] != ')') ++s.pos;

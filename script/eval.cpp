@@ -664,7 +664,14 @@ int32_t after_variable(ScriptState& s, CachedToken& name, int32_t prior, bool& d
 // assign_exp from a name that is not a variable known as such (or from any
 // other token).
 [[gnu::noinline]] int32_t assign_other(ScriptState& s, CachedToken* name, int32_t prior) {
-    if (name->type == tt_identifier && is_var_tok(s, *name)) {
+    if (name->type != tt_identifier) return relational_value(s, prior);
+    if (name->builtin >= 0 && !is_var_tok(s, *name)) {
+        // A built-in (known as such) as the first operand, as its atom runs it.
+        int32_t value = call_builtin(s, name->builtin);
+        get_token(s);
+        return s.tok->prec ? operators(s, value, 1) : value;
+    }
+    if (is_var_tok(s, *name)) {
         if (name->builtin == -2 || name->func == -2) {  // once: is it plain?
             builtin_of(s);
             func_of(s);
