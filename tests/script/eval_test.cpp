@@ -179,6 +179,40 @@ const Case kLeaving[] = {
 
 TEST(ScriptEval, LeavingBlocks) { run_cases(std::begin(kLeaving), std::end(kLeaving)); }
 
+// What a name means is found again whenever the locals change: a local
+// declared after a global of its name was read, each call's own frame, an
+// element's index in each call.
+const Case kScopes[] = {
+    {"a local declared later hides the global from then on",
+     "int v = 7;\nmain()\n{\n  int i, s;\n  s = 0;\n  for (i = 0; i < 3; i++) {\n    s = s + v;\n    if (i == 1) {\n"
+     "      int v;\n      v = 100;\n    }\n  }\n  printf(\"%d\", s);\n}\n",
+     "114"},
+    {"the same name in calls with and without a local of that name",
+     "int y = 5;\nh(int flag)\n{\n  if (flag) {\n    int y;\n    y = 9;\n  }\n  return y;\n}\n"
+     "main()\n{\n  int a, b, c;\n  a = h(0);\n  b = h(1);\n  c = h(0);\n  printf(\"%d %d %d\", a, b, c);\n}\n",
+     "5 9 5"},
+    {"an element's index is the running call's parameter",
+     "char buf[] = \"abcdefghi\";\nwalk(int i)\n{\n  if (i < 9) {\n    putch(buf[i]);\n    walk(i + 2);\n"
+     "    putch(buf[i]);\n  }\n}\nmain()\n{\n  walk(0);\n}\n",
+     "acegiigeca"},
+    {"a local and a global in each of many calls",
+     "int n = 1;\nf(int k)\n{\n  int t;\n  t = k + n;\n  return t;\n}\nmain()\n{\n  int i, s;\n  s = 0;\n"
+     "  for (i = 0; i < 3; i++) {\n    s = s + f(i);\n  }\n  printf(\"%d\", s);\n}\n",
+     "6"},
+};
+
+TEST(ScriptEval, NamesFollowTheirScope) { run_cases(std::begin(kScopes), std::end(kScopes)); }
+
+// A nested script overwrites the global table while it runs; the calling
+// script's names mean its own variables again afterwards.
+TEST(ScriptEval, NamesAfterANestedScript) {
+    Oslrun r;
+    r.dir.write("IN.OSL", dos_text("int other = 40;\nint g = 50;\nmain()\n{\n  g = 60;\n  other = g;\n}\n"));
+    EXPECT_EQ(r.run("int g = 3;\nmain()\n{\n  int i, t;\n  t = 0;\n  for (i = 0; i < 3; i++) {\n    t = t + g;\n"
+                    "    execscript(\"IN.OSL\");\n  }\n  printf(\"%d %d\", t, g);\n}\n"),
+              "9 3");
+}
+
 const Case kCalls[] = {
     {"main need not be first",
      "twice(int a)\n{\n  return a * 2;\n}\nmain()\n{\n  int x;\n  x = twice(21);\n  printf(\"%d\", x);\n}\n", "42"},
