@@ -6,6 +6,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <string>
@@ -180,6 +181,7 @@ struct TokenCache {
         elems.clear();
     }
     CachedToken* add(const CachedToken& t) {
+        if (tokens.size() == tokens.capacity()) std::abort();  // cannot be: one token per position
         tokens.back() = t;
         tokens.emplace_back();
         return &tokens[tokens.size() - 2];
