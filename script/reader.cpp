@@ -259,10 +259,15 @@ int scan_new_token(ScriptState& s, int32_t at) {
     s.cache.index[static_cast<size_t>(at)] = t;
     // A read from where the token's text starts gives the same token (a
     // token put back is read again from there); not so for the empty token,
-    // whose place is a blank or a line end that the next read passes over.
+    // whose place is a blank or a line end that the next read passes over,
+    // nor for a '/' that a comment ends right before another "/*".
+    const char* buf = s.prog.data();
     if (t->len > 0) {
-        t->text_at = text_start(*t);
-        if (t->text_at > at && !s.cache.index[static_cast<size_t>(t->text_at)]) s.cache.index[static_cast<size_t>(t->text_at)] = t;
+        const int32_t text_at = text_start(*t);
+        if (!(buf[text_at] == '/' && buf[text_at + 1] == '*')) {
+            t->text_at = text_at;
+            if (text_at > at && !s.cache.index[static_cast<size_t>(text_at)]) s.cache.index[static_cast<size_t>(text_at)] = t;
+        }
     }
     s.tok = t;
     s.pos = t->next;
