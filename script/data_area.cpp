@@ -163,6 +163,28 @@ ElementRef* element_ref_of(ScriptState& s, CachedToken& t) {
     return t.elem;
 }
 
+// The element of a char or int array that a kept element name designates,
+// its index a number or a variable found already, with the checks of
+// element_in; false for anything else, which goes the general way (and
+// raises the error there).
+inline bool array_element(ScriptState& s, const CachedToken& t, Element& el) {
+    const ElementRef* r = t.elem;
+    if (!r || (t.flags & tf_member) || r->global < 0) return false;
+    int32_t index;
+    if (r->index_kind == ElementRef::index_number) index = r->index;
+    else if (r->index_kind == ElementRef::index_scalar && r->index_epoch == s.local_epoch) index = r->index_var->value;
+    else return false;
+    const VarEntry& v = s.globals[static_cast<size_t>(r->global)];
+    if (!inside(v.offset, v.extent) || index < 0) return false;
+    int32_t off;
+    if (v.type == vt_char_array && index < v.extent) off = v.offset + index;
+    else if (v.type == vt_int_array && static_cast<int64_t>(index) * 4 + 4 <= v.extent) off = v.offset + index * 4;
+    else return false;
+    s.last_elem_type = v.type;
+    el = {off, v.offset + v.extent, v.type};
+    return true;
+}
+
 // The index of a kept element name, as index_value finds it.
 inline int32_t index_of(ScriptState& s, ElementRef& r) {
     switch (r.index_kind) {
@@ -507,6 +529,7 @@ Element element_ref_tok(ScriptState& s, CachedToken& t) {
 }  // namespace
 
 bool find_place_tok(ScriptState& s, CachedToken& t, Element& el) {
+    if (array_element(s, t, el)) return true;
     if (t.flags & tf_member) return find_place(s, t.text, el);
     ElementRef* r = t.elem ? t.elem : element_ref_of(s, t);
     if (!r) return find_element(s, t.text, el);  // the bracket error, where it was raised
@@ -524,41 +547,20 @@ bool names_global_tok(ScriptState& s, CachedToken& t) {
 
 namespace {
 
-// The offset of the element of a char or int array that a kept element name
-// designates, its index a number or a variable found already, with the
-// checks of element_in; -1 for anything else, which goes the general way
-// (and raises the error there).
-inline int32_t array_element(ScriptState& s, const CachedToken& t, int16_t& type) {
-    const ElementRef* r = t.elem;
-    if (!r || (t.flags & tf_member) || r->global < 0) return -1;
-    int32_t index;
-    if (r->index_kind == ElementRef::index_number) index = r->index;
-    else if (r->index_kind == ElementRef::index_scalar && r->index_epoch == s.local_epoch) index = r->index_var->value;
-    else return -1;
-    const VarEntry& v = s.globals[static_cast<size_t>(r->global)];
-    if (!inside(v.offset, v.extent) || index < 0) return -1;
-    int32_t off;
-    if (v.type == vt_char_array && index < v.extent) off = v.offset + index;
-    else if (v.type == vt_int_array && static_cast<int64_t>(index) * 4 + 4 <= v.extent) off = v.offset + index * 4;
-    else return -1;
-    s.last_elem_type = type = v.type;
-    return off;
-}
-
 }  // namespace
 
 int32_t read_element_tok(ScriptState& s, CachedToken& t) {
-    int16_t type;
-    if (int32_t off = array_element(s, t, type); off >= 0)
-        return type == vt_char_array ? static_cast<int8_t>(s.data[static_cast<size_t>(off)]) : get32(s, off);
+    Element el;
+    if (array_element(s, t, el))
+        return el.type == vt_char_array ? static_cast<int8_t>(s.data[static_cast<size_t>(el.off)]) : get32(s, el.off);
     return read_at(s, element_ref_tok(s, t));
 }
 
 void write_element_tok(ScriptState& s, CachedToken& t, int32_t value) {
-    int16_t type;
-    if (int32_t off = array_element(s, t, type); off >= 0) {
-        if (type == vt_char_array) s.data[static_cast<size_t>(off)] = static_cast<uint8_t>(value);
-        else put32(s, off, value);
+    Element el;
+    if (array_element(s, t, el)) {
+        if (el.type == vt_char_array) s.data[static_cast<size_t>(el.off)] = static_cast<uint8_t>(value);
+        else put32(s, el.off, value);
         return;
     }
     write_at(s, element_ref_tok(s, t), value);

@@ -862,7 +862,9 @@ void assign_var(ScriptState& s, const char* name, int32_t value) {
     v->value = value;
 }
 
-bool is_var_token(ScriptState& s, CachedToken& t) { return is_var_tok(s, t); }
+bool is_var_token(ScriptState& s, CachedToken& t) {
+    return t.flags & tf_element ? names_global_tok(s, t) : scalar_of(s, t) != nullptr;
+}
 
 bool is_var(ScriptState& s, const char* name) {
     if (const char* p = std::strpbrk(name, ".[")) {
