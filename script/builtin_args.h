@@ -39,8 +39,6 @@ int32_t literal_or_local(ScriptState& s);
 // The place a name designates as a member (a name with '.') or an element;
 // false when a name without '.' is no array.
 bool member_or_element(ScriptState& s, const char* name, TextRef& out);
-// The same for a name token, with what the token keeps of its name.
-bool place_of_token(ScriptState& s, CachedToken& t, TextRef& out);
 // Text with the escapes of puts: \r \n \t; a backslash before any other
 // character gives a NUL there.
 std::string convert_escapes(std::string_view text);

@@ -384,12 +384,6 @@ bool member_or_element(ScriptState& s, const char* name, TextRef& out) {
     return true;
 }
 
-bool place_of_token(ScriptState& s, CachedToken& t, TextRef& out) {
-    Element el;
-    if (!find_place_tok(s, t, el)) return false;
-    out = place_text(s, el);
-    return true;
-}
 
 std::string convert_escapes(std::string_view text) {
     std::string out;

@@ -539,6 +539,14 @@ bool find_place_tok(ScriptState& s, CachedToken& t, Element& el) {
     return true;
 }
 
+bool place_of_token(ScriptState& s, CachedToken& t, TextRef& out) {
+    Element el;
+    if (!array_element(s, t, el) && !find_place_tok(s, t, el)) return false;
+    char* p = reinterpret_cast<char*>(&s.data[static_cast<size_t>(el.off)]);
+    out = {p, el.end - el.off, kDataSize - el.off};
+    return true;
+}
+
 bool names_global_tok(ScriptState& s, CachedToken& t) {
     if (t.flags & tf_member) return is_var(s, t.text);
     ElementRef* r = element_ref_of(s, t);

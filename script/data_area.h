@@ -65,6 +65,9 @@ void write_element(ScriptState& s, const char* name, int32_t value);
 int32_t read_element_tok(ScriptState& s, CachedToken& t);
 void write_element_tok(ScriptState& s, CachedToken& t, int32_t value);
 bool find_place_tok(ScriptState& s, CachedToken& t, Element& el);
+// find_place_tok as the text a built-in reads or fills there (member_or_element
+// for a name token).
+bool place_of_token(ScriptState& s, CachedToken& t, TextRef& out);
 // is_var of a name with '.' or '[': the part before them names a global.
 bool names_global_tok(ScriptState& s, CachedToken& t);
 
