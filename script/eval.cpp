@@ -661,6 +661,22 @@ int32_t after_variable(ScriptState& s, CachedToken& name, int32_t prior, bool& d
     finish_step(s);
 }
 
+// The operators after a first operand `value`.  The most common form, a
+// comparison with a number or a variable known as such that ends the
+// expression (a loop's condition), is read here at once.
+inline int32_t after_operand(ScriptState& s, int32_t value) {
+    const CachedToken* t = s.tok;
+    if (t->prec != 1) return t->prec ? operators(s, value, 1) : value;
+    const CachedToken* r = t + 1;  // most often the token read next
+    if (r->start != s.pos || !(r->type == tt_number || known_variable(s, *r)) || r[1].start != r->next ||
+        r[1].prec != 0)
+        return operators(s, value, 1);
+    const int32_t rhs = r->type == tt_number ? r->number : r->var->value;
+    get_token(s);  // the right operand
+    get_token(s);  // what ends the expression
+    return apply(s, t->op, value, rhs);
+}
+
 // assign_exp from a name that is not a variable known as such (or from any
 // other token).
 [[gnu::noinline]] int32_t assign_other(ScriptState& s, CachedToken* name, int32_t prior) {
@@ -696,7 +712,7 @@ int32_t after_variable(ScriptState& s, CachedToken& name, int32_t prior, bool& d
             int32_t value = read_element_tok(s, *name);
             s.tok = after;
             s.pos = after->next;
-            return after->prec ? operators(s, value, 1) : value;
+            return s.tok->prec ? operators(s, value, 1) : value;
         }
         putback(s);
         s.tok = name;
@@ -733,7 +749,7 @@ int32_t assign_value(ScriptState& s, int32_t prior) {
     } else if (op == '=') {
         return assignment(s, *name, prior);
     }
-    return s.tok->prec ? operators(s, v->value, 1) : v->value;
+    return after_operand(s, v->value);
 }
 
 // eval_exp: ';' (the value 0) | assign_exp, with the ending token put back
