@@ -48,13 +48,20 @@ TextRef place_arg(ScriptState& s) {
     return t;
 }
 
-// strcat: the text with `add` after it, cut to what the place holds.
-void append_text(const TextRef& t, std::string_view add) {
+// strcat: the text with `add` after it, cut to what the place holds.  The
+// length of the text is what the last strcat made of the same place when
+// nothing may have written the data area since (`gen` is data_gen before
+// the place was handed out); `add` holds no NUL.
+void append_text(ScriptState& s, const TextRef& t, std::string_view add, uint64_t gen) {
     if (t.cap <= 0) return;
-    size_t keep = strnlen(t.p, static_cast<size_t>(t.cap - 1));  // what text_of gives, up to cap - 1
+    auto& last = s.strcat_len;
+    size_t keep = last.p == t.p && last.cap == t.cap && last.gen == gen
+                      ? static_cast<size_t>(last.len)
+                      : strnlen(t.p, static_cast<size_t>(t.cap - 1));  // what text_of gives, up to cap - 1
     size_t n = std::min(add.size(), static_cast<size_t>(t.cap - 1) - keep);
     std::memmove(t.p + keep, add.data(), n);
     t.p[keep + n] = '\0';
+    last = {t.p, t.cap, static_cast<int32_t>(keep + n), s.data_gen};
 }
 
 void change_case(const TextRef& t, bool upper) {
@@ -81,6 +88,7 @@ int32_t string_builtin(ScriptState& s, StrOp op) {
     const StringBuiltin& b = kStringBuiltins[static_cast<int>(op)];
     open_paren(s);
     get_token(s);
+    const uint64_t gen = s.data_gen;
     TextRef first = place_arg(s);
     // The second text is read where it stands: a copy of it would be the same
     // text, as every copy below moves its bytes as through a buffer.
@@ -102,7 +110,7 @@ int32_t string_builtin(ScriptState& s, StrOp op) {
 
     switch (b.op) {
     case StrOp::copy: store_text(first, second); return 0;
-    case StrOp::cat: append_text(first, second); return 0;
+    case StrOp::cat: append_text(s, first, second, gen); return 0;
     case StrOp::cmpi: return compare(text_of(first), second, true);
     case StrOp::cmp: return compare(text_of(first), second, false);
     case StrOp::len: return static_cast<int32_t>(text_of(first).size());

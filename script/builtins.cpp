@@ -372,6 +372,7 @@ int32_t literal_or_local(ScriptState& s) {
 namespace {
 
 TextRef place_text(ScriptState& s, const Element& el) {
+    ++s.data_gen;  // a place that the built-in may fill
     return {reinterpret_cast<char*>(&s.data[static_cast<size_t>(el.off)]), el.end - el.off, kDataSize - el.off};
 }
 

@@ -291,6 +291,7 @@ int32_t data_alloc(ScriptState& s, int32_t n) {
     int32_t off = s.data_used;
     s.data_used += n;
     s.data_left -= n;
+    ++s.data_gen;  // a declaration fills it
     return off;
 }
 
@@ -510,6 +511,7 @@ int32_t read_at(const ScriptState& s, const Element& el) {
 }
 
 void write_at(ScriptState& s, const Element& el, int32_t value) {
+    ++s.data_gen;
     switch (el.type) {
     case vt_char:
     case vt_char_array: s.data[static_cast<size_t>(el.off)] = static_cast<uint8_t>(value); break;
@@ -542,6 +544,7 @@ bool find_place_tok(ScriptState& s, CachedToken& t, Element& el) {
 bool place_of_token(ScriptState& s, CachedToken& t, TextRef& out) {
     Element el;
     if (!array_element(s, t, el) && !find_place_tok(s, t, el)) return false;
+    ++s.data_gen;  // a place that the built-in may fill
     char* p = reinterpret_cast<char*>(&s.data[static_cast<size_t>(el.off)]);
     out = {p, el.end - el.off, kDataSize - el.off};
     return true;
@@ -567,6 +570,7 @@ int32_t read_element_tok(ScriptState& s, CachedToken& t) {
 void write_element_tok(ScriptState& s, CachedToken& t, int32_t value) {
     Element el;
     if (array_element(s, t, el)) {
+        ++s.data_gen;
         if (el.type == vt_char_array) s.data[static_cast<size_t>(el.off)] = static_cast<uint8_t>(value);
         else put32(s, el.off, value);
         return;
@@ -590,6 +594,7 @@ TextRef string_arg(ScriptState& s) {
     } else if (!find_struct_storage(s, s.tok->text, el) && !find_element(s, s.tok->text, el)) {
         not_a_variable(s);
     }
+    ++s.data_gen;  // a place that the built-in may fill
     char* p = reinterpret_cast<char*>(&s.data[static_cast<size_t>(el.off)]);
     return {p, el.end - el.off, kDataSize - el.off};
 }

@@ -47,6 +47,7 @@ std::unique_ptr<SavedState> save_script_state(ScriptState& s, bool whole) {
 
 void restore_script_state(ScriptState& s, SavedState& v, bool whole) {
     s.data = v.data;
+    ++s.data_gen;
     s.globals = v.globals;
     s.locals = v.locals;
     s.funcs = v.funcs;

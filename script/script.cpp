@@ -63,6 +63,7 @@ bool new_data_area(ScriptState& s) {
     } catch (const std::bad_alloc&) {
         return false;
     }
+    ++s.data_gen;
     s.data_used = 0;
     s.data_left = kDataSize;
     return true;

@@ -239,6 +239,17 @@ struct ScriptState {
 
     // Data area (20000 bytes while a script runs).
     std::vector<uint8_t> data;
+    // Changes whenever the data area may have been written: an element or
+    // member written, a place in it handed to a built-in (which may fill
+    // it), the area made or put back.  strcat keeps the length of the text
+    // it made, good while this has not changed since.
+    uint64_t data_gen = 0;
+    struct {
+        const char* p = nullptr;
+        int32_t cap = 0;
+        int32_t len = 0;
+        uint64_t gen = 0;
+    } strcat_len;
     int32_t data_used = 0;
     int32_t data_left = 0;
     int16_t last_elem_type = 0;

@@ -261,5 +261,39 @@ TEST(ScriptBuiltins, SizeofAndNumericArguments) {
     });
 }
 
+// strcat takes the length of its text from the last strcat of the same place
+// only while nothing may have written there: each way of writing an array
+// between two strcats is seen by the second.
+TEST(ScriptBuiltins, StrcatAfterEveryOtherWrite) {
+    struct Case {
+        const char* between;  // statements between the two strcats on s
+        const char* out;
+    };
+    const Case cases[] = {
+        {"", "abxy"},
+        {"  s[1] = 0;\n", "ay"},
+        {"  s[3] = 'Q';\n  s[4] = 0;\n", "abxQy"},
+        {"  strcpy(s, \"k\");\n", "ky"},
+        {"  strncpy(s, \"zz\", 1);\n", "zbxy"},
+        {"  strupr(s);\n", "ABXy"},
+        {"  getstr(s, 2);\n", "mnmny"},  // the typed line is echoed
+        {"  fp = fopen(\"IN.TXT\", r);\n  fgets(s, 9, fp);\n", "liney"},
+        {"  fp = fopen(\"IN.TXT\", r);\n  fread(s, 2, 1, fp);\n", "lixy"},
+        {"  strcat(t, \"!\");\n", "abxy"},
+        {"  strcat(rec.name, \"-\");\n", "abxy"},
+        {"  execscript(\"IN.OSL\");\n", "abxy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.between);
+        Oslrun r;
+        r.dir.write("IN.TXT", "line\r\nmore\r\n");
+        r.dir.write("IN.OSL", dos_text("main()\n{\n  strcpy(s, \"ZZZZ\");\n}\n"));
+        std::string src = std::string("char s[9];\nchar t[9];\nstruct rec {\n  char name[9];\n};\nmain()\n{\n  int fp;\n"
+                                      "  strcpy(s, \"ab\");\n  strcat(s, \"x\");\n") +
+                          c.between + "  strcat(s, \"y\");\n  printf(\"%s\", s);\n}\n";
+        EXPECT_EQ(visible(r.run(src, "mn\r")), visible(std::string(c.out))) << src;
+    }
+}
+
 }  // namespace
 }  // namespace qv::test
