@@ -38,7 +38,8 @@ function launch() {
                 "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
                 "--remote-debugging-port=0", "--window-size=1000,700", "about:blank"];
   if (process.getuid && process.getuid() === 0) args.unshift("--no-sandbox");
-  const proc = spawn(chromium(), args, { stdio: ["ignore", "ignore", "pipe"] });
+  // A process group of its own, so that its renderers end with it.
+  const proc = spawn(chromium(), args, { stdio: ["ignore", "ignore", "pipe"], detached: true });
   return new Promise((resolve, reject) => {
     let err = "";
     const timer = setTimeout(() => reject(new Error("chromium did not start: " + err)), 20000);
@@ -132,8 +133,11 @@ async function main() {
     console.log("hung up");
   } finally {
     if (client) await client.close();
-    browser.proc.kill("SIGKILL");
-    fs.rmSync(browser.profile, { recursive: true, force: true });
+    // The whole group ends, and the profile goes once nothing writes to it.
+    const ended = new Promise((r) => browser.proc.once("exit", r));
+    try { process.kill(-browser.proc.pid, "SIGKILL"); } catch (e) { browser.proc.kill("SIGKILL"); }
+    await Promise.race([ended, new Promise((r) => setTimeout(r, 5000))]);
+    fs.rmSync(browser.profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   }
 }
 
