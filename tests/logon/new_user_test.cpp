@@ -303,7 +303,7 @@ TEST(NewUser, AFullDiskRefusesTheEnrolmentAndSaysSo) {
             << visible(out);
         EXPECT_EQ(s.t.dir.read("COMMON/USERINFO.DAT"), before) << "no record the index does not list";
         EXPECT_EQ(s.t.dir.read("COMMON/USERINFO.IDX"), index_before);
-        EXPECT_EQ(s.t.n.cfg.total_users, users_before);
+        EXPECT_EQ(+s.t.n.cfg.total_users, +users_before);
         const std::string errors = s.t.dir.read("COMMON/ERROR.LOG");
         EXPECT_NE(errors.find(std::string(" NODE# 1 Error writing file - ") + c.logged + "\r\n"), std::string::npos)
             << errors;

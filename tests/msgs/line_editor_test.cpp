@@ -213,7 +213,7 @@ TEST_F(LineEditor, ASaveThatFailsKeepsTheText) {
     EXPECT_NE(out.find(failed), std::string::npos) << test::visible(out);
     EXPECT_TRUE(b.index(0).empty());
     EXPECT_EQ(b.t.dir.read("BBS/MSGS/MSGTEXT.DAT"), "");
-    EXPECT_EQ(n.call.user.posts, posts) << "no post that was not saved";
+    EXPECT_EQ(+n.call.user.posts, +posts) << "no post that was not saved";
     EXPECT_NE(b.errors().find("Saving message text."), std::string::npos) << b.errors();
 }
 
