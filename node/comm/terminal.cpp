@@ -266,9 +266,11 @@ void out_color_str(Terminal& n, int color, std::string_view s) {
     set_color(n, kColorNormal);
 }
 
+// Today's terminals do not move the cursor on ESC [2J: the home position
+// goes with it, so that every screen starts at the top.
 void cls(Terminal& n) {
     if (ansi_any(n.call.user))
-        out_str(n, "\033[2J");
+        out_str(n, "\033[2J\033[H");
     else
         out_char(n, kFormFeed);
 }

@@ -117,7 +117,7 @@ TEST_F(FullScreen, ColorChange) {
     b.answers({"x" + ctrl('K'), "c", "5\r", "13\r", ctrl('Z')});
     EXPECT_EQ(run(), 1);
     const std::string out = until_save(b.t.output());
-    const std::string table = std::string("\033[2J") + "Low intensity       High intensity\r\n" +
+    const std::string table = std::string("\033[2J\033[H") + "Low intensity       High intensity\r\n" +
                               "1: blue             9: blue\r\n" + "2: green            10: green\r\n" +
                               "3: cyan             11: cyan\r\n" + "4: red              12: red\r\n" +
                               "5: magenta          13: magenta\r\n" + "6: brown            14: yellow\r\n" +

@@ -16,7 +16,7 @@
 
 namespace qv::test {
 
-inline const std::string kCls = "\033[2J";
+inline const std::string kCls = "\033[2J\033[H";
 inline const std::string kTitleText =
     "       Corvale Full Screen Editor          ^K ?  help        Insert             \r\n\n";
 inline const std::string kQuoteBarText =

@@ -166,7 +166,7 @@ TEST(NewUser, AnsiColorDialogue) {
     const std::string out = s.t.output();
     const std::string from_graphics = out.substr(out.find(kGraphics));
     EXPECT_EQ(visible(from_graphics),
-              visible(kGraphics + "1\r" + "\x1b[2J\x1b[2JTypes\r\n\x1b[0m" + bright(37) + kTypeQuestion + kNormal +
+              visible(kGraphics + "1\r" + "\x1b[2J\x1b[H\x1b[2J\x1b[HTypes\r\n\x1b[0m" + bright(37) + kTypeQuestion + kNormal +
                       bright(37) + "2\r" + kNormal + bright(37) + kEnhanced + kNormal + bright(31) + kImportant +
                       kNormal + bright(36) + kLines + kNormal + bright(37) + "24\r\r\n" + kNormal + kFse +
                       bright(37) + "Y\r" + kNormal + "\r\n" + bright(36) + kHot + kNormal + bright(37) + "N\r" +

@@ -68,7 +68,7 @@ TEST(ChoosePromptLevel, InTheMenusColors) {
     enter_menu(t.n, menu_record(test::kMainKeys));  // output 11, input 15
     t.type_at(kTestStartMs + 1000, "2");
     choose_prompt_level(t.n);
-    t.expect_output("\033[2J\033[1;36;40m" + kPromptLevels + "\033[0;37;40m\033[1;37;40m" +
+    t.expect_output("\033[2J\033[H\033[1;36;40m" + kPromptLevels + "\033[0;37;40m\033[1;37;40m" +
                     "New level, (Enter)=none? \033[0;37;40m");
 }
 
@@ -111,9 +111,9 @@ TEST(Setgraph, Choices) {
         EXPECT_EQ(t.n.call.graphics, c.graphics_after);
         const std::string got = t.output();
         if (c.before & uf_ansi_color) {
-            EXPECT_EQ(got.substr(0, 14), "\033[2J\033[1;36;40m");
+            EXPECT_EQ(got.substr(0, 17), "\033[2J\033[H\033[1;36;40m");
         } else if (c.before & uf_ansi_mono) {
-            EXPECT_EQ(got.substr(0, 4), "\033[2J");
+            EXPECT_EQ(got.substr(0, 7), "\033[2J\033[H");
         } else {
             // The key is echoed with hot keys; Enter is not.
             const std::string sent = kGraphicsAscii + (c.key[0] == '\r' ? "" : c.key);
@@ -137,7 +137,7 @@ TEST(Setgraph, MonoTurnsTheRemoteMouseOff) {
     EXPECT_EQ(uint16_t{t.n.call.user.flags}, uf_hotkeys);
     EXPECT_STREQ(t.n.call.key_label, "Enter");
     // The mouse form: the choices without their numbers, on rows 3-5.
-    t.expect_output("\033[2J\033[1;36;40mGraphics Modes\r\n---------------\r\nANSI with Color\r\n"
+    t.expect_output("\033[2J\033[H\033[1;36;40mGraphics Modes\r\n---------------\r\nANSI with Color\r\n"
                     "ANSI no Color\r\nMONO\r\n\033[37;40m\r\nMove cursor to selection and click a button"
                     "\033[0;37;40m3");
 }
@@ -177,7 +177,7 @@ TEST(ConfirmLogoff, InTheBoardsOutputColor) {
     t.n.board().colors[color_output] = 10;
     t.type_at(kTestStartMs + 1000, "y");
     EXPECT_TRUE(confirm_logoff(t.n));
-    t.expect_output("\033[2J\033[0;37;40m\033[1;32;40mLog off system\033[32;40m (Enter)=yes? \033[0;37;40m");
+    t.expect_output("\033[2J\033[H\033[0;37;40m\033[1;32;40mLog off system\033[32;40m (Enter)=yes? \033[0;37;40m");
 }
 
 // ---- show_help ---------------------------------------------------------------------------
