@@ -7,12 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "node/comm/caller_keys.h"
+
 namespace qv {
 
 struct Terminal;
 struct UserRecord;
 
-// Internal key codes lie outside 0-255, so a caller's bytes FE and FF are only bytes.
+// Internal key codes lie outside 0-255, so a caller's bytes FE and FF are only
+// bytes; extended keys (scan code << 8) are multiples of 256.
 inline constexpr int kKeyLost = 0x1FF;   // the caller was lost
 inline constexpr int kKeyDone = 0x1FE;   // the SysOp key handler performed a function
 inline constexpr int kKeyMouse = 0x10B;  // a remote mouse report follows
@@ -26,6 +29,7 @@ struct TermState {
     int16_t stop_locked = 0;    // the S key is ignored by displays
     int16_t mouse_clicked = 0;  // the local mouse was clicked
     int64_t local_look_ms = 0;  // when a display last looked at the local keyboard
+    CallerKeys keys;            // the caller's keys as the decoder read them
 
     // Names shown by display codes; the menus that own them set them.
     std::string cur_board_title;     // title of the current sub-board (Ctrl-K A)

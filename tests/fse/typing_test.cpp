@@ -12,6 +12,7 @@ using test::at;
 using test::ctrl;
 using test::expect_tail;
 using test::FullScreen;
+using test::kDelKey;
 using test::kEnd;
 using test::kHome;
 using test::kLeft;
@@ -133,9 +134,10 @@ TEST_F(FullScreen, BackspaceTabDelAndCtrlD) {
         {"tab that would reach 75", std::string(67, 'a') + kHome + "\t", std::string(67, 'a'), at(3, 1)},
         {"tab below 75", std::string(66, 'a') + kHome + "\t", std::string(8, ' ') + std::string(66, 'a'),
          at(3, 1) + std::string(8, ' ') + std::string(66, 'a') + at(3, 9)},
-        {"del under the cursor", "abc" + kHome + "\x7f", "bc", at(3, 1) + "\033[1P"},
+        {"del under the cursor", "abc" + kHome + kDelKey, "bc", at(3, 1) + "\033[1P"},
+        {"DEL (127) is today's backspace", "abc" + kLeft + "\x7f", "ac", at(3, 3) + "\b\033[1P"},
         {"ctrl-d erases to the end", "abcdef" + kLeft + kLeft + ctrl('D'), "abcd", at(3, 5) + kErase},
-        {"del at the end of the last line", "abc\x7f", "abc", ""},
+        {"del at the end of the last line", "abc" + kDelKey, "abc", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,7 +153,7 @@ TEST_F(FullScreen, BackspaceTabDelAndCtrlD) {
 // ^D and Del in an empty line that is not the last delete it: the rows below
 // move up and the row that comes into row 22 is drawn there.
 TEST_F(FullScreen, AnEmptyLineIsDeleted) {
-    for (const std::string& key : {ctrl('D'), std::string("\x7f")}) {
+    for (const std::string& key : {ctrl('D'), kDelKey}) {
         SCOPED_TRACE(test::visible(key));
         draft();
         edit("one\r\rthree" + kUp + key);
@@ -176,7 +178,7 @@ TEST_F(FullScreen, TheLastLineStays) {
 // Del at the end of a short line followed by a short line joins them and
 // leaves an empty line below.
 TEST_F(FullScreen, DelJoinsTheNextLine) {
-    edit("short\rline" + kUp + kEnd + "\x7f");
+    edit("short\rline" + kUp + kEnd + kDelKey);
     EXPECT_EQ(text(0), "shortline");
     EXPECT_EQ(text(1), "");
     const std::string out = after_start();
@@ -202,7 +204,7 @@ TEST_F(FullScreen, DelJoinsTheWordsThatFit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.next);
         draft();
-        edit(words(14) + "\r" + c.next + kUp + kEnd + "\x7f");
+        edit(words(14) + "\r" + c.next + kUp + kEnd + kDelKey);
         EXPECT_EQ(text(0), c.joined);
         EXPECT_EQ(text(1), c.left);
         EXPECT_EQ(row(4), c.left.substr(0, c.left.find_last_not_of(' ') + 1));

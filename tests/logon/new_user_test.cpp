@@ -240,8 +240,10 @@ TEST(NewUser, AnsiTypeOneClearsWhatAnEarlierTypeSet) {
 TEST(NewUser, NameRulesAtEnrolment) {
     Enrolment s;
     Steps st;
-    st.name = {"\r", "NEW\r", "new\r", "1abc\r", " Joe Smith\r", "Joe\x01Smith\r", "Joe\x7fSmith\r",
-               "Joe Smith   \r"};
+    // Control characters and cursor keys are not typed (what is left of the
+    // second last entry is nothing); DEL erases.
+    st.name = {"\r", "NEW\r", "new\r", "1abc\r", " Joe Smith\r", "Joe\xffSmith\r", "\x1b[A\x01\r",
+               "Joe Smitx\x7fh   \r"};
     s.give(st);
     EXPECT_EQ(s.run_new_user(), 1);
     EXPECT_EQ(count_of(s.t.output(), kNewName), 8);
@@ -337,13 +339,15 @@ TEST(NewUser, PhoneNumbers) {
         {false, "555-1234-567\r", false, ""},
         {false, "555-123-456\r", false, ""},
         {false, "555-12a-4567\r", false, ""},
-        {false, "555-123-4567\x01", false, ""},
+        {false, "555-123-4567\x01\r", true, "555-123-4567"},  // the control character is not typed
+        {false, "555-123-4568\x7f" "7\r", true, "555-123-4567"},
+        {false, "555-123-4567\n", true, "555-123-4567"},
         {false, "\r", false, ""},
         {true, "12345\r", false, ""},
         {true, "123456\r", true, "123456"},
         {true, "+1 (555) 1234", true, "+1 (555) 1234"},
         {true, "12345     \r", false, ""},  // trailing blanks do not count
-        {true, "555\x1b[2J1234\r", false, ""},
+        {true, "555\x1b[2J1234\r", true, "5551234"},  // the sequence is not typed
         {true, "555 1234\xff\r", false, ""},
     };
     for (const Case& c : cases) {
@@ -366,7 +370,7 @@ TEST(NewUser, PhoneNumbers) {
 TEST(NewUser, CityRules) {
     Enrolment s;
     Steps st;
-    st.city = {"\r", "    \r", "Town\x07\r", std::string(35, 'A') + "BB\r"};
+    st.city = {"\r", "    \r", "Town\xff\r", std::string(35, 'A') + "BB\r"};
     st.graphics = {"3\r"};  // read after the rest of the long city ("BB") was taken as a key
     s.give(st);
     EXPECT_EQ(s.run_new_user(), 1);
