@@ -35,6 +35,13 @@ TEST_F(FullScreen, TypedTextIsEchoedAndSavedWithItsLineEnds) {
     EXPECT_NE(out.find("\r\nSaving message #1. Please wait.\r\n"), std::string::npos);
 }
 
+// Text above 127 is typed and stored as the CP437 bytes the line carries (a
+// UTF-8 caller's "é" arrives as 82h).
+TEST_F(FullScreen, CharactersAbove127AreText) {
+    EXPECT_EQ(run_typing("Caf\x82 \x84\xe1\xc9\xcd\xbb" + ctrl('Z')), 1);
+    EXPECT_EQ(saved_text(), "Caf\x82 \x84\xe1\xc9\xcd\xbb\r\n");
+}
+
 // Past column 75 the last word moves to the next line and typing goes on
 // there; the first line keeps the space before the word.
 TEST_F(FullScreen, TheLastWordWrapsToTheNextLine) {
@@ -112,7 +119,7 @@ TEST_F(FullScreen, EnterInTheMiddleOfTheTextOpensARow) {
 // A split line keeps its quote mark on both halves.
 TEST_F(FullScreen, ASplitQuotedLineStaysQuoted) {
     draft({"quoted words"});
-    edit(ctrl('W') + "\r" + ctrl('W') + kHome + test::kRight + "\r");
+    edit(ctrl('W') + "\r" + ctrl('W') + kUp + kHome + test::kRight + "\r");
     EXPECT_EQ(text(1), " ");
     EXPECT_EQ(text(2), "> quoted words");
     EXPECT_TRUE(quoted(1));
