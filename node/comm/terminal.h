@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "node/comm/caller_keys.h"
+#include "node/comm/caller_window.h"
 
 namespace qv {
 
@@ -30,6 +31,7 @@ struct TermState {
     int16_t mouse_clicked = 0;  // the local mouse was clicked
     int64_t local_look_ms = 0;  // when a display last looked at the local keyboard
     CallerKeys keys;            // the caller's keys as the decoder read them
+    CallerWindow window;        // the caller's window as his line told it
 
     // Names shown by display codes; the menus that own them set them.
     std::string cur_board_title;     // title of the current sub-board (Ctrl-K A)

@@ -398,6 +398,34 @@ TEST(NewUser, ScreenLength) {
     }
 }
 
+// The caller's window, when his line tells it, is the default answer (within
+// 10-25), and the question says so.
+TEST(NewUser, TheWindowIsTheDefaultScreenLength) {
+    struct Case {
+        int rows;
+        std::string typed;
+        int16_t lines;
+        const char* asked;
+    };
+    const Case cases[] = {
+        {30, "\r", 25, "( 25 is the default )"}, {20, "\r", 20, "( 20 is the default )"},
+        {20, "9\r", 20, "( 20 is the default )"}, {20, "24\r", 24, "( 20 is the default )"},
+        {6, "\r", 10, "( 10 is the default )"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " rows, " + visible(c.typed));
+        Enrolment s;
+        s.t.line.set_terminal(80, c.rows, "xterm");
+        Steps st;
+        st.lines = {c.typed};
+        s.give(st);
+        EXPECT_EQ(s.run_new_user(), 1);
+        EXPECT_NE(s.t.output().find(std::string("Screen length in number of usable lines ") + c.asked),
+                  std::string::npos);
+        EXPECT_EQ(value(s.enrolled().screen_lines), c.lines);
+    }
+}
+
 TEST(NewUser, Preferences) {
     struct Case {
         std::vector<std::string> keys;  // hot keys, More, protocol
