@@ -10,6 +10,7 @@
 
 #include "node/comm/console.h"
 #include "node/comm/comm.h"
+#include "node/comm/mouse.h"
 #include "platform/clock.h"
 #include "platform/modem_cable.h"
 #include "platform/pty.h"
@@ -252,6 +253,7 @@ void window_of(plat::LineDevice* dev, int& cols, int& rows) {
 LineChildEnd run_on_line(Terminal& n, plat::SpawnSpec spec, bool watch_carrier) {
     plat::LineDevice* dev = n.call.local_call ? nullptr : n.port.device;
     const bool watch = watch_carrier && dev;
+    end_mouse_reports(n);  // the program gets no mouse reports it did not ask for
     console_flush(n);
     if (auto* tty = dynamic_cast<plat::SerialTty*>(dev)) return run_on_tty(n, *tty, std::move(spec), watch);
     int cols = kCols, rows = kRows;

@@ -333,6 +333,7 @@ void wait_input(Terminal& n) {
         const int64_t now = clk.now_ms();
         if (n.call.local_call) start = now;  // no inactivity limit at the local keyboard
         note_window(n);
+        sync_mouse_reports(n);
         const int16_t was_connected = n.call.connected;
         if (n.hooks.check_time) n.hooks.check_time();  // may end the call when its time is up
         if (was_connected && !n.call.connected) return;
