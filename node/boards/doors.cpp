@@ -205,7 +205,14 @@ void open_door(BoardSession& n, int door) {
 }
 
 void door_menu(BoardSession& n) {
-    if (!hours_ok(n, kDoorHours)) return;
+    // The refusal (a text, or the SysOp's screen) is read before the menu
+    // clears the screen.
+    n.call.abort_key = 0;
+    n.term.display_paused = false;
+    if (!hours_ok(n, kDoorHours)) {
+        pause_to_read(n);
+        return;
+    }
     const int doors = door_count(n);
     if (doors == 0) {
         out_color_str(n, kColorError, "\r\nNo doors available.");

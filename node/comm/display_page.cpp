@@ -144,6 +144,7 @@ void paged_display(Terminal& n, std::string_view text) {
             i += display_control(n, text, i) - 1;
         } else if (c == kCtrlA) {
             any_key(n);
+            n.term.display_paused = true;
             return;
         } else if (c == kFormFeed) {
             out_char(n, ' ');

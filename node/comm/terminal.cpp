@@ -439,6 +439,12 @@ void any_key(Terminal& n) {
     dumpRbuf(n);
 }
 
+void pause_to_read(Terminal& n) {
+    if (!n.call.connected || n.term.display_paused) return;
+    if (n.call.abort_key == 'S' || n.call.abort_key == 'A') return;
+    any_key(n);
+}
+
 // The transmitter is held (not RTS: under CTS/RTS a lowered RTS would keep the
 // very key that ends the pause in the modem).
 void pause_output(Terminal& n) {

@@ -194,9 +194,12 @@ TEST(ShowHelp, ScreensByNumberAndTheMousePrefix) {
                 t.dir.write(std::string("BBS/HELP/") + nm + ".ASC", nm);
                 t.dir.write(std::string("BBS/HELP/M_") + nm + ".ASC", std::string("M_") + nm);
             }
+            t.type(" ");
             show_help(t.n, i);
             const bool prefixed = mouse && (i < 3 || i > 5);
-            t.expect_output(std::string("\f") + (prefixed ? "M_" : "") + names[i]);
+            // The caller reads it before what follows clears the screen.
+            t.expect_output(std::string("\f") + (prefixed ? "M_" : "") + names[i] +
+                            (mouse ? "\r\nClick any button to continue...." : "\r\nAny key to continue...."));
         }
     }
 }
@@ -213,8 +216,30 @@ TEST(ShowHelp, FromTheBoardsHelpsPath) {
     TestBoard t;
     t.dir.write("SUB/HELP/MAINH.ASC", "sub help");
     set_slot(t.n.board().helps_path, "C:\\SUB\\HELP\\");
+    t.type(" ");
     show_help(t.n, 0);
-    t.expect_output("\fsub help");
+    t.expect_output("\fsub help\r\nAny key to continue....");
+}
+
+// A help screen that pauses at its end by itself (the display files' pause
+// code) gets no second pause, nor one that the caller aborted; a missing
+// screen none at all.
+TEST(ShowHelp, NoSecondPause) {
+    TestBoard t;
+    t.dir.write("BBS/HELP/MAINH.ASC", "own pause\x01");
+    t.type(" ");
+    show_help(t.n, 0);
+    t.expect_output("\fown pause\r\nAny key to continue....");
+    std::string longer;
+    for (int i = 0; i < 200; ++i) longer += "a long help line\r\n";
+    t.dir.write("BBS/HELP/MSGH.ASC", longer);
+    t.type("A");
+    show_help(t.n, 1);
+    const std::string out = t.output();
+    EXPECT_EQ(out.find("continue...."), std::string::npos) << test::visible(out);
+    EXPECT_EQ(t.n.call.abort_key, 'A');
+    show_help(t.n, 2);  // FILEH is not there
+    t.expect_output("\f");
 }
 
 // ---- check_marked_files -----------------------------------------------------------

@@ -152,10 +152,12 @@ TEST_F(MenuTest, HelpScreensOfTheThreeMenus) {
     t.dir.write("BBS/HELP/MAINH.ASC", "main help");
     t.dir.write("BBS/HELP/MSGH.ASC", "msg help");
     t.dir.write("BBS/HELP/FILEH.ASC", "file help");
-    type_each(t, {"?\r", "m\r", "?\r", "f\r", "?\r", "g\r", "y\r"});
+    // Each help screen waits to be read before the menu clears it.
+    type_each(t, {"?\r", " ", "m\r", "?\r", " ", "f\r", "?\r", " ", "g\r", "y\r"});
     main_menu(t.n);
-    t.expect_output(main_prompt("?\r") + "\fmain help" + main_prompt("M\r") + msgs_prompt("?\r") +
-                    "\fmsg help" + msgs_prompt("F\r") + file_prompt("?\r") + "\ffile help" +
+    const std::string pause = "\r\nAny key to continue....";
+    t.expect_output(main_prompt("?\r") + "\fmain help" + pause + main_prompt("M\r") + msgs_prompt("?\r") +
+                    "\fmsg help" + pause + msgs_prompt("F\r") + file_prompt("?\r") + "\ffile help" + pause +
                     file_prompt("") + kLogoff);
 }
 

@@ -168,10 +168,12 @@ TEST_F(LineEditor, AbortAnsweredNoAndYes) {
 TEST_F(LineEditor, HelpShowsTheScreenAndTheLines) {
     b.t.dir.write("BBS/HELP/LEDH.ASC", "editor help");
     b.open();
-    b.answers({"only\r", "\r", "h\r", "\r", "s\r"});
+    b.answers({"only\r", "\r", "h\r", " ", "\r", "s\r"});
     EXPECT_EQ(run(), 1);
     const std::string out = b.t.output();
-    EXPECT_NE(out.find("H\r\r\n\feditor help\f01: only\r\n02: "), std::string::npos) << test::visible(out);
+    // The listing clears the screen: the caller reads the help first.
+    EXPECT_NE(out.find("H\r\r\n\feditor help\r\nAny key to continue....\f01: only\r\n02: "), std::string::npos)
+        << test::visible(out);
 }
 
 // Backspace and DEL (today's Backspace key) take back a character (nothing

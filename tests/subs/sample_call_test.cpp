@@ -47,6 +47,8 @@ TEST_F(SampleCall, TheSysopVisitsTheGamesConference) {
     int step = 0;
     auto next = [&](std::string_view text) { t.type_at(ms + 60000 * ++step, text); };
     next(std::string(kSysopName) + " " + kSysopPassword + "\r");
+    next(" ");      // the two welcome screens' pauses
+    next(" ");
     next("N");      // no mail check at logon
     next("J");      // join a conference
     next("1\r");    // the Games conference

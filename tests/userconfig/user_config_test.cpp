@@ -286,9 +286,12 @@ TEST_F(UserConfig, TheGraphicsModeIsTheMenusQuestion) {
 TEST_F(UserConfig, StatisticsAndHelpAreTheirScreens) {
     t.dir.write("BBS/SCREENS/USERSTAT.ASC", "Your calls: 12");
     t.dir.write("BBS/HELP/UCFGH.ASC", "How to configure");
-    typing({"v\r", "?\r", "q\r"});
+    // The menu clears the screen after each: the caller reads them first.
+    typing({"v\r", " ", "?\r", " ", "q\r"});
     const std::string got = run();
-    EXPECT_NE(got.find("V\r\fYour calls: 12" + default_menu() + "?\r\fHow to configure" + default_menu() + "Q\r"),
+    const std::string pause = "\r\nAny key to continue....";
+    EXPECT_NE(got.find("V\r\fYour calls: 12" + pause + default_menu() + "?\r\fHow to configure" + pause +
+                       default_menu() + "Q\r"),
               std::string::npos)
         << visible(got);
 }
