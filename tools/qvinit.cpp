@@ -35,6 +35,15 @@
 #ifndef QV_SAMPLE_FROM_BIN
 #define QV_SAMPLE_FROM_BIN "../share/quorvane/sample"
 #endif
+#ifndef QV_QVXFER
+#define QV_QVXFER "qvxfer"
+#endif
+#ifndef QV_QVARC
+#define QV_QVARC "qvarc"
+#endif
+#ifndef QV_QVSCAN
+#define QV_QVSCAN "qvscan"
+#endif
 
 namespace {
 
@@ -53,6 +62,8 @@ constexpr const char* kUsage =
     "                 quorvane for root)\n"
     "  --qvbbs PATH   the node program the start scripts run (the installed one\n"
     "                 beside qvinit, else this build's)\n"
+    "  --tools DIR    where qvxfer, qvarc and qvscan lie, which the system links to\n"
+    "                 (the installed ones beside qvinit, else this build's)\n"
     "  --sample DIR   where the sample content is read from (the installed\n"
     "                 share/quorvane/sample, else the source tree's)\n"
     "  --help, -h     this text;  --version  the program's version\n"
@@ -109,6 +120,7 @@ struct Args {
     Options opt;
     std::string qvbbs;
     std::string sample;
+    std::string tools;  // empty: the installed ones beside qvinit, else this build's
     bool password_given = false;
 };
 
@@ -142,6 +154,8 @@ Args parse(int argc, char** argv) {
                 a.opt.service_user = std::string(v);
             } else if (arg == "--qvbbs") {
                 a.qvbbs = std::string(v);
+            } else if (arg == "--tools") {
+                a.tools = std::string(v);
             } else {
                 a.sample = std::string(v);
             }
@@ -160,10 +174,23 @@ Args parse(int argc, char** argv) {
     return a;
 }
 
+// A program the system links to: in --tools DIR when given; else the
+// installed one beside qvinit; else the one this qvinit was built with.
+std::string helper(const Args& a, const char* built, const char* name) {
+    std::error_code ec;
+    if (!a.tools.empty()) return (fs::path(a.tools) / name).string();
+    const fs::path here = own_dir();
+    if (!here.empty() && fs::is_regular_file(here / name, ec)) return (here / name).string();
+    return built;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Args a = parse(argc, argv);
+    a.opt.qvxfer = helper(a, QV_QVXFER, "qvxfer");
+    a.opt.qvarc = helper(a, QV_QVARC, "qvarc");
+    a.opt.qvscan = helper(a, QV_QVSCAN, "qvscan");
     std::string why;
     if (!qv::sample::valid_name(a.opt.sysop, why)) usage_error("--sysop: " + why);
     if (!qv::sample::valid_password(a.opt.password, why)) usage_error("--password: " + why);

@@ -33,6 +33,7 @@ constexpr int16_t kColors[kBoardColors] = {
 };
 
 constexpr const char* kAllDay = "00:00-23:59";
+constexpr uint16_t kTestIntegrity = 1;  // upload_flags bits 0-1: the archivers' integrity test
 
 // ---- the menus -------------------------------------------------------------
 
@@ -191,6 +192,10 @@ SystemConfig system_config(const Options& o, int node) {
     set_slot(c.temp_dir, own + "TEMP\\");
     set_slot(c.protocols_dir, own + "PROTOCOL\\");
     set_slot(c.trashcan_dir, "C:\\TRASH\\");
+    // Every upload gets the archivers' integrity test; a bad one goes to the
+    // trash.  The virus scan (level 2) waits until ClamAV and its signatures
+    // are installed: the scanner is named, the level is the SysOp's to raise.
+    c.upload_flags = kTestIntegrity;
 
     BoardSettings& b = c.main_board;
     set_slot(b.sysop_name, o.sysop);
@@ -208,6 +213,7 @@ SystemConfig system_config(const Options& o, int node) {
     set_slot(b.bulletins_path, "C:\\BULLETIN\\");
     set_slot(b.messages_path, "C:\\MSGS\\");
     set_slot(b.scripts_path, "C:\\SCRIPTS\\");
+    set_slot(b.virus_scanner, std::string(kScannerName) + " *.*");
     return c;
 }
 
@@ -251,14 +257,14 @@ std::vector<SecurityLevel> security_levels() {
     };
 }
 
-// Two drivers in the DSZ style; the SysOp puts the driver program itself
-// into each node's protocol directory.
+// The four protocols of qvxfer, the driver over lrzsz that qvinit links into
+// each node's protocol directory; each record's name says what it runs.
 std::vector<ProtocolRecord> protocols() {
     auto make = [](const char* name, char key, int16_t efficiency, int16_t max_files, const char* up,
                    const char* down) {
         ProtocolRecord p{};
         set_slot(p.name, name);
-        set_slot(p.program, "DSZ.COM");
+        set_slot(p.program, kDriverName);
         p.key = key;
         p.exits_errorlevel = 1;
         p.efficiency = efficiency;
@@ -272,7 +278,9 @@ std::vector<ProtocolRecord> protocols() {
     };
     // Sorted by key, as the configuration editor saves them.
     return {
-        make("Xmodem-1K", 'X', 85, 1, "port $1 speed $2 rb -k $4", "port $1 speed $2 sb -k $4"),
+        make("Xmodem-CRC", 'C', 80, 1, "port $1 speed $2 rx -c $4", "port $1 speed $2 sx $4"),
+        make("Xmodem-1K", 'X', 85, 1, "port $1 speed $2 rx -c $4", "port $1 speed $2 sx -k $4"),
+        make("Ymodem (batch)", 'Y', 90, 20, "port $1 speed $2 rb", "port $1 speed $2 sb $3"),
         make("Zmodem (batch)", 'Z', 95, 20, "port $1 speed $2 rz", "port $1 speed $2 sz $3"),
     };
 }

@@ -34,7 +34,19 @@ struct Options {
     std::string password;             // the SysOp's password
     int port_base = 2323;             // node n answers telnet on port_base + n - 1
     std::string service_user;         // the nodes' services run as this user
+    // The programs linked into the system (empty: not linked): the protocol
+    // driver into each node's protocol directory, the archivers and the virus
+    // scanner into the utilities directory.
+    std::string qvxfer, qvarc, qvscan;
 };
+
+// The driver's file name in each node's protocol directory, as the sample's
+// protocol records name it.
+inline constexpr const char* kDriverName = "qvxfer";
+// The names the node runs the archivers by (qvarc under each) and the
+// scanner's, in the utilities directory.
+inline constexpr std::array<const char*, 3> kArchiverNames = {"PKZIP.EXE", "PKUNZIP.EXE", "LHARC.EXE"};
+inline constexpr const char* kScannerName = "QVSCAN.EXE";
 
 inline constexpr int kMaxNodes = 250;
 inline constexpr int kMaxNameLen = 35;

@@ -63,6 +63,8 @@ const std::vector<Rule>& rules() {
         {"nodeset", {"cli", "forms", "console", "platform", "formats"}},
         {"tools", {"cli", "console", "platform", "formats"}},
         {"cli", {"formats"}},
+        {"xfer", {"cli", "platform", "formats"}},
+        {"utils", {"cli", "platform", "formats"}},
         {"qvctl", {"tools", "cli", "cable", "platform", "formats"}},
         // Tests, benchmarks and fuzz targets drive any layer.
         {"tests", {"*"}},

@@ -52,6 +52,11 @@ public:
     static constexpr std::string_view kPauseText = "Any key to continue....";
     std::string ttype = "ANSI";
     int cols = 80, rows = 25;
+    // A raw TCP line (tcp://): no telnet at all, every byte is data.
+    bool raw = false;
+    // Keep a NUL after CR (a binary stretch, such as a file transfer, on a
+    // line whose server sends binary).
+    bool keep_cr_nul = false;
 
     // Connects once; false when nobody listens.
     bool connect(int port) {
@@ -101,12 +106,12 @@ public:
         hang_up();
     }
 
-    // Keys as a client sends them: IAC doubled.
+    // Keys as a client sends them: IAC doubled (on a telnet line).
     bool type(std::string_view keys) {
         std::string out;
         for (char c : keys) {
             out += c;
-            if (static_cast<uint8_t>(c) == kIac) out += c;
+            if (static_cast<uint8_t>(c) == kIac && !raw) out += c;
         }
         return send_raw(out);
     }
@@ -204,13 +209,15 @@ public:
             return 0;
         }
         raw_bytes += static_cast<size_t>(k);
-        for (ssize_t i = 0; i < k; ++i) take(buf[i]);
+        take_block(buf, static_cast<size_t>(k));
         return static_cast<size_t>(k);
     }
 
     bool closed() const { return closed_; }
     bool connected() const { return fd_ >= 0 && !closed_; }
     int fd() const { return fd_; }
+    // The text after what the last wait matched.
+    std::string_view unread() const { return std::string_view(text).substr(std::min(from_, text.size())); }
     // Forgets the text read so far (a long display need not be kept).
     void forget() {
         text.clear();
@@ -280,7 +287,7 @@ private:
 
     void data(uint8_t c) {
         // CR NUL is a bare CR on a line not in binary.
-        if (after_cr_ && c == 0) {
+        if (after_cr_ && c == 0 && !keep_cr_nul) {
             after_cr_ = false;
             return;
         }
@@ -288,7 +295,31 @@ private:
         text += static_cast<char>(c);
     }
 
+    // Data between telnet commands goes in whole runs (a file transfer's
+    // megabytes are not looked at byte by byte).
+    void take_block(const uint8_t* p, size_t n) {
+        if (raw) {
+            text.append(reinterpret_cast<const char*>(p), n);
+            return;
+        }
+        size_t i = 0;
+        while (i < n) {
+            if (state_ == In::data && keep_cr_nul) {
+                const void* at = std::memchr(p + i, kIac, n - i);
+                const size_t run = at ? static_cast<size_t>(static_cast<const uint8_t*>(at) - (p + i)) : n - i;
+                text.append(reinterpret_cast<const char*>(p + i), run);
+                i += run;
+                if (i == n) break;
+            }
+            take(p[i++]);
+        }
+    }
+
     void take(uint8_t c) {
+        if (raw) {
+            text += static_cast<char>(c);
+            return;
+        }
         switch (state_) {
         case In::data:
             if (c == kIac) state_ = In::iac;

@@ -31,6 +31,9 @@ constexpr Program kPrograms[] = {
     {"oslrun", "runner/oslrun", "usage: oslrun"},
     {"qvinit", "tools/qvinit", "Usage: qvinit"},
     {"qvctl", "qvctl/qvctl", "usage: qvctl"},
+    {"qvxfer", "xfer/qvxfer", "usage: qvxfer"},
+    {"qvarc", "utils/qvarc", "usage: PKZIP|PKUNZIP|LHARC"},
+    {"qvscan", "utils/qvscan", "usage: qvscan"},
 };
 
 struct Answer {
