@@ -634,9 +634,10 @@ TEST_F(Upload, NamesRefusedBeforeTheTransfer) {
 
 // Terminal control codes never reach a listing: what a caller types into a
 // description loses its control bytes and the ANSI sequences they lead, so
-// no later caller's screen is cleared, set blinking or rung.
+// no later caller's screen is cleared, set blinking or rung.  (DEL is the
+// Backspace key of today's terminals: it takes back the x.)
 TEST_F(Upload, DescriptionsLoseTheirControlCodes) {
-    keys({"\r", "new.zip\r", "Nice \x1b[2J\x1b[5;31mgame\x07\x7f\xff, \x82t\xe9!\r", "\r"});
+    keys({"\r", "new.zip\r", "Nice \x1b[2J\x1b[5;31mgamex\x07\x7f\xff, \x82t\xe9!\r", "\r"});
     upload_files(t.n);
     const std::string listing = t.dir.read("FILES/A1/files.bbs");
     EXPECT_EQ(listing.substr(listing.size() - 19), "  Nice game, \x82t\xe9!\r\n") << test::visible(listing);
