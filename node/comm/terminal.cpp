@@ -177,7 +177,8 @@ LineEnd read_line(Terminal& n, char* buf, int max) {
 // get_key with hot keys: the next key, the rest of the receive ring discarded
 // unless the key leads a mouse report.  Outside mouse mode a caller's 11 is a
 // key like any other.  A cursor or function key of the caller is no answer to
-// a prompt: it is passed over whole.
+// a prompt: it is passed over whole, and so is a control character other than
+// Enter, Backspace and 11 (the prompts that echo their key would send it on).
 int hot_key(Terminal& n) {
     for (;;) {
         wait_input(n);
@@ -185,7 +186,7 @@ int hot_key(Terminal& n) {
         if (n.term.mouse_clicked) return kKeyMouse;
         int c = caller_key(n);
         if (mouse_key(n, c)) return kKeyMouse;
-        if (c > 0xFF) continue;
+        if (c > 0xFF || (c >= 0 && c < ' ' && c != kEnter && c != kBackspace && c != kCtrlK)) continue;
         if (c >= 0) {
             dumpRbuf(n);
             n.call.last_key = static_cast<uint8_t>(c);

@@ -327,6 +327,33 @@ TEST(GetKey, HotKeyTakesOneKeyAndDiscardsTheRest) {
     t.expect_output("");  // hot keys echo nothing
 }
 
+// A cursor or function key, or a control character other than Enter and
+// Backspace, is no answer: the next key is; a lone ESC waits for what
+// follows and then is passed over too.
+TEST(GetKey, HotKeyPassesOverSequencesAndControlCharacters) {
+    struct Case {
+        std::string typed;
+        int key;
+    };
+    const Case cases[] = {
+        {"\x1b[Ax", 'x'}, {"\x1bOPy", 'y'}, {"\x1b[3~\x1b[[Bz", 'z'}, {"\x01\x07\x1b\x1b[Aq", 'q'},
+        {"\x7f", 8}, {"\n", 13}, {"\r\n", 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(visible(c.typed));
+        TestTerminal t;
+        hot(t.n);
+        t.type(c.typed);
+        EXPECT_EQ(get_key(t.n), c.key);
+        t.expect_output("");
+    }
+    TestTerminal t;
+    hot(t.n);
+    t.type("\x1b");
+    t.type_at(t.clock.now_ms() + kSec, "k");
+    EXPECT_EQ(get_key(t.n), 'k');
+}
+
 TEST(GetKey, HotKeyMouseLeadInKeepsTheReport) {
     TestTerminal t;
     hot(t.n);
