@@ -65,7 +65,7 @@ TEST(CallerWindow, BeforeLogonAChosenLengthStays) {
     t.n.call.user.screen_lines = 16;
     t.line.set_terminal(80, 40);
     note_window(t.n);
-    EXPECT_EQ(t.n.call.user.screen_lines, 16);
+    EXPECT_EQ(+t.n.call.user.screen_lines, 16);
     EXPECT_EQ(window_lines(t.n), 25);
 }
 
@@ -78,12 +78,12 @@ TEST(CallerWindow, AWindowChangeDuringTheCallIsThatCallsPageLength) {
     t.n.call.user.screen_lines = 24;
     t.line.set_terminal(80, 24);
     note_window(t.n);
-    EXPECT_EQ(t.n.call.user.screen_lines, 24);
+    EXPECT_EQ(+t.n.call.user.screen_lines, 24);
 
     t.line.set_terminal(80, 15);  // the caller made his window smaller
     t.type("x");
     wait_input(t.n);
-    EXPECT_EQ(t.n.call.user.screen_lines, 15);
+    EXPECT_EQ(+t.n.call.user.screen_lines, 15);
     EXPECT_EQ(chosen_screen_lines(t.n), 24);
 
     write_lines(t, "LONG", 40);
@@ -95,17 +95,17 @@ TEST(CallerWindow, AWindowChangeDuringTheCallIsThatCallsPageLength) {
 
     t.line.set_terminal(80, 5);
     note_window(t.n);
-    EXPECT_EQ(t.n.call.user.screen_lines, 10) << "never below the shortest screen";
+    EXPECT_EQ(+t.n.call.user.screen_lines, 10) << "never below the shortest screen";
     t.line.set_terminal(132, 60);
     note_window(t.n);
-    EXPECT_EQ(t.n.call.user.screen_lines, 25);
+    EXPECT_EQ(+t.n.call.user.screen_lines, 25);
     EXPECT_EQ(chosen_screen_lines(t.n), 24);
 
     t.n.call.user.screen_lines = 18;  // the configuration menu: his own choice
     EXPECT_EQ(chosen_screen_lines(t.n), 18);
     t.line.set_terminal(80, 12);
     note_window(t.n);
-    EXPECT_EQ(t.n.call.user.screen_lines, 12);
+    EXPECT_EQ(+t.n.call.user.screen_lines, 12);
     EXPECT_EQ(chosen_screen_lines(t.n), 18);
 }
 
@@ -118,10 +118,10 @@ TEST(CallerWindow, AWindowFirstToldAfterLogonChangesNothing) {
     note_window(t.n);
     t.line.set_terminal(80, 40);
     note_window(t.n);
-    EXPECT_EQ(t.n.call.user.screen_lines, 22);
+    EXPECT_EQ(+t.n.call.user.screen_lines, 22);
     t.line.set_terminal(80, 14);
     note_window(t.n);
-    EXPECT_EQ(t.n.call.user.screen_lines, 14);
+    EXPECT_EQ(+t.n.call.user.screen_lines, 14);
 }
 
 // The terminal type and window go into NODE.LOG with the online line.
