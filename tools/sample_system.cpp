@@ -557,17 +557,36 @@ std::string listing_line(const std::string& name, int64_t size, time32 date,
 }
 
 std::string host_cfg(const Options& o, int node) {
-    const int port = o.port_base + node - 1;
-    return "; Host settings of node " + std::to_string(node) +
-           " (key = value; a semicolon starts a comment).\n"
-           "; Drive C: is the system's directory, named from this node's directory,\n"
-           "; so the system can be moved as a whole.\n"
-           "drive_c = ..\n"
-           "default_drive = C\n"
-           "; The node's serial port COM1: a virtual modem answering telnet callers.\n"
-           "com1 = telnet://127.0.0.1:" + std::to_string(port) + "\n"
-           "; The local screen: auto (a terminal when there is one), tty or none.\n"
-           "console = auto\n";
+    auto port = [&](int base) { return std::to_string(base + node - 1); };
+    std::string line = "telnet://127.0.0.1:" + port(o.port_base);
+    std::string ways = "telnet";
+    if (o.ssh_port_base) {
+        line += " ssh://127.0.0.1:" + port(o.ssh_port_base);
+        ways += o.web_port_base ? ", SSH" : " and SSH";
+    }
+    if (o.web_port_base) {
+        line += " ws://127.0.0.1:" + port(o.web_port_base);
+        ways += " and the web page (http://127.0.0.1:" + port(o.web_port_base) + "/)";
+    }
+    std::string text = "; Host settings of node " + std::to_string(node) +
+                       " (key = value; a semicolon starts a comment).\n"
+                       "; Drive C: is the system's directory, named from this node's directory,\n"
+                       "; so the system can be moved as a whole.\n"
+                       "drive_c = ..\n"
+                       "default_drive = C\n"
+                       "; The node's serial port COM1: a virtual modem answering callers by\n"
+                       "; " + ways + ",\n"
+                       "; one call at a time whichever way it comes (0.0.0.0 instead of 127.0.0.1\n"
+                       "; answers callers from other machines).\n"
+                       "com1 = " + line + "\n";
+    if (o.ssh_port_base)
+        text += "; The SSH host key of the whole system, the same on every node.\n"
+                "ssh_host_key = ../" + std::string(kSshHostKey) + "\n";
+    text += "; The caller's character set: auto (ask the terminal), cp437 or utf8.\n"
+            "charset = auto\n"
+            "; The local screen: auto (a terminal when there is one), tty or none.\n"
+            "console = auto\n";
+    return text;
 }
 
 std::string run_script(const std::string& qvbbs) {

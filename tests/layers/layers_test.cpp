@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 // The headers of the local console, which the editors draw on too.
 constexpr std::string_view kConsole[] = {
     "node/comm/ansi_screen.h", "node/comm/console_host.h", "node/comm/console_render.h",
-    "node/comm/keys.h",        "node/comm/cp437.h",
+    "node/comm/keys.h",
 };
 
 struct Rule {
@@ -61,7 +61,7 @@ const std::vector<Rule>& rules() {
         {"forms", {"cli", "console", "platform", "formats"}},
         {"config", {"cli", "forms", "console", "platform", "formats"}},
         {"nodeset", {"cli", "forms", "console", "platform", "formats"}},
-        {"tools", {"cli", "console", "platform", "formats"}},
+        {"tools", {"modem", "cli", "console", "platform", "formats"}},
         {"cli", {"formats"}},
         {"xfer", {"cli", "platform", "formats"}},
         {"utils", {"cli", "platform", "formats"}},

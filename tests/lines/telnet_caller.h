@@ -27,6 +27,9 @@ inline constexpr uint8_t kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill 
 inline constexpr uint8_t kSb = 250, kSe = 240;
 inline constexpr uint8_t kOptBinary = 0, kOptEcho = 1, kOptSga = 3, kOptTtype = 24, kOptNaws = 31;
 inline constexpr std::string_view kBusyText = "This line is busy";
+// The virtual modem's charset probe (modem/probe.h) and its wipe.
+inline constexpr std::string_view kProbeAsk = "\r\xE2\x94\x80\x1b[6n";
+inline constexpr std::string_view kProbeWipe = "\r        \r";
 
 inline int64_t wall_ms() {
     using namespace std::chrono;
@@ -57,6 +60,11 @@ public:
     // Keep a NUL after CR (a binary stretch, such as a file transfer, on a
     // line whose server sends binary).
     bool keep_cr_nul = false;
+    // The column a terminal reports when asked where its cursor is
+    // (ESC [ 6 n): after the modem's charset probe (a CR and one character
+    // of three UTF-8 bytes) a CP437 terminal stands at 4, a UTF-8 one at 2;
+    // 0 answers nothing.
+    int probe_column = 4;
 
     // Connects once; false when nobody listens.
     bool connect(int port) {
@@ -225,7 +233,8 @@ public:
         paused_at_ = 0;
     }
 
-    std::string text;       // the data received, telnet commands taken out
+    std::string text;       // the data received, telnet commands (and the charset probe) taken out
+    int probes_seen = 0;    // charset probes the modem sent
     size_t raw_bytes = 0;   // every byte received, commands included
     int options_seen = 0;   // telnet commands received
 
@@ -240,6 +249,7 @@ private:
         state_ = In::data;
         raw_bytes = 0;
         options_seen = 0;
+        probes_seen = 0;
         std::memset(sent_, 0, sizeof sent_);
         sb_.clear();
         after_cr_ = false;
@@ -293,6 +303,16 @@ private:
         }
         after_cr_ = c == '\r';
         text += static_cast<char>(c);
+        // The modem's charset probe and the blanks it wipes the line with
+        // afterwards are the modem's, not the node's: they are answered and
+        // kept out of the text.
+        if (c == 'n' && text.ends_with(kProbeAsk)) {
+            text.erase(text.size() - kProbeAsk.size());
+            ++probes_seen;
+            if (probe_column > 0) (void)send_raw("\x1b[1;" + std::to_string(probe_column) + "R");
+        } else if (c == '\r' && probes_seen > 0 && text.ends_with(kProbeWipe)) {
+            text.erase(text.size() - kProbeWipe.size());
+        }
     }
 
     // Data between telnet commands goes in whole runs (a file transfer's

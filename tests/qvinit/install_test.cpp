@@ -688,5 +688,43 @@ TEST(QvinitProgram, AGivenPasswordIsNotShownAndBadArgumentsAreRefused) {
     }
 }
 
+// --ssh-port and --web-port put SSH and the web page on the nodes' line, one
+// port each per node, with one host key for the whole system that only its
+// owner reads; ranges that meet are refused.
+TEST(QvinitProgram, SshAndWebPortsShareOneHostKey) {
+    if (!std::getenv("QV_TEST_BIN")) GTEST_SKIP() << "QV_TEST_BIN is not set";
+    TempDir tmp;
+    const ProgramRun r = run_qvinit(tmp.path("s") + " --nodes 2 --port 5000 --ssh-port 5100 --web-port 5200 --password pw12");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("ssh -p 5100 new@127.0.0.1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("(host key SHA256:"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("http://127.0.0.1:5200/"), std::string::npos) << r.out;
+    for (int node = 1; node <= 2; ++node) {
+        SCOPED_TRACE(node);
+        const std::string host = tmp.read("s/node" + std::to_string(node) + "/HOST.CFG");
+        const std::string n = std::to_string(node - 1);
+        EXPECT_NE(host.find("\ncom1 = telnet://127.0.0.1:500" + n + " ssh://127.0.0.1:510" + n + " ws://127.0.0.1:520" + n + "\n"),
+                  std::string::npos) << host;
+        EXPECT_NE(host.find("\nssh_host_key = ../common/ssh_host_ed25519_key\n"), std::string::npos) << host;
+    }
+    struct stat st{};
+    ASSERT_EQ(stat(tmp.path("s/common/ssh_host_ed25519_key").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_NE(tmp.read("s/common/ssh_host_ed25519_key").find("OPENSSH PRIVATE KEY"), std::string::npos);
+
+    // Without the switches: telnet alone and no key.
+    const ProgramRun plain = run_qvinit(tmp.path("t") + " --password pw12");
+    ASSERT_EQ(plain.status, 0) << plain.out;
+    EXPECT_NE(tmp.read("t/node1/HOST.CFG").find("\ncom1 = telnet://127.0.0.1:2323\n"), std::string::npos);
+    EXPECT_FALSE(tmp.exists("t/common/ssh_host_ed25519_key"));
+
+    for (const char* bad : {"--nodes 3 --port 5000 --ssh-port 5002", "--web-port 0", "--ssh-port 65535 --nodes 2"}) {
+        SCOPED_TRACE(bad);
+        const ProgramRun b = run_qvinit(std::string(bad) + " " + tmp.path("x"));
+        EXPECT_EQ(b.status, 2) << b.out;
+        EXPECT_FALSE(tmp.exists("x"));
+    }
+}
+
 }  // namespace
 }  // namespace qv::sample
