@@ -47,9 +47,6 @@ public:
     // modem lines change: a real port's descriptor does not wake a wait when
     // only carrier or ring changes.  -1: every change wakes the wait.
     virtual int64_t status_poll_ms() const { return -1; }
-    // A binary stretch (a protocol transfer, a binary door) starts (true) or
-    // ends (false): meanwhile the line passes every byte untranslated.
-    virtual void set_binary(bool) {}
     // What the line was told of the caller's terminal (a virtual modem's NAWS
     // window and TTYPE); nullptr when it knows nothing (a serial port).
     virtual const CallInfo* caller_terminal() const { return nullptr; }

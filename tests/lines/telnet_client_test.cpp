@@ -2,12 +2,9 @@
 // come today: a new caller enrols with a typo taken back by the Backspace key
 // (which sends DEL), his window's height is the default screen length, the
 // welcome screens wait to be read, the main menu is drawn from the top of the
-// screen in its frame, a help screen waits to be read, and he logs off.
-//
-// Until the modem program translates CP437 for UTF-8 callers, the frame
-// reaches the terminal as the CP437 bytes of the screens (C9h, CDh, BBh...),
-// which a UTF-8 terminal cannot draw: the test checks those bytes in what the
-// client received.  With the translation the pane shows U+2554, U+2550...
+// screen in its frame, drawn with the box characters of a UTF-8 terminal
+// (the modem program found the terminal UTF-8 and translates the screens'
+// CP437), a help screen waits to be read, and he logs off.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -113,8 +110,11 @@ TEST(TelnetClient, ANewCallerEnrolsReadsAHelpScreenAndLogsOff) {
     const int title = row_of(menu, "Main Menu");
     EXPECT_GE(title, 0) << menu;
     EXPECT_LE(title, 2) << menu;
-    EXPECT_NE(test::run("cat " + quoted(raw)).find("\xC9\xCD\xCD\xCD"), std::string::npos)
-        << "the menu's frame in CP437";
+    EXPECT_NE(menu.find("\u2554\u2550\u2550\u2550"), std::string::npos) << "the menu's frame\n" << menu;
+    EXPECT_NE(menu.find("\u2551"), std::string::npos) << menu;
+    EXPECT_EQ(test::run("cat " + quoted(raw)).find("\xC9\xCD\xCD\xCD"), std::string::npos)
+        << "no CP437 byte reaches the UTF-8 terminal";
+    EXPECT_NE(sys.read("node1/modem.log").find("charset utf8"), std::string::npos) << sys.read("node1/modem.log");
 
     pane.type("H");
     ASSERT_TRUE(at("Main Menu Help"));
