@@ -227,7 +227,7 @@ TEST_F(FullScreen, DelAtTheEndOfAFullLineJoinsNothing) {
     for (const std::string next : {"aaa bbb ccc", "abcdefgh", " x"}) {
         SCOPED_TRACE(next);
         draft();
-        edit(full + "\r" + next + kUp + kEnd + "\x7f");
+        edit(full + "\r" + next + kUp + kEnd + kDelKey);
         EXPECT_EQ(text(0), full);
         EXPECT_EQ(length(0), 75);
         EXPECT_EQ(text(1), next);
