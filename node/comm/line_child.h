@@ -16,6 +16,7 @@ struct LineChildEnd {
     int status = plat::kSpawnFailed;  // its exit status; kSpawnFailed when it did not start
     bool carrier_lost = false;        // carrier dropped while it ran
     bool ended_by_watch = false;      // and its process group was ended for that
+    bool stopped = false;             // its process group was ended for the node's stop
 };
 
 // Runs `spec` on the caller's line and waits for it.  With `watch_carrier`
@@ -26,7 +27,8 @@ struct LineChildEnd {
 // writes is also shown on the local screen (while the screen shows the
 // call), and what the SysOp types on the local keyboard reaches it as the
 // caller's typing does.  The serial driver's rings are left alone: what the
-// caller typed before stays there.
+// caller typed before stays there.  A stop of the node (SIGTERM) ends the
+// program and everything it started before the call ends.
 LineChildEnd run_on_line(Terminal& n, plat::SpawnSpec spec, bool watch_carrier);
 
 }  // namespace qv

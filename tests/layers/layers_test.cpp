@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 // The headers of the local console, which the editors draw on too.
 constexpr std::string_view kConsole[] = {
     "node/comm/ansi_screen.h", "node/comm/console_host.h", "node/comm/console_render.h",
-    "node/comm/keys.h",        "node/comm/cp437.h",
+    "node/comm/keys.h",        "node/comm/cp437.h",       "node/comm/console_link.h",
 };
 
 struct Rule {
@@ -49,7 +49,7 @@ const std::vector<Rule>& rules() {
         {"formats", {}},
         {"cable", {}},
         {"platform", {"formats", "cable"}},
-        {"node/comm", {"platform", "formats"}},
+        {"node/comm", {"cli", "platform", "formats"}},
         {"node/users", {"node/comm", "platform", "formats"}},
         {"node/msgs", {"node/users", "node/comm", "platform", "formats"}},
         {"node/files", {"node/users", "node/comm", "platform", "formats"}},
@@ -64,6 +64,7 @@ const std::vector<Rule>& rules() {
         {"tools", {"cli", "console", "platform", "formats"}},
         {"cli", {"formats"}},
         {"qvctl", {"tools", "cli", "cable", "platform", "formats"}},
+        {"qvcon", {"qvctl", "cli", "console", "platform", "formats"}},
         // Tests, benchmarks and fuzz targets drive any layer.
         {"tests", {"*"}},
         {"bench", {"*"}},
