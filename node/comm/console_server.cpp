@@ -90,7 +90,8 @@ void ConsoleServer::drop(size_t i) {
     consoles_.erase(consoles_.begin() + static_cast<long>(i));
 }
 
-void ConsoleServer::accept_consoles() {
+// A new console may have typed already: what it sent is taken in at once.
+void ConsoleServer::accept_consoles(std::deque<int>& keys, std::deque<int>& from) {
     for (;;) {
         plat::PacketPeer p = listener_.accept();
         if (!p.is_open()) return;
@@ -99,6 +100,7 @@ void ConsoleServer::accept_consoles() {
         c->peer = std::move(p);
         if (!events_.watch(c->peer.fd())) continue;
         queue(*c, link::hello_message(node_));
+        take_messages(*c, keys, from);
         consoles_.push_back(std::move(c));
     }
 }
@@ -138,7 +140,7 @@ void ConsoleServer::serve(std::deque<int>& keys, std::deque<int>& from) {
     const std::vector<int> ready = events_.ready();
     for (int fd : ready) {
         if (fd == listener_.wait_fd()) {
-            accept_consoles();
+            accept_consoles(keys, from);
             continue;
         }
         for (auto& c : consoles_) {

@@ -88,7 +88,7 @@ private:
     };
 
     Console* find(int id) const;
-    void accept_consoles();
+    void accept_consoles(std::deque<int>& keys, std::deque<int>& from);
     void take_messages(Console& c, std::deque<int>& keys, std::deque<int>& from);
     void flush(Console& c);
     void queue(Console& c, std::string message);
