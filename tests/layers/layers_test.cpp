@@ -10,12 +10,13 @@
 //   node/core             start-up, call cycle, events: the Node
 //
 // cli (what every program answers on its command line) sits on formats, and
-// every program may use it.
+// every program may use it (node/comm too, for the version it shows).
 // script and modem sit beside node/comm and use nothing of node/; the
-// programs beside the node (quorcon, nodeset, qvinit, oslrun) use the local
-// console of node/comm (its cell model, renderer and keys) and nothing else
-// of node/.  A folder that is in none of the rules fails the check, so that a
-// new one is given its place.
+// programs beside the node (quorcon, nodeset, qvinit, oslrun, qvcon) use the
+// local console of node/comm (its cell model, renderer, keys and the
+// messages of its socket) and nothing else of node/; qvcon also uses
+// qvctl's node table.  A folder that is in none of the rules fails the
+// check, so that a new one is given its place.
 #include <gtest/gtest.h>
 
 #include <algorithm>
