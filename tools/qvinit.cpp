@@ -2,6 +2,7 @@
 // directory.
 //
 //   qvinit DIR [--nodes N] [--sysop NAME] [--password PW] [--port BASE] [--user NAME]
+//              [--ssh-port BASE] [--web-port BASE]
 //
 // DIR/common/ is the common directory (NODES.DAT, USERINFO.DAT and its index
 // with the SysOp's record), DIR/node1/ ... DIR/nodeN/ are the nodes' startup
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "cli/program_args.h"
+#include "modem/host_key.h"
 #include "tools/sample_install.h"
 #include "tools/sample_system.h"
 #include "tools/service_files.h"
@@ -35,6 +37,15 @@
 #ifndef QV_SAMPLE_FROM_BIN
 #define QV_SAMPLE_FROM_BIN "../share/quorvane/sample"
 #endif
+#ifndef QV_QVXFER
+#define QV_QVXFER "qvxfer"
+#endif
+#ifndef QV_QVARC
+#define QV_QVARC "qvarc"
+#endif
+#ifndef QV_QVSCAN
+#define QV_QVSCAN "qvscan"
+#endif
 
 namespace {
 
@@ -44,15 +55,20 @@ namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
     "Usage: qvinit DIR [--nodes N] [--sysop NAME] [--password PW] [--port BASE] [--user NAME]\n"
+    "              [--ssh-port BASE] [--web-port BASE]\n"
     "Writes a complete sample system into the new directory DIR:\n"
     "  --nodes N      nodes 1-250 (1)\n"
     "  --sysop NAME   the SysOp's user name (Sysop)\n"
     "  --password PW  the SysOp's password, 2-15 characters (a random one when not given)\n"
     "  --port BASE    node n answers telnet callers on port BASE+n-1 (2323)\n"
+    "  --ssh-port BASE  and SSH callers on port BASE+n-1 (none unless given)\n"
+    "  --web-port BASE  and the web page's callers on port BASE+n-1 (none unless given)\n"
     "  --user NAME    the user the nodes' services run as (the one running qvinit;\n"
     "                 quorvane for root)\n"
     "  --qvbbs PATH   the node program the start scripts run (the installed one\n"
     "                 beside qvinit, else this build's)\n"
+    "  --tools DIR    where qvxfer, qvarc and qvscan lie, which the system links to\n"
+    "                 (the installed ones beside qvinit, else this build's)\n"
     "  --sample DIR   where the sample content is read from (the installed\n"
     "                 share/quorvane/sample, else the source tree's)\n"
     "  --help, -h     this text;  --version  the program's version\n"
@@ -109,11 +125,13 @@ struct Args {
     Options opt;
     std::string qvbbs;
     std::string sample;
+    std::string tools;  // empty: the installed ones beside qvinit, else this build's
     bool password_given = false;
 };
 
 bool takes_value(std::string_view arg) {
-    for (std::string_view s : {"--nodes", "--sysop", "--password", "--port", "--user", "--qvbbs", "--sample"})
+    for (std::string_view s : {"--nodes", "--sysop", "--password", "--port", "--ssh-port", "--web-port", "--user",
+                               "--qvbbs", "--tools", "--sample"})
         if (arg == s) return true;
     return false;
 }
@@ -140,8 +158,14 @@ Args parse(int argc, char** argv) {
                 if (!to_int(v, 1, 65535, a.opt.port_base)) usage_error("--port takes a port number");
             } else if (arg == "--user") {
                 a.opt.service_user = std::string(v);
+            } else if (arg == "--ssh-port") {
+                if (!to_int(v, 1, 65535, a.opt.ssh_port_base)) usage_error("--ssh-port takes a port number");
+            } else if (arg == "--web-port") {
+                if (!to_int(v, 1, 65535, a.opt.web_port_base)) usage_error("--web-port takes a port number");
             } else if (arg == "--qvbbs") {
                 a.qvbbs = std::string(v);
+            } else if (arg == "--tools") {
+                a.tools = std::string(v);
             } else {
                 a.sample = std::string(v);
             }
@@ -151,7 +175,14 @@ Args parse(int argc, char** argv) {
     }
     if (rest.size() != 1) usage_error("give exactly one directory");
     a.opt.dir = std::string(rest[0]);
-    if (a.opt.port_base + a.opt.nodes - 1 > 65535) usage_error("the ports of the nodes go past 65535");
+    for (int base : {a.opt.port_base, a.opt.ssh_port_base, a.opt.web_port_base})
+        if (base + a.opt.nodes - 1 > 65535) usage_error("the ports of the nodes go past 65535");
+    // The ranges of the nodes' ports must not meet.
+    const int bases[] = {a.opt.port_base, a.opt.ssh_port_base, a.opt.web_port_base};
+    for (int i = 0; i < 3; ++i)
+        for (int j = i + 1; j < 3; ++j)
+            if (bases[i] && bases[j] && bases[i] < bases[j] + a.opt.nodes && bases[j] < bases[i] + a.opt.nodes)
+                usage_error("the telnet, SSH and web ports of the nodes overlap");
     if (!a.password_given) a.opt.password = random_password();
     const fs::path here = own_dir();
     if (a.qvbbs.empty()) a.qvbbs = default_qvbbs(here);
@@ -160,10 +191,23 @@ Args parse(int argc, char** argv) {
     return a;
 }
 
+// A program the system links to: in --tools DIR when given; else the
+// installed one beside qvinit; else the one this qvinit was built with.
+std::string helper(const Args& a, const char* built, const char* name) {
+    std::error_code ec;
+    if (!a.tools.empty()) return (fs::path(a.tools) / name).string();
+    const fs::path here = own_dir();
+    if (!here.empty() && fs::is_regular_file(here / name, ec)) return (here / name).string();
+    return built;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Args a = parse(argc, argv);
+    a.opt.qvxfer = helper(a, QV_QVXFER, "qvxfer");
+    a.opt.qvarc = helper(a, QV_QVARC, "qvarc");
+    a.opt.qvscan = helper(a, QV_QVSCAN, "qvscan");
     std::string why;
     if (!qv::sample::valid_name(a.opt.sysop, why)) usage_error("--sysop: " + why);
     if (!qv::sample::valid_password(a.opt.password, why)) usage_error("--password: " + why);
@@ -182,6 +226,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qvinit: %s\n", why.c_str());
         return 1;
     }
+    // One SSH host key for the whole system, so that callers see the same
+    // key on every node.
+    std::string key_print;
+    if (a.opt.ssh_port_base) {
+        const std::string key = a.opt.dir + "/" + qv::sample::kSshHostKey;
+        if (!qv::modem::ensure_host_key(key, why)) {
+            std::fprintf(stderr, "qvinit: %s\n", why.c_str());
+            return 1;
+        }
+        key_print = qv::modem::host_key_fingerprint(key);
+    }
     std::printf("A Quorvane system with %d node%s is in %s\n", a.opt.nodes, a.opt.nodes == 1 ? "" : "s",
                 a.opt.dir.c_str());
     std::printf("SysOp: %s\n", a.opt.sysop.c_str());
@@ -193,5 +248,10 @@ int main(int argc, char** argv) {
                 a.opt.port_base);
     std::printf("As services: qvctl --dir %s start (%s for systemd, %s for logrotate)\n", a.opt.dir.c_str(),
                 qv::sample::kUnitFile, qv::sample::kLogrotateFile);
+    if (a.opt.ssh_port_base)
+        std::printf("                   or: ssh -p %d new@127.0.0.1   (host key %s)\n", a.opt.ssh_port_base,
+                    key_print.c_str());
+    if (a.opt.web_port_base)
+        std::printf("                   or: a browser at http://127.0.0.1:%d/\n", a.opt.web_port_base);
     return 0;
 }

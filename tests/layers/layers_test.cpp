@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 // The headers of the local console, which the editors draw on too.
 constexpr std::string_view kConsole[] = {
     "node/comm/ansi_screen.h", "node/comm/console_host.h", "node/comm/console_render.h",
-    "node/comm/keys.h",        "node/comm/cp437.h",       "node/comm/console_link.h",
+    "node/comm/keys.h",        "node/comm/console_link.h",
 };
 
 struct Rule {
@@ -62,8 +62,10 @@ const std::vector<Rule>& rules() {
         {"forms", {"cli", "console", "platform", "formats"}},
         {"config", {"cli", "forms", "console", "platform", "formats"}},
         {"nodeset", {"cli", "forms", "console", "platform", "formats"}},
-        {"tools", {"cli", "console", "platform", "formats"}},
+        {"tools", {"modem", "cli", "console", "platform", "formats"}},
         {"cli", {"formats"}},
+        {"xfer", {"cli", "platform", "formats"}},
+        {"utils", {"cli", "platform", "formats"}},
         {"qvctl", {"tools", "cli", "cable", "platform", "formats"}},
         {"qvcon", {"qvctl", "cli", "console", "platform", "formats"}},
         // Tests, benchmarks and fuzz targets drive any layer.

@@ -32,6 +32,9 @@ constexpr Program kPrograms[] = {
     {"qvinit", "tools/qvinit", "Usage: qvinit"},
     {"qvctl", "qvctl/qvctl", "usage: qvctl"},
     {"qvcon", "qvcon/qvcon", "usage: qvcon"},
+    {"qvxfer", "xfer/qvxfer", "usage: qvxfer"},
+    {"qvarc", "utils/qvarc", "usage: PKZIP|PKUNZIP|LHARC"},
+    {"qvscan", "utils/qvscan", "usage: qvscan"},
 };
 
 struct Answer {

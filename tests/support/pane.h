@@ -33,10 +33,12 @@ public:
     bool start(const std::string& command);
     // What the pane shows, one line per row (UTF-8, as tmux keeps it).
     std::string screen() const;
-    // Waits, up to `wait`, until the pane shows `text`.
-    bool wait_for(const std::string& text, std::chrono::milliseconds wait = kScreenWait) const;
+    // Waits, up to `wait` (or the pane's own), until the pane shows `text`.
+    bool wait_for(const std::string& text) const { return wait_for(text, wait); }
+    bool wait_for(const std::string& text, std::chrono::milliseconds wait) const;
     // Waits until the pane no longer shows `text`.
-    bool wait_gone(const std::string& text, std::chrono::milliseconds wait = kScreenWait) const;
+    bool wait_gone(const std::string& text) const { return wait_gone(text, wait); }
+    bool wait_gone(const std::string& text, std::chrono::milliseconds wait) const;
     // Types `text` as it stands (tmux send-keys -l).
     void type(const std::string& text) const;
     // Presses keys by tmux's names ("Escape", "F2", "Down Down", "C-c").
@@ -44,6 +46,9 @@ public:
     // From now on every byte the program writes to the pane is also added
     // to `file` (tmux pipe-pane), for what the screen does not keep (bells).
     bool record_to(const std::string& file) const;
+
+    // How long a wait lasts when the test names no time.
+    std::chrono::milliseconds wait = kScreenWait;
 
 private:
     std::string tmux() const;
