@@ -27,8 +27,11 @@ struct LineChildEnd {
 // writes is also shown on the local screen (while the screen shows the
 // call), and what the SysOp types on the local keyboard reaches it as the
 // caller's typing does.  The serial driver's rings are left alone: what the
-// caller typed before stays there.  A stop of the node (SIGTERM) ends the
+// caller typed before stays there.  With `binary` (a protocol transfer, a
+// door marked binary) the run is a binary stretch of the line: the line is
+// told at its start and its end, so that the modem program passes every
+// byte untranslated meanwhile.  A stop of the node (SIGTERM) ends the
 // program and everything it started before the call ends.
-LineChildEnd run_on_line(Terminal& n, plat::SpawnSpec spec, bool watch_carrier);
+LineChildEnd run_on_line(Terminal& n, plat::SpawnSpec spec, bool watch_carrier, bool binary = false);
 
 }  // namespace qv

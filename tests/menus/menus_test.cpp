@@ -267,7 +267,7 @@ TEST(MenuPrompt, LineModeGivesNoChoiceForKeysThatSelectNothing) {
         const char* echo;
     };
     const Case cases[] = {
-        {"\x01\r", -1, "\x01\r"},
+        {"\x01\r", -1, "\r"},  // a control character is not typed
         {"e\r", -1, "E\r"},
         {"\r", -1, "\r"},
         {"g\r", kGoodbye, "G\r"},

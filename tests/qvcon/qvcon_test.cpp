@@ -96,6 +96,9 @@ TEST_F(Qvcon, TheSysOpWorksTheNodeFromAttachedConsoles) {
     ASSERT_TRUE(a.wait_for("Password:")) << a.screen();
     a.type(lines::kSysopPassword);
     a.keys("Enter");
+    // The welcome screens may each wait to be read.
+    for (int screens = 0; !a.wait_for("Check for new mail and bulletins", 300ms) && screens < 5; ++screens)
+        if (a.wait_for("Any key to continue....")) a.type(" ");
     ASSERT_TRUE(a.wait_for("Check for new mail and bulletins")) << a.screen();
     a.type("N");
     ASSERT_TRUE(a.wait_for("Command?")) << a.screen();
