@@ -126,13 +126,15 @@ TEST_F(Qvcon, TheSysOpWorksTheNodeFromAttachedConsoles) {
     EXPECT_GT(static_cast<size_t>(std::count(rang.begin(), rang.end(), '\a')), bells_before) << "no bell at the console";
     a.keys("Enter");
     ASSERT_TRUE(a.wait_for("ESC to Quit")) << a.screen();
+    // One side at a time: each character of the chat goes to its own place,
+    // so two sides typing at once interleave on the line.
     a.type("hello caller");
-    ASSERT_TRUE(c.type("hi sysop"));
-    ASSERT_TRUE(a.wait_for("hi sysop")) << a.screen();
     EXPECT_TRUE(a.wait_for("hello caller")) << a.screen();
     const int64_t until = lines::wall_ms() + lines::kPromptMs;
     while (plain(c.text).find("hello caller") == std::string::npos && lines::wall_ms() < until) c.pump(100);
     EXPECT_NE(plain(c.text).find("hello caller"), std::string::npos) << plain(c.text);
+    ASSERT_TRUE(c.type("hi sysop"));
+    ASSERT_TRUE(a.wait_for("hi sysop")) << a.screen();
     // The second console sees the same screen.
     EXPECT_TRUE(b.wait_for("hi sysop")) << b.screen();
     EXPECT_EQ(node_rows(a), node_rows(b));
@@ -143,6 +145,8 @@ TEST_F(Qvcon, TheSysOpWorksTheNodeFromAttachedConsoles) {
     // caller waits.
     b.keys("M-j");
     ASSERT_TRUE(c.wait_for("SysOp has Shelled to DOS. Please Wait.", lines::kPromptMs)) << c.text;
+    // The console gives the node's screen up for the shell's terminal.
+    ASSERT_TRUE(b.wait_gone("qvcon: node 1   Ctrl-] detaches")) << b.screen();
     b.type("echo SHELL-$((6*7))");
     b.keys("Enter");
     ASSERT_TRUE(b.wait_for("SHELL-42")) << b.screen();
