@@ -10,6 +10,7 @@ namespace qv {
 namespace {
 
 constexpr int kGapFill = 4;  // rewriting up to this many unchanged cells is shorter than a move
+constexpr uint8_t kFooterAttr = 0x70;  // black on light grey
 
 // PC color to ANSI color number.
 constexpr uint8_t kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -44,8 +45,14 @@ void Renderer::set_size(int cols, int rows) {
     invalidate();
 }
 
+void Renderer::set_footer(std::string_view text) {
+    if (text == footer_) return;
+    footer_ = std::string(text);
+    footer_drawn_ = false;
+}
+
 bool Renderer::changed(const Screen& s, CursorShape shape) const {
-    if (!valid_ || s.bells != bells_) return true;
+    if (!valid_ || s.bells != bells_ || footer_due()) return true;
     bool visible = shape != CursorShape::off;
     if (visible != shown_ || (visible && shape != shape_)) return true;
     int max_col = std::min(Screen::kCols, cols_), max_row = std::min(Screen::kRows, rows_);
@@ -91,11 +98,29 @@ void Renderer::frame(const Screen& s, CursorShape shape, std::string& out) {
         }
     }
     valid_ = true;
+    if (footer_due()) draw_footer(out);
     if (s.bells != bells_) {
         out += '\a';
         bells_ = s.bells;
     }
     cursor_state(s, shape, out);
+}
+
+// The footer's row across the screen's width; the row below the screen is
+// not the model's, so its cells are not kept.
+void Renderer::draw_footer(std::string& out) {
+    if (shown_) {
+        out += "\x1b[?25l";
+        shown_ = false;
+    }
+    const int width = std::min(Screen::kCols, cols_);
+    std::string text = footer_.substr(0, static_cast<size_t>(width));
+    text.resize(static_cast<size_t>(width), ' ');
+    move_to(1, Screen::kRows + 1, out);
+    set_attr(kFooterAttr, out);
+    out += text;
+    at_col_ = at_row_ = 0;  // wherever the terminal put it
+    footer_drawn_ = true;
 }
 
 void Renderer::draw_cell(int col, int row, const Cell& c, std::string& out) {

@@ -27,10 +27,14 @@ public:
     // The terminal's contents are unknown: the next frame draws every cell.
     void invalidate() {
         valid_ = false;
+        footer_drawn_ = false;
         shape_ = CursorShape::off;
         shown_ = true;  // assume the worst: hide it while drawing
         cursor_known_ = false;
     }
+    // A line below the screen, on a terminal with rows to spare (a console
+    // attached to a node says there how it detaches); empty for none.
+    void set_footer(std::string_view text);
     // Something differs between the model and what the terminal shows.
     bool changed(const Screen& s, CursorShape shape) const;
     // Appends to `out` what brings the terminal to the model's state.
@@ -41,6 +45,8 @@ private:
     void move_to(int col, int row, std::string& out);
     void set_attr(uint8_t attr, std::string& out);
     void cursor_state(const Screen& s, CursorShape shape, std::string& out);
+    bool footer_due() const { return !footer_.empty() && !footer_drawn_ && rows_ > Screen::kRows; }
+    void draw_footer(std::string& out);
 
     std::array<Cell, Screen::kCols * Screen::kRows> front_{};  // what the terminal shows
     bool valid_ = false;
@@ -52,6 +58,8 @@ private:
     CursorShape shape_ = CursorShape::off;  // shape last set, off = not yet
     bool shown_ = false;                    // the terminal's cursor is visible
     bool cursor_known_ = false;             // shown_ has been sent at least once
+    std::string footer_;
+    bool footer_drawn_ = false;
 };
 
 }  // namespace qv

@@ -160,8 +160,9 @@ void Relay::to_line() {
 }
 
 void Relay::block() {
-    plat::Waitable* src[6];
+    plat::Waitable* src[7];
     size_t k = 0;
+    if (plat::Waitable* stop = stop_waitable(n_)) src[k++] = stop;
     if (line_up()) src[k++] = dev_;  // input and carrier come this way
     if (line_up() && !to_line_.empty()) src[k++] = dev_->writable();
     if (!pty_closed_ && to_line_.size() < kChunk) src[k++] = &pty_;
@@ -222,6 +223,12 @@ LineChildEnd Relay::run() {
             last_output();
             break;
         }
+        if (stop_requested(n_)) {
+            stop_noticed(n_);
+            child_.end_group();
+            end.stopped = true;
+            break;
+        }
         block();
     }
     console_flush(n_);
@@ -237,6 +244,12 @@ LineChildEnd run_on_tty(Terminal& n, plat::SerialTty& tty, plat::SpawnSpec spec,
     plat::Child child = plat::spawn(spec);
     if (!child.started()) return end;
     while (!child.ready_now()) {
+        if (stop_requested(n)) {
+            stop_noticed(n);
+            child.end_group();
+            end.stopped = true;
+            break;
+        }
         if (!end.carrier_lost && !tty.status().dcd) {
             end.carrier_lost = true;
             if (watch) {
@@ -246,7 +259,7 @@ LineChildEnd run_on_tty(Terminal& n, plat::SerialTty& tty, plat::SpawnSpec spec,
             }
         }
         console_tick(n);
-        plat::Waitable* w[] = {&child};
+        plat::Waitable* w[] = {&child, stop_waitable(n)};
         plat::clock().wait(w, look_ms(n, &tty));
     }
     end.status = child.wait();

@@ -16,6 +16,7 @@ struct LineChildEnd {
     int status = plat::kSpawnFailed;  // its exit status; kSpawnFailed when it did not start
     bool carrier_lost = false;        // carrier dropped while it ran
     bool ended_by_watch = false;      // and its process group was ended for that
+    bool stopped = false;             // its process group was ended for the node's stop
 };
 
 // Runs `spec` on the caller's line and waits for it.  With `watch_carrier`
@@ -29,7 +30,8 @@ struct LineChildEnd {
 // caller typed before stays there.  With `binary` (a protocol transfer, a
 // door marked binary) the run is a binary stretch of the line: the line is
 // told at its start and its end, so that the modem program passes every
-// byte untranslated meanwhile.
+// byte untranslated meanwhile.  A stop of the node (SIGTERM) ends the
+// program and everything it started before the call ends.
 LineChildEnd run_on_line(Terminal& n, plat::SpawnSpec spec, bool watch_carrier, bool binary = false);
 
 }  // namespace qv
