@@ -78,8 +78,11 @@ long search_index(const UserFiles& uf, const std::vector<int32_t>& index, std::s
                   std::string* stored) {
     const int32_t hash = name_hash(name);
     plat::File data;
-    for (size_t i = 0; i < index.size(); ++i) {
-        if (index[i] != hash) continue;
+    // The entries are scanned for the hash in one tight search; only those
+    // that match cost a read of the data file.
+    const auto end = index.end();
+    for (auto at = std::find(index.begin(), end, hash); at != end; at = std::find(at + 1, end, hash)) {
+        const auto i = static_cast<size_t>(at - index.begin());
         if (!data.is_open() &&
             plat::open_file(data, uf.data_path, plat::Access::read, plat::Share::deny_none) != plat::IoErr::ok)
             return -1;
