@@ -64,10 +64,12 @@ int next_choice(BoardSession& n, const MenuRecord& rec, const MenuSpec& m) {
 }
 
 // Runs command `index` when the menu has it and the caller's level allows
-// it; true when the command leaves the menu.
+// it; true when the command leaves the menu.  An unused command is none,
+// whatever way it was chosen (a click, a pending command).
 bool run_command(BoardSession& n, const MenuRecord& rec, const MenuSpec& m, int index) {
     const std::span<const MenuCommand> commands = m.commands();
     if (index < 0 || index >= static_cast<int>(commands.size())) return false;
+    if (rec.keys[index] == kUnusedKey) return false;
     if (n.call.user.security_level < rec.key_security[index]) return false;
     return commands[index].run(n);
 }

@@ -78,7 +78,7 @@ int match_key(const BoardSession& n, int key, int count) {
     for (int i = 0; i < count && i < kMenuSlots; ++i) {
         const uint8_t slot = static_cast<uint8_t>(a.keys[i]);
         if (slot == 0) return -1;
-        if (slot != k) continue;
+        if (slot != k || !command_key(a.keys[i])) continue;
         return n.call.user.security_level >= a.key_security[i] ? i : -1;
     }
     return -1;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "node/boards/menu_internal.h"
 #include "node/boards/menus.h"
@@ -279,6 +281,42 @@ TEST(MenuPrompt, LineModeGivesNoChoiceForKeysThatSelectNothing) {
         t.type_at(kTestStartMs + 1000, c.typed);
         EXPECT_EQ(menu_prompt(t.n, main_with_gaps(), "MAINM"), c.result);
         t.expect_output(std::string("\f\r\nCommand?") + c.echo);
+    }
+}
+
+// An unused command (key 0x01, security 64000) is no command, also for a
+// caller whose level is above 64000: Ctrl-A selects nothing, at the prompt
+// and during the menu screen, and the Semi Expert key list leaves it out.
+TEST(MenuPrompt, AnUnusedCommandIsNoneEvenForTheHighestLevel) {
+    constexpr uint16_t kTopLevel = 65535;
+    struct Case {
+        const char* name;
+        uint16_t flags;
+        std::vector<std::string_view> typed;
+        const char* screen;  // MAINM.ASC, or nullptr for none
+        int result;
+        const char* sent;
+    };
+    const Case cases[] = {
+        {"hot keys", uf_hotkeys, {"\x01", "?"}, nullptr, 0, "\f\r\nCommand??"},
+        {"line mode", 0, {"\x01\r"}, nullptr, -1, "\f\r\nCommand?\x01\r"},
+        {"during the screen", uf_hotkeys, {"\x01", "?"}, "main", 0, "\fmain\r\nCommand??"},
+        {"semi expert key list", uf_hotkeys | kSemiExpert, {"?"}, nullptr, 0,
+         "\r\n\f[?BCDEFGJMPSUWX]??"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestBoard t;
+        t.n.call.user.security_level = kTopLevel;
+        set_flags(t, c.flags);
+        if (c.screen) t.dir.write("BBS/MENUS/MAINM.ASC", c.screen);
+        int64_t at = t.clock.now_ms();
+        for (std::string_view e : c.typed) t.type_at(at += 1000, e);
+        MenuRecord r = main_with_gaps();
+        set_slot(r.prompt, "*[?");
+        if (!(c.flags & kSemiExpert)) set_slot(r.prompt, "Command?");
+        EXPECT_EQ(menu_prompt(t.n, r, "MAINM"), c.result);
+        t.expect_output(c.sent);
     }
 }
 
