@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "node/boards/menus.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
@@ -132,6 +134,37 @@ TEST(MenuLoop, ALevelAtTheSecurityRunsTheCommand) {
     type_each(t, {"g\r", "y\r"});
     main_menu(t.n);
     t.expect_output(main_prompt("") + kLogoff);
+}
+
+// A menu in which the caller can choose nothing holds nobody: he is told,
+// and a message or files menu leaves him in the main menu, a main menu logs
+// him off.
+TEST(MenuLoop, AMenuWithoutAWayOutIsLeft) {
+    const std::string kNone = "\r\nNo commands available.";
+    {
+        SCOPED_TRACE("a message menu without keys");
+        TestBoard t;
+        MenuSet m = default_menus();
+        std::memset(m[menu_message].keys, 0, sizeof m[menu_message].keys);
+        install_menus(t, m);
+        install_screens(t);
+        type_each(t, {"m\r", "g\r", "y\r"});
+        main_menu(t.n);
+        t.expect_output(main_prompt("M\r") + kNone + main_prompt("") + kLogoff);
+        EXPECT_FALSE(t.n.msgs.open);
+    }
+    {
+        SCOPED_TRACE("a main menu whose commands are all above the caller");
+        TestBoard t;
+        MenuSet m = default_menus();
+        for (uint16_t& sec : m[menu_main].key_security) sec = 50;
+        install_menus(t, m);
+        install_screens(t);
+        main_menu(t.n);
+        t.expect_output(kNone + "\fbye");
+        EXPECT_EQ(t.n.call.connected, 0);
+        EXPECT_FALSE(t.line.carrier()) << "the line was hung up";
+    }
 }
 
 TEST_F(MenuTest, ExpertModesChangeThePromptLevel) {

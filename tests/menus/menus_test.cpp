@@ -74,24 +74,53 @@ TEST(LoadMenus, AFailedLoadKeepsTheMenusOfBefore) {
     EXPECT_EQ(t.n.menus.records[menu_main].keys[6], 'G');
 }
 
-// A short file keeps what it holds; the rest of the records is zero, so the
-// missing menus have no keys and no commands.
-TEST(LoadMenus, TruncatedFileHasItsMissingTailZero) {
-    TestBoard t;
-    const MenuSet m = default_menus();
-    const std::string bytes = test::menus_bytes(m);
-    const size_t cut = sizeof(MenuRecord) + 60;  // the message menu's keys and a few securities
-    t.dir.write("BBS/MENUS.DAT", bytes.substr(0, cut));
-    ASSERT_TRUE(load_menus(t.n));
-    EXPECT_EQ(std::memcmp(&t.n.menus.records[menu_main], &m[menu_main], sizeof(MenuRecord)), 0);
-    const MenuRecord& msg = t.n.menus.records[menu_message];
-    EXPECT_EQ(std::string(msg.keys, 15), std::string(test::kMessageKeys));
-    EXPECT_EQ(uint16_t{msg.key_security[4]}, test::kCallerLevel);
-    EXPECT_EQ(uint16_t{msg.key_security[5]}, 0);
-    EXPECT_EQ(int16_t{msg.key_count}, 0);
-    EXPECT_EQ(msg.prompt[0], '\0');
-    const MenuRecord zero{};
-    EXPECT_EQ(std::memcmp(&t.n.menus.records[menu_files], &zero, sizeof zero), 0);
+// A file shorter than its three records is not loaded: what it lacks would
+// be menus without keys.  The error names the file and how much of it there
+// is, and the menus of before stay.
+TEST(LoadMenus, ACutFileIsNotLoaded) {
+    for (size_t cut : {sizeof(MenuRecord) + 60, 2 * sizeof(MenuRecord), 3 * sizeof(MenuRecord) - 1}) {
+        SCOPED_TRACE(cut);
+        TestBoard t;
+        install_menus(t);
+        MenuSet m = default_menus();
+        m[menu_main].keys[6] = 'Q';
+        t.dir.write("BBS/MENUS.DAT", test::menus_bytes(m).substr(0, cut));
+        EXPECT_FALSE(load_menus(t.n));
+        EXPECT_EQ(t.n.menus.records[menu_main].keys[6], 'G');
+        const std::string log = t.dir.read("COMMON/ERROR.LOG");
+        EXPECT_NE(log.find("opening file - C:\\BBS\\MENUS.DAT (" + std::to_string(cut) + " of its 717 bytes)\r\n"),
+                  std::string::npos)
+            << log;
+    }
+}
+
+// A menu in which no key selects a command (no keys, a key count of 0, only
+// unused commands) is logged when the file is loaded; the file still loads.
+TEST(LoadMenus, AMenuWithoutCommandsIsLogged) {
+    struct Case {
+        const char* what;
+        MenuIndex menu;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"no keys", menu_message, "MENUS.DAT: the message menu has no commands\r\n"},
+        {"key count 0", menu_files, "MENUS.DAT: the files menu has no commands\r\n"},
+        {"only unused commands", menu_main, "MENUS.DAT: the main menu has no commands\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestBoard t;
+        MenuSet m = default_menus();
+        MenuRecord& r = m[c.menu];
+        if (c.menu == menu_message) std::memset(r.keys, 0, sizeof r.keys);
+        if (c.menu == menu_files) r.key_count = 0;
+        if (c.menu == menu_main) std::memset(r.keys, kUnusedKey, static_cast<size_t>(r.key_count));
+        t.dir.write("BBS/MENUS.DAT", test::menus_bytes(m));
+        EXPECT_TRUE(load_menus(t.n));
+        const std::string log = t.dir.read("COMMON/ERROR.LOG");
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        EXPECT_EQ(log.find("Error"), log.rfind("Error")) << "one line: " << log;
+    }
 }
 
 // Keys and a prompt that fill their slots without a NUL, and key counts
