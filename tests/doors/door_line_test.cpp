@@ -146,6 +146,27 @@ TEST_F(DoorLine, AnErrorlevelDoorRunsOnTheHeldCallAndTheNodeTakesTheCallerBack) 
     EXPECT_FALSE(sys.exists("node1/SYSEXIT.DAT"));
 }
 
+// The caller hangs up while the start script runs the "$7" door on the held
+// call: the restarted node finds the saved call without its caller, ends it
+// as a hang-up does (the logs and his record written), and answers the next
+// caller.
+TEST_F(DoorLine, ACallerWhoHangsUpInAnErrorlevelDoorLeavesTheNodeAnsweringTheNext) {
+    start();
+    const int first = sys.node_pid(1);
+    TelnetCaller c;
+    ASSERT_TRUE(to_doors(c));
+    ASSERT_TRUE(play(c, {{"", "2\r"}, {"Press any key to go back to the BBS... ", ""}}));
+    c.vanish();
+    EXPECT_TRUE(logged("System reloaded after exit."));
+    EXPECT_TRUE(logged(" Dropped carrier  in DOOR"));
+    EXPECT_TRUE(logged(" User offline"));
+    EXPECT_NE(sys.node_pid(1), first) << "the node program was started again";
+    TelnetCaller next;
+    ASSERT_TRUE(lines::dial(next, sys.port(1)));
+    EXPECT_TRUE(play(next, {{"Your Name/Handle ", ""}}));
+    EXPECT_FALSE(sys.exists("node1/SYSEXIT.DAT"));
+}
+
 // A maintenance event that asks for a restart after its command: the node
 // program starts afresh in its own process (its start script sees no exit),
 // its clock going on, so the event runs once, and the node answers again.
