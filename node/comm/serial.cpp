@@ -296,6 +296,15 @@ void close_port(Terminal& n) {
     p.open = 0;
 }
 
+bool reopen_gone_port(Terminal& n, long speed) {
+    SerialPort& p = n.port;
+    if (!p.gone || !p.open_device) return false;
+    close_port(n);
+    p.device = nullptr;
+    open_port(n, speed);
+    return true;
+}
+
 void release_port_vector(Terminal& n) {
     // The line keeps DTR and RTS: the caller stays on for the door.
     n.port.open = 0;

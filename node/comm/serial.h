@@ -102,6 +102,11 @@ constexpr long uart_divisor(long speed) { return speed > 0 ? kUartClock / (16 * 
 
 void open_port(Terminal& n, long speed);
 void close_port(Terminal& n);
+// A device that reported itself gone (its modem program ended, killed or
+// with its machine) is replaced: the port is opened again at `speed` on a
+// device from open_device, which starts a fresh modem program.  True when
+// that was done; false when the device is there or no provider can replace it.
+bool reopen_gone_port(Terminal& n, long speed);
 void release_port_vector(Terminal& n);
 void set_speed(Terminal& n, long speed);
 void send_char(Terminal& n, int c);
