@@ -472,8 +472,15 @@ void serial_wait(Terminal& n, int64_t timeout_ms, plat::Waitable* also) {
         const int64_t look = p.device->status_poll_ms();
         if (look >= 0 && (timeout_ms < 0 || timeout_ms > look)) timeout_ms = look;
     }
+    // Every wait keeps the local screen up to date: what was shown before a
+    // timed wait (a notice, a warning that stays a moment) is drawn while the
+    // node waits, not only at the next input wait, by when it may be gone.
+    console_tick(n);
+    if (const int64_t frame = console_due_ms(n); frame >= 0 && (timeout_ms < 0 || frame < timeout_ms))
+        timeout_ms = frame;
     plat::clock().wait(std::span<plat::Waitable* const>(src.data(), k), timeout_ms);
     pump(n);
+    console_tick(n);
 }
 
 }  // namespace qv
