@@ -25,8 +25,9 @@ namespace qv {
 // does nothing: local keys are the caller's, no time limit, no shutdown).
 struct LineHooks {
     // A key of the local keyboard (BIOS form): the SysOp key handler performs
-    // function keys (giving kKeyDone, or 0 when nothing was done) and returns
-    // ordinary keys for the caller's input.
+    // function keys (giving kKeyDone, kKeyRedraw when the caller's prompt is
+    // to be drawn again, or 0 when nothing was done) and returns ordinary keys
+    // for the caller's input.
     std::function<int(int key)> local_key;
     // The time check of every input wait: warnings, the status line, the end
     // of the caller's time (which may hang up).

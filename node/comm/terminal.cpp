@@ -50,13 +50,24 @@ constexpr int kAnsiFg[8] = {30, 34, 32, 36, 31, 35, 33, 37};
 
 constexpr std::string_view kInactivityText = "\r\nUser inactivity, dropping carrier.\r\n\n";
 
-// A local key through the SysOp key handler; -1 when none waits.
+// A local key through the SysOp key handler; -1 when none waits.  After a
+// function that asked for it the caller's line is drawn again as it was
+// before the function wrote (kKeyRedraw).
 int local_key(Terminal& n) {
     if (!local_key_waiting(n)) return -1;
     int k = local_get_key(n);
     if (k < 0) return -1;
-    return n.hooks.local_key ? n.hooks.local_key(k) : k;
+    if (!n.hooks.local_key) return k;
+    const PromptLine line = n.term.line;
+    const int16_t color = n.term.cur_color, bright = n.term.cur_bright;
+    k = n.hooks.local_key(k);
+    if (k == kKeyRedraw && n.call.connected) redraw_line(n, line, color, bright);
+    return k;
 }
+
+// The key of a routine that waits for one key: a function that drew the
+// prompt again is one performed.
+int function_done(int k) { return k == kKeyRedraw ? kKeyDone : k; }
 
 int64_t stall_limit_ms(const Terminal& n) {
     return std::max(int64_t{n.cfg.inactivity_secs} * 1000, kMinStallMs);
@@ -152,6 +163,7 @@ LineEnd read_line(Terminal& n, char* buf, int max) {
             if (count >= max) break;
         }
         int k = local_key(n);
+        if (k == kKeyRedraw) continue;  // the prompt and the line so far are there again
         if (k == kKeyDone || k == kKeyLost) {
             buf[0] = '\0';
             return LineEnd::sysop;
@@ -177,7 +189,7 @@ int hot_key(Terminal& n) {
         n.call.last_key = static_cast<uint8_t>(c);
         return c;
     }
-    int k = local_key(n);
+    int k = function_done(local_key(n));
     return k < 0 ? 0 : k;
 }
 
@@ -229,6 +241,7 @@ void out_char(Terminal& n, int c) {
     if (c == kCtrlZ) return;
     if (n.call.local_video) local_putc(n, c);
     if (!n.call.local_call) send_char(n, c);
+    note_line_char(n, c);
 }
 
 void out_str(Terminal& n, std::string_view s) {
@@ -271,6 +284,7 @@ void cls(Terminal& n) {
         out_str(n, "\033[2J");
     else
         out_char(n, kFormFeed);
+    begin_line(n);
 }
 
 void pad(Terminal& n, int len, int width) {
@@ -351,7 +365,7 @@ int poll_key(Terminal& n) {
         }
     }
     if (c >= 0) return c;
-    return local_key(n);
+    return function_done(local_key(n));
 }
 
 void get_line(Terminal& n, char* buf, int max) {

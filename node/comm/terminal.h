@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "node/comm/prompt_line.h"
+
 namespace qv {
 
 struct Terminal;
@@ -16,6 +18,11 @@ struct UserRecord;
 inline constexpr int kKeyLost = 0x1FF;   // the caller was lost
 inline constexpr int kKeyDone = 0x1FE;   // the SysOp key handler performed a function
 inline constexpr int kKeyMouse = 0x10B;  // a remote mouse report follows
+// What the SysOp key handler gives the terminal for a function after which
+// the caller's prompt is drawn again (a time or security change, a chat):
+// the terminal draws it, and its input routines then see kKeyDone, except
+// that a line being typed goes on.
+inline constexpr int kKeyRedraw = 0x1FD;
 
 // Private state of the terminal routines.
 struct TermState {
@@ -26,6 +33,7 @@ struct TermState {
     int16_t stop_locked = 0;    // the S key is ignored by displays
     int16_t mouse_clicked = 0;  // the local mouse was clicked
     int64_t local_look_ms = 0;  // when a display last looked at the local keyboard
+    PromptLine line;            // the caller's current line, to draw the prompt again
 
     // Names shown by display codes; the menus that own them set them.
     std::string cur_board_title;     // title of the current sub-board (Ctrl-K A)

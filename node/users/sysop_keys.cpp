@@ -111,16 +111,18 @@ int logon_key(Session& n) {
     return kKeyDone;
 }
 
-// F4: a chat with the caller; nothing while one runs.
+// F4: a chat with the caller; nothing while one runs.  The caller's prompt
+// comes back after it.
 int chat_key(Session& n) {
     if (n.call.in_chat || !caller_on(n)) return 0;
     chat(n, 1);
-    return kKeyDone;
+    return kKeyRedraw;
 }
 
+// F5: with the mirror back on, the caller's prompt is drawn again for it.
 int video_key(Session& n) {
     toggle_video(n);
-    return kKeyDone;
+    return n.call.local_video ? kKeyRedraw : kKeyDone;
 }
 
 // The memory the host could still give the node, as the kernel estimates it.
@@ -186,6 +188,11 @@ constexpr KeyAction kKeyActions[] = {
 }  // namespace
 
 int sysop_key(Session& n, int key) {
+    const int k = sysop_key_at_prompt(n, key);
+    return k == kKeyRedraw ? kKeyDone : k;
+}
+
+int sysop_key_at_prompt(Session& n, int key) {
     if (key >= 0 && key <= 0xFF) {
         n.call.last_key = static_cast<uint8_t>(key);
         return key;

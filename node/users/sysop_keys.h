@@ -12,6 +12,10 @@ struct Session;
 // gives kKeyDone (node/comm/terminal.h), or 0 when it is not assigned or did
 // nothing (a call key between calls, F10 during a call).
 int sysop_key(Session& n, int key);
+// The same for the input routines of the terminal (the hook the node
+// installs): a function after which the caller's prompt is drawn again (F4,
+// F5 turning the mirror on, Alt-I, Alt-S) gives kKeyRedraw instead.
+int sysop_key_at_prompt(Session& n, int key);
 
 // F1: the help screen (the mirror stays off until F5).
 void sysop_help(Session& n);

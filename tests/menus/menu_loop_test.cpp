@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "node/boards/menus.h"
+#include "node/comm/keys.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
 #include "tests/menus/menu_fixtures.h"
@@ -108,6 +109,25 @@ TEST_F(MenuTest, LeavingTheMessageAndFilesMenus) {
         EXPECT_FALSE(tn.n.menus.files_open);
         EXPECT_EQ(tn.n.call.connected, 1);
     }
+}
+
+// With hot keys the menu waits for a key on its prompt: after the SysOp
+// adds time (Alt-I) the node draws the prompt again for the caller.
+TEST(MenuLoop, ThePromptIsDrawnAgainAfterTheSysOpAddsTime) {
+    TestNode t;
+    install_menus(t);
+    install_screens(t);
+    set_flags(t, uf_hotkeys | uf_level_lo);  // Expert: the prompt only
+    t.n.call.time.logon_time = t.clock.now();
+    t.n.call.time.time_allowed = 3600;
+    t.press(key_alt('I'));
+    for (char c : std::string("5\r")) t.press(static_cast<uint8_t>(c));
+    t.type_at(t.clock.now_ms() + 60000, "g");
+    t.type_at(t.clock.now_ms() + 120000, "y");
+    main_menu(t.n);
+    EXPECT_EQ(t.n.call.time.time_allowed, 3600 + 300);
+    const std::string out = t.output();
+    EXPECT_EQ(out.rfind("\r\n\fCommand?\r\nCommand?", 0), 0u) << test::visible(out);
 }
 
 TEST(MenuLoop, CommandsAboveTheCallersLevelAreIgnored) {
