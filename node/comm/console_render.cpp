@@ -27,6 +27,17 @@ void append_rgb(std::string& out, int layer, uint32_t rgb) {
     out.append(buf, static_cast<size_t>(len));
 }
 
+// The notice of a terminal of cols x rows, cut to its width.
+std::string notice_for(int cols, int rows) {
+    if (cols >= Screen::kCols && rows >= Screen::kRows) return {};
+    char buf[80];
+    const int len = std::snprintf(buf, sizeof buf, " Window %dx%d: the screen needs %dx%d ", cols, rows,
+                                  Screen::kCols, Screen::kRows);
+    std::string text(buf, static_cast<size_t>(std::max(len, 0)));
+    text.resize(static_cast<size_t>(cols), ' ');
+    return text;
+}
+
 }  // namespace
 
 std::string_view Renderer::start_sequence() {
@@ -41,16 +52,24 @@ void Renderer::set_size(int cols, int rows) {
     if (cols == cols_ && rows == rows_) return;
     cols_ = std::max(cols, 1);
     rows_ = std::max(rows, 1);
+    wanted_notice_ = notice_for(cols_, rows_);
     invalidate();
+}
+
+
+int Renderer::model_rows() const {
+    const int rows = std::min(Screen::kRows, rows_);
+    return rows < Screen::kRows || cols_ < Screen::kCols ? std::min(rows, rows_ - 1) : rows;
 }
 
 bool Renderer::changed(const Screen& s, CursorShape shape) const {
     if (!valid_ || s.bells != bells_) return true;
+    if (wanted_notice_ != notice_) return true;
     bool visible = shape != CursorShape::off;
     if (visible != shown_ || (visible && shape != shape_)) return true;
-    int max_col = std::min(Screen::kCols, cols_), max_row = std::min(Screen::kRows, rows_);
-    if (visible &&
-        (std::clamp(s.cur_col, 1, cols_) != at_col_ || std::clamp(s.cur_row, 1, rows_) != at_row_))
+    int max_col = std::min(Screen::kCols, cols_), max_row = model_rows();
+    if (visible && (std::clamp(s.cur_col, 1, cols_) != at_col_ ||
+                    std::clamp(s.cur_row, 1, std::max(max_row, 1)) != at_row_))
         return true;
     if (max_col == Screen::kCols)
         return !std::equal(s.cells.begin(), s.cells.begin() + max_row * Screen::kCols, front_.begin());
@@ -68,8 +87,9 @@ void Renderer::frame(const Screen& s, CursorShape shape, std::string& out) {
         out += "\x1b[0m\x1b[2J";
         attr_ = -1;
         at_col_ = at_row_ = 0;
+        notice_.clear();
     }
-    int max_col = std::min(Screen::kCols, cols_), max_row = std::min(Screen::kRows, rows_);
+    int max_col = std::min(Screen::kCols, cols_), max_row = model_rows();
     for (int row = 1; row <= max_row; ++row) {
         for (int col = 1; col <= max_col; ++col) {
             int i = Screen::index(col, row);
@@ -90,12 +110,26 @@ void Renderer::frame(const Screen& s, CursorShape shape, std::string& out) {
             front_[i] = c;
         }
     }
+    if (wanted_notice_ != notice_) draw_notice(wanted_notice_, out);
     valid_ = true;
     if (s.bells != bells_) {
         out += '\a';
         bells_ = s.bells;
     }
     cursor_state(s, shape, out);
+}
+
+// The notice in black on grey across the terminal's last row.
+void Renderer::draw_notice(const std::string& text, std::string& out) {
+    if (shown_) {
+        out += "\x1b[?25l";
+        shown_ = false;
+    }
+    move_to(1, rows_, out);
+    set_attr(0x70, out);
+    out += text;
+    at_col_ = 0;  // where the terminal leaves its cursor after the last column is its own
+    notice_ = text;
 }
 
 void Renderer::draw_cell(int col, int row, const Cell& c, std::string& out) {
@@ -142,7 +176,7 @@ void Renderer::cursor_state(const Screen& s, CursorShape shape, std::string& out
         cursor_known_ = true;
         return;
     }
-    move_to(std::clamp(s.cur_col, 1, cols_), std::clamp(s.cur_row, 1, rows_), out);
+    move_to(std::clamp(s.cur_col, 1, cols_), std::clamp(s.cur_row, 1, std::max(model_rows(), 1)), out);
     if (shape != shape_) out += shape == CursorShape::block ? "\x1b[1 q" : "\x1b[3 q";
     if (!shown_) out += "\x1b[?25h";
     shape_ = shape;
