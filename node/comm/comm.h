@@ -32,6 +32,10 @@ struct LineHooks {
     // The time check of every input wait: warnings, the status line, the end
     // of the caller's time (which may hang up).
     std::function<void()> check_time;
+    // A function key of the local keyboard while a program runs on the
+    // caller's line (a door): the SysOp key handler performs those that make
+    // sense then (the hang-up among them) and ignores the others (giving 0).
+    std::function<int(int key)> child_key;
 };
 
 struct Terminal {

@@ -16,6 +16,9 @@ struct LineChildEnd {
     int status = plat::kSpawnFailed;  // its exit status; kSpawnFailed when it did not start
     bool carrier_lost = false;        // carrier dropped while it ran
     bool ended_by_watch = false;      // and its process group was ended for that
+    bool hung_up = false;             // the node hung up on the caller meanwhile (the SysOp's
+                                      // Alt-H, the end of his time) and ended the program
+    bool time_over = false;           // it was the end of the caller's time
 };
 
 // Runs `spec` on the caller's line and waits for it.  With `watch_carrier`
@@ -27,6 +30,14 @@ struct LineChildEnd {
 // call), and what the SysOp types on the local keyboard reaches it as the
 // caller's typing does.  The serial driver's rings are left alone: what the
 // caller typed before stays there.
-LineChildEnd run_on_line(Terminal& n, plat::SpawnSpec spec, bool watch_carrier);
+//
+// With `watch_call` the node also watches the call as at its own prompts
+// (through the hooks core installs): the caller's time, with its warnings
+// and status line, and the SysOp's function keys, which the key handler
+// performs or ignores as they suit a running program.  When the caller's time
+// is over the program and everything it started are ended, and then the call
+// as the time limit ends it; when the SysOp hangs up the program is ended
+// likewise.
+LineChildEnd run_on_line(Terminal& n, plat::SpawnSpec spec, bool watch_carrier, bool watch_call = false);
 
 }  // namespace qv

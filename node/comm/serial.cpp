@@ -107,7 +107,7 @@ void receive_sw(Terminal& n, uint8_t c) {
 // in the device rather than being lost).  Returns the bytes read.
 int receive(Terminal& n) {
     SerialPort& p = n.port;
-    if (!p.device || p.gone || !p.open) return 0;
+    if (!p.device || p.gone || !p.open || p.rx_held) return 0;
     std::array<uint8_t, kRxRingSize + 1> buf;
     int total = 0;
     for (;;) {
@@ -174,6 +174,7 @@ int pump(Terminal& n) {
 // in the device, so a wait does not wake for it.
 bool rx_can_take(const Terminal& n) {
     const SerialPort& p = n.port;
+    if (p.rx_held) return false;
     return p.rx.count < p.rx.size || (!hw_flow(n) && !p.tx_allowed);
 }
 

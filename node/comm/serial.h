@@ -81,6 +81,7 @@ struct SerialPort {
     long     divisor = 0;           // last divisor written by set_speed
     uint8_t  open = 0;              // open_port done, handler installed
     uint8_t  gone = 0;              // the device reported itself gone
+    uint8_t  rx_held = 0;           // the caller's input stays in the device (a program on the line reads it)
     uint8_t  tx_stalled = 0;        // output held past the stall limit: new output is dropped
 
     SerialPort() { rx.data = rx_store; tx.data = tx_store; }

@@ -11,6 +11,7 @@ namespace qv {
 Node::Node() {
     hooks.local_key = [this](int key) { return sysop_key_at_prompt(*this, key); };
     hooks.check_time = [this] { check_time(*this); };
+    hooks.child_key = [this](int key) { return sysop_door_key(*this, key); };
     session_hooks.run_script = [this](std::string_view dos_path) {
         return run_script_on_node(*this, dos_path);
     };

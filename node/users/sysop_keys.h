@@ -17,6 +17,14 @@ int sysop_key(Session& n, int key);
 // F5 turning the mirror on, Alt-I, Alt-S) gives kKeyRedraw instead.
 int sysop_key_at_prompt(Session& n, int key);
 
+// A function key while a door runs on the caller's line (the hook the node
+// installs for it): the keys that act on the call without taking the line or
+// the screen from the door are performed as sysop_key performs them (F2, F5,
+// Alt-E, Alt-I, Alt-D and the hang-up, Alt-H); the others (the help and the
+// caller's record over the door's screen, chat, security, the shell, answer
+// and shutdown) are ignored and give 0.
+int sysop_door_key(Session& n, int key);
+
 // F1: the help screen (the mirror stays off until F5).
 void sysop_help(Session& n);
 

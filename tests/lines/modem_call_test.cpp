@@ -6,19 +6,14 @@
 // and the node waiting for the next caller; a node kept for higher levels
 // shows its MINSEC screen and hangs up.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-
-#include <atomic>
-#include <mutex>
-#include <thread>
 
 #include <string>
 
 #include "formats/node.h"
 #include "formats/system_config.h"
 #include "formats/user.h"
-#include "platform/pty.h"
+#include "tests/lines/console_watch.h"
 #include "tests/lines/dialogue.h"
 #include "tests/lines/line_system.h"
 #include "tests/lines/telnet_caller.h"
@@ -209,58 +204,6 @@ TEST_F(ModemCall, AModemThatEndsDuringACallIsStartedAgainForTheNextCall) {
     EXPECT_NE(sys.modem_pid(1), first_modem);
     EXPECT_EQ(sys.node_pid(1), node) << "the same node program went on";
 }
-
-// The node's local screen on a pseudo-terminal of the test: what the node
-// draws is read all the while (so that its console never waits), and the
-// test can wait for a text to appear.
-class ConsoleWatch {
-public:
-    ConsoleWatch() {
-        ok_ = pty_.open(80, 25) == plat::IoErr::ok;
-        if (ok_) reader_ = std::thread([this] { read_all(); });
-    }
-    ~ConsoleWatch() {
-        stop_ = true;
-        if (reader_.joinable()) reader_.join();
-    }
-    bool ok() const { return ok_; }
-    const std::string& path() const { return pty_.slave_path(); }
-    size_t size() {
-        std::lock_guard<std::mutex> l(m_);
-        return text_.size();
-    }
-    // `want` was drawn after offset `from`, within `timeout_ms`.
-    bool wait_for(const std::string& want, size_t from, int timeout_ms) {
-        const int64_t until = wall_ms() + timeout_ms;
-        for (;;) {
-            {
-                std::lock_guard<std::mutex> l(m_);
-                if (text_.size() > from && text_.find(want, from) != std::string::npos) return true;
-            }
-            if (wall_ms() >= until) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-
-private:
-    void read_all() {
-        while (!stop_) {
-            pollfd p{pty_.master_fd(), POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
-            uint8_t buf[4096];
-            const long got = pty_.read(buf, sizeof buf);
-            if (got <= 0) continue;
-            std::lock_guard<std::mutex> l(m_);
-            text_.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(got));
-        }
-    }
-    plat::Pty pty_;
-    bool ok_ = false;
-    std::atomic<bool> stop_{false};
-    std::mutex m_;
-    std::string text_;
-    std::thread reader_;
-};
 
 // The modem program is killed as a call ends, while the node sets the modem
 // up for the next call: the node starts a new modem program, as at any other
