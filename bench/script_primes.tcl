@@ -1,6 +1,6 @@
-# The script benchmark's loop-heavy program in Tcl: primes below 10,000 by
-# trial division with nested loops.  Prints the microseconds of one run
-# (the mean of `runs`, given as the first argument).
+# Primes below 10,000 by trial division with nested loops, as
+# bench/script.cpp's primes program.  Prints the count; with an argument N,
+# the microseconds of one run (mean of N).
 proc primes {} {
     set count 0
     for {set n 2} {$n < 10000} {incr n} {
@@ -15,6 +15,8 @@ proc primes {} {
     }
     return $count
 }
-set runs [expr {$argc > 0 ? [lindex $argv 0] : 5}]
-if {[primes] != 1229} { error "wrong count" }
-puts [lindex [time {primes} $runs] 0]
+if {$argc > 0} {
+    puts [lindex [time {primes} [lindex $argv 0]] 0]
+} else {
+    puts [primes]
+}

@@ -16,6 +16,11 @@
 //   'I' info     modem -> client: "key=value\n" lines about the call (kind,
 //                peer, cols, rows, ttype).
 //   'X' refused  modem -> client: one line saying why; the modem then closes.
+//   'B' binary   client -> modem, u8: 1 a binary stretch begins (a file
+//                transfer, a binary door), 0 it ends.  In between the modem
+//                passes every byte as it is, without translating the
+//                character set of a UTF-8 caller.  In order with the data:
+//                what was sent before it is translated, what follows is not.
 //
 // Data flows under credit: each side starts with the window the other gave in
 // its hello and is granted more as the other side passes the bytes on, so
@@ -47,6 +52,7 @@ enum class Frame : uint8_t {
     status = 'M',
     info = 'I',
     refused = 'X',
+    binary = 'B',
 };
 
 enum class Role : uint8_t { node = 'N', attach = 'A' };

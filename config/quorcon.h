@@ -73,6 +73,8 @@ bool read_system_config(const Quorcon& q, SystemConfig& cfg);
 // a missing file is made with `edited` whole.  False when it cannot be
 // written.  On success `base` becomes the record written.
 bool write_system_config(const Quorcon& q, SystemConfig& base, const SystemConfig& edited);
+// The same for the SYSTEM.CFG at `path` (another node's).
+bool write_system_config_at(const std::string& path, SystemConfig& base, const SystemConfig& edited);
 
 // --- messages and pauses ---
 

@@ -33,7 +33,10 @@ std::string in_dir(const Quorcon& q, std::string_view dir, std::string_view name
 bool read_system_config(const Quorcon& q, SystemConfig& cfg) { return load_record(here(q, kSystemCfgName), cfg); }
 
 bool write_system_config(const Quorcon& q, SystemConfig& base, const SystemConfig& edited) {
-    const std::string path = here(q, kSystemCfgName);
+    return write_system_config_at(here(q, kSystemCfgName), base, edited);
+}
+
+bool write_system_config_at(const std::string& path, SystemConfig& base, const SystemConfig& edited) {
     plat::File f;
     plat::IoErr e = plat::open_file_retry(f, path, plat::Access::read_write, plat::Share::deny_write,
                                           plat::Create::no, kWriteWindowMs);

@@ -39,4 +39,12 @@ inline uint16_t add_sat16(uint16_t a, long b) {
     return static_cast<uint16_t>(v);
 }
 
+// 32-bit counters (the system's totals) saturate likewise.
+inline uint32_t add_sat32(uint32_t a, int64_t b) {
+    const int64_t v = static_cast<int64_t>(a) + b;
+    if (v < 0) return 0;
+    if (v > 0xFFFFFFFFLL) return 0xFFFFFFFFu;
+    return static_cast<uint32_t>(v);
+}
+
 }  // namespace qv

@@ -110,7 +110,7 @@ int Relay::run() {
 
 }  // namespace
 
-int attach_main(const std::string& dir, int port, char** command) {
+int attach_main(const std::string& dir, int port, char** command, bool binary) {
     std::string why;
     auto line = plat::ModemCable::connect(dir, port, cable::Role::attach, &why);
     if (!line) {
@@ -122,6 +122,7 @@ int attach_main(const std::string& dir, int port, char** command) {
         return 3;
     }
     signal(SIGPIPE, SIG_IGN);
+    if (binary) line->set_binary(true);  // the modem forgets it when this client leaves
     const plat::CallInfo& info = line->call_info();
     plat::Pty pty;
     if (pty.open(info.cols > 0 ? info.cols : 80, info.rows > 0 ? info.rows : 24) != plat::IoErr::ok) {

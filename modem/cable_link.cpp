@@ -45,7 +45,8 @@ int CableLink::next(cable::FrameView& f) {
         return allowed_ < 0 ? -1 : 1;
     case Frame::hello:
     case Frame::credit:
-    case Frame::signals: return 1;
+    case Frame::signals:
+    case Frame::binary: return 1;
     default: return -1;
     }
 }

@@ -41,7 +41,7 @@ int bound_port_of(int fd) {
 
 }  // namespace
 
-int listen_line(const ModemSettings& s, int& bound_port, std::string& why) {
+int listen_line(const LineAddress& s, int& bound_port, std::string& why) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -82,103 +82,32 @@ int accept_caller(int listen_fd, std::string& peer) {
     return fd;
 }
 
-// ---- the call --------------------------------------------------------------
-
-Caller::Caller(int fd, std::string peer, LineKind kind) : fd_(fd), peer_(std::move(peer)), kind_(kind) {
-    if (telnet()) tn_.start(out_);
-}
-
-Caller::~Caller() {
-    if (fd_ >= 0) close(fd_);
-}
-
-long Caller::receive(size_t max, cable::ByteQueue& data) {
-    if (max > kCallerReadMax) max = kCallerReadMax;
-    if (max == 0) return 0;
-    uint8_t* into = telnet() ? buf_ : data.prepare(max);
-    ssize_t got = recv(fd_, into, max, MSG_DONTWAIT);
-    if (got == 0) return -1;
-    if (got < 0) return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? 0 : -1;
-    if (telnet()) tn_.decode(buf_, static_cast<size_t>(got), data, out_);
-    else data.commit(static_cast<size_t>(got));
-    return got;
-}
-
-void Caller::send(const uint8_t* p, size_t n) {
-    if (telnet()) tn_.encode(p, n, out_);
-    else out_.append(p, n);
-}
-
-bool Caller::flush() {
-    while (!out_.empty()) {
-        ssize_t put = ::send(fd_, out_.data(), out_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (put < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-        out_.consume(static_cast<size_t>(put));
-    }
-    return true;
-}
-
-int Caller::release(cable::ByteQueue& rest) {
-    rest = std::move(out_);
-    out_.clear();
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
 // ---- closing connections ---------------------------------------------------
 
-void Closing::add(int fd, cable::ByteQueue rest, int64_t deadline_ms) {
-    if (list_.size() >= kMax) {
-        if (!rest.empty()) (void)::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        close(fd);
-        return;
-    }
-    list_.push_back(Entry{fd, std::move(rest), deadline_ms});
-    if (!step(list_.back())) {
-        close(fd);
-        list_.pop_back();
-    }
+std::string peer_address(const std::string& peer) {
+    if (peer.starts_with("[")) return peer.substr(1, peer.find(']') - 1);
+    return peer.substr(0, peer.rfind(':'));
 }
 
-bool Closing::step(Entry& e) {
-    while (!e.out.empty()) {
-        ssize_t put = ::send(e.fd, e.out.data(), e.out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (put < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return true;
-            return false;
-        }
-        e.out.consume(static_cast<size_t>(put));
-    }
-    if (!e.shut) {
-        shutdown(e.fd, SHUT_WR);
-        e.shut = true;
-    }
-    uint8_t sink[4096];
-    for (int i = 0; i < 16; ++i) {
-        ssize_t got = recv(e.fd, sink, sizeof sink, MSG_DONTWAIT);
-        if (got == 0) return false;
-        if (got < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-    }
-    return true;
+void Closing::add(std::unique_ptr<Connection> c, int64_t deadline_ms) {
+    // A connection that is done at once (or one too many) goes now.
+    if (!c->step() || list_.size() >= kMax) return;
+    list_.push_back(Entry{std::move(c), deadline_ms});
 }
 
-void Closing::serve(int fd) {
+bool Closing::serve(int fd) {
     for (size_t i = 0; i < list_.size(); ++i) {
-        if (list_[i].fd != fd) continue;
-        if (!step(list_[i])) {
-            close(fd);
-            list_.erase(list_.begin() + static_cast<long>(i));
-        }
-        return;
+        if (list_[i].c->fd() != fd) continue;
+        if (!list_[i].c->step()) list_.erase(list_.begin() + static_cast<long>(i));
+        return true;
     }
+    return false;
 }
 
 int64_t Closing::expire(int64_t now_ms) {
     int64_t next = -1;
     for (size_t i = 0; i < list_.size();) {
         if (list_[i].deadline <= now_ms) {
-            close(list_[i].fd);
             list_.erase(list_.begin() + static_cast<long>(i));
             continue;
         }
@@ -186,11 +115,6 @@ int64_t Closing::expire(int64_t now_ms) {
         ++i;
     }
     return next;
-}
-
-void Closing::close_all() {
-    for (Entry& e : list_) close(e.fd);
-    list_.clear();
 }
 
 }  // namespace qv::modem

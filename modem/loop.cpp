@@ -1,6 +1,7 @@
 // The virtual modem's loop: one wait on every descriptor it serves, timers
 // only while something is due (a ring, an answer, a guard time, a DTR drop,
-// the idle end), so an idle modem sleeps in that wait.
+// the probe, a handshake's end, the idle end), so an idle modem sleeps in
+// that wait.
 #include <algorithm>
 #include <cerrno>
 #include <sys/socket.h>
@@ -27,8 +28,8 @@ void earliest(int64_t& best, int64_t t) {
 
 bool VirtualModem::wants_caller_input() const {
     if (!caller_) return false;
-    if (line_ == Line::ringing) return true;  // telnet answers; typed bytes are dropped
-    return line_ == Line::online && data_mode_ && from_caller_.size() < kToNodeMax;
+    if (line_ == Line::ringing) return true;  // the kind's answers and the probe's; typed bytes are dropped
+    return line_ == Line::online && data_mode_ && from_caller_.size() < kToNodeMax && held_in_.size() < kToNodeMax;
 }
 
 // A connection that cannot be accepted for want of descriptors stays ready;
@@ -38,13 +39,21 @@ void VirtualModem::accept_failed() {
         accept_again_at_ = now_ + kAcceptPauseMs;
 }
 
-void VirtualModem::accept_callers() {
+void VirtualModem::accept_callers(Listener& l) {
     for (int i = 0; i < kAcceptsPerWake; ++i) {
         std::string peer;
-        int fd = accept_caller(line_fd_, peer);
+        int fd = accept_caller(l.fd(), peer);
         if (fd < 0) return accept_failed();
-        caller_arrived(fd, std::move(peer));
+        const bool over = !limit_.allow(peer_address(peer), now_);
+        if (over) log("busy (too many connections from " + peer_address(peer) + "): " + peer);
+        l.accepted(fd, std::move(peer), over);
     }
+}
+
+// The callers the kinds have made ready, in turn.
+void VirtualModem::take_callers() {
+    for (auto& l : listeners_)
+        while (auto c = l->take_caller()) caller_arrived(std::move(c));
 }
 
 void VirtualModem::accept_clients() {
@@ -61,16 +70,25 @@ void VirtualModem::accept_clients() {
 
 void VirtualModem::read_caller() {
     bool passing = line_ == Line::online && data_mode_;
-    cable::ByteQueue& into = passing ? from_caller_ : dropped_;
-    size_t room = passing ? kToNodeMax - std::min(kToNodeMax, from_caller_.size()) : kCallerReadMax;
-    long got = caller_->receive(room, into);
+    size_t room = !wants_caller_input() ? 0
+                  : passing ? kToNodeMax - std::min(kToNodeMax, std::max(from_caller_.size(), held_in_.size()))
+                            : kCallerReadMax;
+    received_.clear();
+    long got = caller_->receive(room, received_);
     if (got < 0) {
         caller_gone();
         return;
     }
     if (got > 0) last_caller_ms_ = now_;
-    dropped_.clear();
-    if (caller_->telnet() && caller_->tn().take_info_changed() && link_) link_->send_info(call_info());
+    probe_due();
+    if (probing_) {
+        cable::ByteQueue rest;
+        probe_.take(received_.data(), received_.size(), rest);
+        if (probe_.answer() != CharsetProbe::Answer::none) probe_answered();
+        from_caller(rest.data(), rest.size());
+    } else {
+        from_caller(received_.data(), received_.size());
+    }
 }
 
 void VirtualModem::read_link() {
@@ -87,12 +105,14 @@ void VirtualModem::read_pending(size_t i) {
 // Output both ways, within the credit each side has.
 void VirtualModem::move_data() {
     if (caller_ && !caller_->flush()) caller_gone();
+    // A new window size (NAWS, an SSH window change, the page's resize) goes to the node.
+    if (caller_ && caller_->take_info_changed() && link_) link_->send_info(call_info());
     if (!link_) return;
     if (rts_) {
         link_->send_data(to_node_);
         if (to_node_.empty() && data_mode_) link_->send_data(from_caller_);
     }
-    size_t queued = caller_ ? caller_->queued() : 0;
+    size_t queued = caller_ ? caller_->queued() + held_out_.size() : 0;
     if (queued < kCallerLowWater && to_node_.size() < kToNodeMax)
         link_->grant(queued == 0 && to_node_.empty());
     // A client that has gone may still have said its last (DTR down, say)
@@ -115,9 +135,14 @@ void VirtualModem::run_timers() {
     }
     if (escape_at_ != kNever && now_ >= escape_at_) escape_due();
     if (dtr_low_at_ != kNever && now_ >= dtr_low_at_) dtr_due();
-    if (naws_at_ != kNever && now_ >= naws_at_) {
-        naws_at_ = kNever;
-        if (caller_ && caller_->telnet()) caller_->ask_naws_again();
+    if (caller_) {
+        int64_t t = caller_->deadline();
+        if (t != kNever && now_ >= t) caller_->timer(now_);
+    }
+    probe_due();
+    for (auto& l : listeners_) {
+        int64_t t = l->deadline();
+        if (t != kNever && now_ >= t) l->timers(now_);
     }
     if (caller_ && !link_ && cfg_.hold_secs > 0 && now_ - unattended_since_ >= cfg_.hold_secs * 1000LL) {
         log("no node came back to the call");
@@ -141,7 +166,9 @@ int64_t VirtualModem::next_deadline() {
     earliest(t, answer_until_);
     earliest(t, escape_at_);
     earliest(t, dtr_low_at_);
-    earliest(t, naws_at_);
+    if (caller_) earliest(t, caller_->deadline());
+    earliest(t, probe_until_);  // (the late answers' window ends when the caller next types: no wake-up)
+    for (const auto& l : listeners_) earliest(t, l->deadline());
     earliest(t, accept_again_at_);
     if (caller_ && !link_ && cfg_.hold_secs > 0) earliest(t, unattended_since_ + cfg_.hold_secs * 1000LL);
     if (!caller_ && !link_ && cfg_.idle_exit_secs > 0)
@@ -172,15 +199,19 @@ void VirtualModem::dispatch(int fd, uint32_t ev) {
         else if (ev & (EPOLLHUP | EPOLLERR | EPOLLRDHUP)) caller_gone();  // gone while not read
         return;
     }
-    if (fd == line_fd_) {
-        accept_callers();
-        return;
+    for (auto& l : listeners_) {
+        if (fd == l->fd()) {
+            accept_callers(*l);
+            return;
+        }
     }
     if (fd == cable_fd_) {
         accept_clients();
         return;
     }
-    closing_.serve(fd);
+    if (closing_.serve(fd)) return;
+    for (auto& l : listeners_)
+        if (l->serve(fd)) return;
 }
 
 void VirtualModem::run() {
@@ -191,18 +222,24 @@ void VirtualModem::run() {
         run_timers();
         move_data();
         if (stop_) break;
+        if (caller_ && wants_caller_input() && caller_->buffered_input()) {
+            read_caller();  // what the kind holds, now that the node has room
+            take_callers();
+            continue;
+        }
 
         if (stop_fd_ >= 0) events.want(stop_fd_, kIn);
         if (accept_again_at_ != kNever && now_ >= accept_again_at_) accept_again_at_ = kNever;
         if (accept_again_at_ == kNever) {
-            events.want(line_fd_, kIn);
+            for (const auto& l : listeners_) events.want(l->fd(), kIn);
             events.want(cable_fd_, kIn);
         }
+        for (const auto& l : listeners_) l->each_fd([&](int fd, bool wr) { events.want(fd, kIn | (wr ? kOut : 0u)); });
         if (link_) events.want(link_->fd(), kIn | (link_->wants_write() ? kOut : 0u));
         for (const auto& p : pending_) events.want(p->fd(), kIn | (p->wants_write() ? kOut : 0u));
         if (caller_)
-            events.want(caller_->fd(), (wants_caller_input() ? kIn : 0u) | kRdHup |
-                                           (caller_->queued() ? kOut : 0u));
+            events.want(caller_->fd(), (wants_caller_input() || caller_->reads_always() ? kIn : 0u) | kRdHup |
+                                           (caller_->wants_write() ? kOut : 0u));
         closing_.each([&](int fd, bool wr) { events.want(fd, kIn | (wr ? kOut : 0u)); });
 
         int64_t due = next_deadline();
@@ -212,9 +249,15 @@ void VirtualModem::run() {
         now_ = plat::clock().now_ms();
         // Sockets being served first, new connections last: a descriptor
         // closed while serving may come back as a new connection's.
-        auto last_kind = [&](const epoll_event& e) { return e.data.fd == line_fd_ || e.data.fd == cable_fd_; };
+        auto last_kind = [&](const epoll_event& e) {
+            if (e.data.fd == cable_fd_) return true;
+            for (const auto& l : listeners_)
+                if (e.data.fd == l->fd()) return true;
+            return false;
+        };
         std::stable_partition(ready.begin(), ready.end(), [&](const epoll_event& e) { return !last_kind(e); });
         for (const epoll_event& e : ready) dispatch(e.data.fd, e.events);
+        take_callers();
     }
     if (caller_) hang_up();
     closing_.close_all();

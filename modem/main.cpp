@@ -1,6 +1,7 @@
-// qvmodem: the virtual modem of a telnet (or raw TCP) line.
+// qvmodem: the virtual modem of a line that callers reach by telnet, raw
+// TCP, SSH or the web page.
 //
-//   qvmodem [--dir DIR] COMn [URL]                 serve the line of COMn
+//   qvmodem [--dir DIR] COMn [URL...]              serve the line of COMn
 //   qvmodem [--dir DIR] attach COMn -- command...  run a program on the call
 //
 // DIR is the node's startup directory (default: the current one): its
@@ -17,7 +18,9 @@
 #include <string>
 #include <sys/signalfd.h>
 #include <unistd.h>
+#include <vector>
 
+#include "cli/program_args.h"
 #include "modem/attach.h"
 #include "modem/caller.h"
 #include "modem/modem.h"
@@ -30,13 +33,18 @@ namespace {
 using namespace qv;
 
 constexpr const char* kUsage =
-    "usage: qvmodem [--dir DIR] COMn [telnet://ADDR:PORT | tcp://ADDR:PORT]\n"
-    "       qvmodem [--dir DIR] attach COMn -- command [arguments]\n"
+    "usage: qvmodem [--dir DIR] COMn [URL...]\n"
+    "       qvmodem [--dir DIR] attach [--binary] COMn -- command [arguments]\n"
+    "       qvmodem --help | -h | --version\n"
     "\n"
     "Serves the line of COMn as a Hayes modem to the node in DIR (default: the\n"
-    "current directory), or runs a program on the call in progress.\n"
+    "current directory), or runs a program on the call in progress (--binary:\n"
+    "a binary door, whose bytes are never translated).  A URL is\n"
+    "telnet://ADDR:PORT, tcp://ADDR:PORT, ssh://ADDR:PORT or ws://ADDR:PORT;\n"
+    "several are one line reached in several ways.\n"
     "HOST.CFG keys: comN, modem_connect_speed, modem_connect_code,\n"
-    "modem_idle_exit_secs, modem_hold_secs, modem_busy_text.\n";
+    "modem_idle_exit_secs, modem_hold_secs, modem_busy_text,\n"
+    "modem_connects_per_sec, charset, comN_charset, ssh_host_key, web_root.\n";
 
 void report(int ready_fd, const std::string& line) {
     if (ready_fd < 0) return;
@@ -96,9 +104,10 @@ int serve(const std::string& dir, int port, std::string url, int ready_fd) {
     host.load_dir(dir);
     modem::ModemSettings s;
     s.port = port;
+    s.dir = dir;
     if (url.empty()) url = plat::line_setting(host, port);
     std::string why;
-    if (!modem::parse_line_url(url, s, why)) return fail(ready_fd, port, why);
+    if (!modem::parse_line_setting(url, s.lines, why)) return fail(ready_fd, port, why);
     modem::read_host_settings(host, s);
 
     int lock_fd = -1;
@@ -109,23 +118,39 @@ int serve(const std::string& dir, int port, std::string url, int ready_fd) {
         return 0;
     case Lock::taken: break;
     }
-    int bound = 0;
-    int line_fd = modem::listen_line(s, bound, why);
-    if (line_fd < 0) return fail(ready_fd, port, why);
+    std::vector<int> line_fds;
+    std::string ports, said;
+    for (const modem::LineAddress& a : s.lines) {
+        int bound = 0;
+        int fd = modem::listen_line(a, bound, why);
+        if (fd < 0) {
+            for (int f : line_fds) close(f);
+            return fail(ready_fd, port, why);
+        }
+        line_fds.push_back(fd);
+        ports += (ports.empty() ? "" : " ") + std::to_string(bound);
+        said += std::string(said.empty() ? "" : ", ") + modem::kind_name(a.kind) + " on " + a.host + " port " +
+                std::to_string(bound);
+    }
     int cable_fd = plat::cable_listen(dir, port, &why);
-    if (cable_fd < 0) return fail(ready_fd, port, why);
+    if (cable_fd < 0) {
+        for (int f : line_fds) close(f);
+        return fail(ready_fd, port, why);
+    }
     signal(SIGPIPE, SIG_IGN);
     int stop_fd = stop_signals();
-
-    std::fprintf(stderr, "qvmodem COM%d: %s line on %s port %d, cable %s/%s\n", port,
-                 s.kind == modem::LineKind::telnet ? "telnet" : "tcp", s.host.c_str(), bound, dir.c_str(),
-                 cable::socket_name(port).c_str());
-    report(ready_fd, "ready " + std::to_string(bound));
     {
-        modem::VirtualModem m(s, line_fd, cable_fd, stop_fd);
+        modem::VirtualModem m(s, line_fds, cable_fd, stop_fd);
+        if (!m.ok()) {
+            plat::cable_remove(dir, port);
+            close(cable_fd);
+            return fail(ready_fd, port, m.why());
+        }
+        std::fprintf(stderr, "qvmodem COM%d: line %s, cable %s/%s\n", port, said.c_str(), dir.c_str(),
+                     cable::socket_name(port).c_str());
+        report(ready_fd, "ready " + ports);
         m.run();
     }
-    close(line_fd);
     plat::cable_remove(dir, port);
     close(cable_fd);
     if (stop_fd >= 0) close(stop_fd);
@@ -138,32 +163,42 @@ int serve(const std::string& dir, int port, std::string url, int ready_fd) {
 int main(int argc, char** argv) {
     std::string dir = ".";
     int ready_fd = -1;
+    const cli::ProgramInfo program{"qvmodem", kUsage};
     int i = 1;
     for (; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
+        if (cli::answer_info(program, a)) return 0;
+        if (a == "--dir" || a == "--ready-fd") {
+            if (i + 1 >= argc) return cli::usage_error(program, a + " needs a value");
+            if (a == "--dir") dir = argv[++i];
+            else ready_fd = std::atoi(argv[++i]);
+        } else if (cli::is_switch(a)) {
+            return cli::bad_switch(program, a);
+        } else {
+            break;
         }
-        if (a == "--dir" && i + 1 < argc) dir = argv[++i];
-        else if (a == "--ready-fd" && i + 1 < argc) ready_fd = std::atoi(argv[++i]);
-        else break;
     }
     if (i < argc && std::string(argv[i]) == "attach") {
-        int port = i + 1 < argc ? modem::parse_port_name(argv[i + 1]) : 0;
-        int cmd = i + 2;
+        int a = i + 1;
+        bool binary = a < argc && std::string(argv[a]) == "--binary";
+        if (binary) ++a;
+        int port = a < argc ? modem::parse_port_name(argv[a]) : 0;
+        int cmd = a + 1;
         if (cmd < argc && std::string(argv[cmd]) == "--") ++cmd;
         if (port == 0 || cmd >= argc) {
             std::fputs(kUsage, stderr);
             return 2;
         }
-        return modem::attach_main(dir, port, argv + cmd);
+        return modem::attach_main(dir, port, argv + cmd, binary);
     }
     int port = i < argc ? modem::parse_port_name(argv[i]) : 0;
-    if (port == 0 || argc - i > 2) {
+    if (port == 0) {
         std::fputs(kUsage, stderr);
         report(ready_fd, "error bad arguments");
         return 2;
     }
-    return serve(dir, port, i + 1 < argc ? argv[i + 1] : "", ready_fd);
+    // The line's addresses: one argument (as the node gives its comN setting) or several.
+    std::string url;
+    for (int k = i + 1; k < argc; ++k) url += std::string(url.empty() ? "" : " ") + argv[k];
+    return serve(dir, port, url, ready_fd);
 }

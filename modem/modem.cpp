@@ -10,15 +10,25 @@ namespace qv::modem {
 
 using cable::Frame;
 
-VirtualModem::VirtualModem(ModemSettings s, int line_fd, int cable_fd, int stop_fd)
-    : cfg_(std::move(s)), line_fd_(line_fd), cable_fd_(cable_fd), stop_fd_(stop_fd) {
+VirtualModem::VirtualModem(ModemSettings s, std::vector<int> line_fds, int cable_fd, int stop_fd)
+    : cfg_(std::move(s)),
+      cable_fd_(cable_fd),
+      stop_fd_(stop_fd),
+      ctx_{cfg_, closing_, [this](const std::string& w) { log(w); }, [this] { return now_; }},
+      limit_(cfg_.connects_per_sec) {
     now_ = plat::clock().now_ms();
     unattended_since_ = now_;
+    for (size_t i = 0; i < line_fds.size() && i < cfg_.lines.size(); ++i) {
+        auto l = make_listener(line_fds[i], cfg_.lines[i], ctx_, why_);
+        if (!l) return;
+        listeners_.push_back(std::move(l));
+    }
 }
 
 VirtualModem::~VirtualModem() {
     caller_.reset();
     closing_.close_all();
+    listeners_.clear();
 }
 
 void VirtualModem::log(const std::string& what) const {
@@ -30,20 +40,21 @@ void VirtualModem::log(const std::string& what) const {
 
 // ---- callers ---------------------------------------------------------------
 
-void VirtualModem::caller_arrived(int fd, std::string peer) {
+void VirtualModem::caller_arrived(std::unique_ptr<Connection> c) {
     const char* busy = nullptr;
     if (caller_) busy = "a call is up";
     else if (!link_) busy = "no node attached";
     else if (line_ == Line::off_hook) busy = "off hook";
     if (busy) {
-        log("busy (" + std::string(busy) + "): " + peer);
-        refuse(fd, peer);
+        log(std::string("busy (") + busy + "): " + kind_name(c->kind()) + " " + c->peer());
+        refuse(std::move(c));
         return;
     }
-    caller_ = std::make_unique<Caller>(fd, std::move(peer), cfg_.kind);
+    caller_ = std::move(c);
+    caller_->begin_call(now_);
     last_caller_ms_ = -1;
-    naws_at_ = caller_->telnet() ? now_ + kNawsAgainMs : kNever;
-    log("caller " + caller_->peer());
+    log(std::string("caller ") + kind_name(caller_->kind()) + " " + caller_->peer());
+    start_charset();
     link_->send_info(call_info());
     if (line_ == Line::answering) {
         connect();
@@ -56,16 +67,9 @@ void VirtualModem::caller_arrived(int fd, std::string peer) {
 }
 
 // One line saying so, then the connection closes.
-void VirtualModem::refuse(int fd, const std::string&) {
-    std::string text = "\r\n" + cfg_.busy_text + "\r\n";
-    cable::ByteQueue out;
-    if (cfg_.kind == LineKind::telnet) {
-        Telnet t;
-        t.encode(reinterpret_cast<const uint8_t*>(text.data()), text.size(), out);
-    } else {
-        out.append(text.data(), text.size());
-    }
-    closing_.add(fd, std::move(out), now_ + kCloseWaitMs);
+void VirtualModem::refuse(std::unique_ptr<Connection> c) {
+    c->end("\r\n" + cfg_.busy_text + "\r\n");
+    closing_.add(std::move(c), now_ + kCloseWaitMs);
 }
 
 // The ring pulse: on for 2 s with a RING to the node, off for 4 s.
@@ -96,7 +100,6 @@ void VirtualModem::connect() {
     esc_count_ = 0;
     escape_at_ = kNever;
     discard_node_ = false;
-    dropped_.clear();
     // Carrier first: the node reads the connect code only while it has carrier.
     update_status();
     connect_result();
@@ -122,37 +125,29 @@ void VirtualModem::hang_up() {
         log("hung up " + caller_->peer());
         drop_caller();
     }
-    line_ = Line::idle;
-    data_mode_ = false;
-    ri_ = false;
-    ring_at_ = naws_at_ = escape_at_ = kNever;
-    esc_count_ = 0;
-    from_caller_.clear();
-    if (!link_) unattended_since_ = now_;
-    update_status();
+    call_over();
 }
 
 // Closes the caller's connection after what is still queued for it.
 void VirtualModem::drop_caller() {
-    cable::ByteQueue rest;
-    int fd = caller_->release(rest);
-    caller_.reset();
-    closing_.add(fd, std::move(rest), now_ + kCloseWaitMs);
+    // What the probe held back of the node's words goes before the end.
+    if (!held_out_.empty()) {
+        caller_->send(held_out_.data(), held_out_.size());
+        held_out_.clear();
+    }
+    caller_->end("");
+    closing_.add(std::move(caller_), now_ + kCloseWaitMs);
 }
 
 // The caller closed the connection: carrier drops.
 void VirtualModem::caller_gone() {
     bool was_online = line_ == Line::online;
     log("caller left: " + caller_->peer());
-    caller_.reset();
-    line_ = Line::idle;
-    data_mode_ = false;
-    ri_ = false;
-    ring_at_ = naws_at_ = escape_at_ = kNever;
-    esc_count_ = 0;
-    from_caller_.clear();
-    if (!link_) unattended_since_ = now_;
-    update_status();
+    // What the kind still has to say (a WebSocket's answer to the close) goes
+    // before the connection closes.
+    caller_->end("");
+    closing_.add(std::move(caller_), now_ + kCloseWaitMs);
+    call_over();
     if (was_online) {
         result(rc_no_carrier);
         discard_node_ = true;
@@ -160,16 +155,32 @@ void VirtualModem::caller_gone() {
     }
 }
 
+// No call any more: the line is idle and what belonged to the call is gone.
+void VirtualModem::call_over() {
+    line_ = Line::idle;
+    data_mode_ = false;
+    ri_ = false;
+    ring_at_ = escape_at_ = kNever;
+    probe_until_ = probe_late_until_ = kNever;
+    probing_ = false;
+    binary_ = false;
+    esc_count_ = 0;
+    from_caller_.clear();
+    held_out_.clear();
+    held_in_.clear();
+    if (!link_) unattended_since_ = now_;
+    update_status();
+}
+
 std::string VirtualModem::call_info() const {
     if (!caller_) return {};
-    std::string s = std::string("kind=") + (caller_->telnet() ? "telnet" : "tcp") + "\n";
+    std::string s = std::string("kind=") + kind_name(caller_->kind()) + "\n";
     s += "peer=" + caller_->peer() + "\n";
-    if (caller_->telnet()) {
-        const TerminalInfo& t = const_cast<Caller&>(*caller_).tn().info();
-        if (t.cols) s += "cols=" + std::to_string(t.cols) + "\n";
-        if (t.rows) s += "rows=" + std::to_string(t.rows) + "\n";
-        if (!t.ttype.empty()) s += "ttype=" + t.ttype + "\n";
-    }
+    const TerminalInfo& t = caller_->info();
+    if (t.cols) s += "cols=" + std::to_string(t.cols) + "\n";
+    if (t.rows) s += "rows=" + std::to_string(t.rows) + "\n";
+    if (!t.ttype.empty()) s += "ttype=" + t.ttype + "\n";
+    if (charset_ != Charset::automatic) s += std::string("charset=") + charset_name(charset_) + "\n";
     return s;
 }
 
@@ -202,13 +213,13 @@ void VirtualModem::off_hook() {
     if (line_ == Line::ringing && caller_) {
         // Lifting the receiver on a ringing line that will not be answered.
         log("busy (off hook): " + caller_->peer());
-        std::string text = "\r\n" + cfg_.busy_text + "\r\n";
-        caller_->send(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-        drop_caller();
+        held_out_.clear();
+        refuse(std::move(caller_));
+        call_over();
     }
     line_ = Line::off_hook;
     ri_ = false;
-    ring_at_ = answer_until_ = naws_at_ = kNever;
+    ring_at_ = answer_until_ = kNever;
     update_status();
 }
 
@@ -305,7 +316,7 @@ void VirtualModem::online_bytes(const uint8_t* p, size_t n, int64_t gap, bool ma
         }
         escape_at_ = esc_count_ == 3 ? now_ + guard : kNever;
     }
-    caller_->send(p, n);
+    to_caller(p, n);
 }
 
 void VirtualModem::escape_due() {
@@ -360,6 +371,9 @@ void VirtualModem::client_frames(CableLink& c) {
         case Frame::signals:
             if (f.len >= 1) signals(f.payload[0]);
             break;
+        case Frame::binary:
+            if (f.len >= 1) binary(f.payload[0] != 0);
+            break;
         default: break;  // a second hello
         }
         c.pop(f);
@@ -390,6 +404,7 @@ bool VirtualModem::hello(std::unique_ptr<CableLink>& c) {
 
 void VirtualModem::attach(std::unique_ptr<CableLink> c) {
     link_ = std::move(c);
+    binary(false);  // a new client starts in text
     to_node_.clear();
     reader_.reset();
     esc_count_ = 0;
@@ -415,6 +430,7 @@ void VirtualModem::detach() {
     esc_count_ = 0;
     escape_at_ = kNever;
     discard_node_ = false;
+    binary(false);
     if (line_ == Line::answering) {
         line_ = Line::idle;
         answer_until_ = kNever;

@@ -38,16 +38,58 @@ int default_connect_code(long speed) {
     return 1;  // plain CONNECT; a DCELINK.DAT line and modem_connect_code map others
 }
 
-bool parse_line_url(std::string_view url, ModemSettings& s, std::string& why) {
+const char* kind_name(LineKind k) {
+    switch (k) {
+    case LineKind::telnet: return "telnet";
+    case LineKind::tcp: return "tcp";
+    case LineKind::ssh: return "ssh";
+    case LineKind::ws: return "ws";
+    }
+    return "?";
+}
+
+const char* charset_name(Charset c) {
+    switch (c) {
+    case Charset::automatic: return "auto";
+    case Charset::cp437: return "cp437";
+    case Charset::utf8: return "utf8";
+    }
+    return "?";
+}
+
+bool parse_charset(std::string_view t, Charset& c) {
+    std::string v;
+    for (char ch : t)
+        if (ch != ' ' && ch != '\t' && ch != '-') v += static_cast<char>(ch | 0x20);
+    if (v == "auto") c = Charset::automatic;
+    else if (v == "cp437") c = Charset::cp437;
+    else if (v == "utf8") c = Charset::utf8;
+    else return false;
+    return true;
+}
+
+// A raw TCP line passes bytes as they are unless the SysOp says otherwise;
+// the web page's terminal is always UTF-8.
+Charset ModemSettings::charset_of(LineKind kind) const {
+    if (kind == LineKind::ws) return Charset::utf8;
+    if (charset_given) return charset;
+    return kind == LineKind::tcp ? Charset::cp437 : Charset::automatic;
+}
+
+bool parse_line_url(std::string_view url, LineAddress& s, std::string& why) {
+    struct Scheme { const char* prefix; LineKind kind; };
+    constexpr Scheme kSchemes[] = {
+        {"telnet://", LineKind::telnet}, {"tcp://", LineKind::tcp}, {"ssh://", LineKind::ssh}, {"ws://", LineKind::ws}};
     std::string_view rest;
-    if (url.starts_with("telnet://")) {
-        s.kind = LineKind::telnet;
-        rest = url.substr(9);
-    } else if (url.starts_with("tcp://")) {
-        s.kind = LineKind::tcp;
-        rest = url.substr(6);
-    } else {
-        why = "not a telnet:// or tcp:// line: " + std::string(url);
+    bool known = false;
+    for (const Scheme& k : kSchemes) {
+        if (!url.starts_with(k.prefix)) continue;
+        s.kind = k.kind;
+        rest = url.substr(std::string_view(k.prefix).size());
+        known = true;
+    }
+    if (!known) {
+        why = "not a telnet://, tcp://, ssh:// or ws:// line: " + std::string(url);
         return false;
     }
     while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
@@ -77,6 +119,28 @@ bool parse_line_url(std::string_view url, ModemSettings& s, std::string& why) {
     return true;
 }
 
+bool parse_line_setting(std::string_view setting, std::vector<LineAddress>& lines, std::string& why) {
+    lines.clear();
+    auto sep = [](char c) { return c == ' ' || c == '\t' || c == ','; };
+    while (!setting.empty()) {
+        size_t i = 0;
+        while (i < setting.size() && sep(setting[i])) ++i;
+        setting.remove_prefix(i);
+        size_t j = 0;
+        while (j < setting.size() && !sep(setting[j])) ++j;
+        if (j == 0) break;
+        LineAddress a;
+        if (!parse_line_url(setting.substr(0, j), a, why)) return false;
+        lines.push_back(std::move(a));
+        setting.remove_prefix(j);
+    }
+    if (lines.empty()) {
+        why = "no line address given";
+        return false;
+    }
+    return true;
+}
+
 void read_host_settings(const plat::HostConfig& host, ModemSettings& s) {
     number_key(host, "modem_connect_speed", 110, 115200, s.connect_speed);
     long code = default_connect_code(s.connect_speed);
@@ -87,6 +151,15 @@ void read_host_settings(const plat::HostConfig& host, ModemSettings& s) {
     number_key(host, "modem_hold_secs", 0, 86400 * 365, hold);
     s.idle_exit_secs = static_cast<int>(idle);
     s.hold_secs = static_cast<int>(hold);
+    long per_sec = s.connects_per_sec;
+    number_key(host, "modem_connects_per_sec", 1, 100000, per_sec);
+    s.connects_per_sec = static_cast<int>(per_sec);
+    std::string cs = host.get("com" + std::to_string(s.port) + "_charset");
+    if (cs.empty()) cs = host.get("charset");
+    if (!cs.empty()) s.charset_given = parse_charset(cs, s.charset);
+    std::string key = host.get("ssh_host_key");
+    if (!key.empty()) s.ssh_host_key = key;
+    s.web_root = host.get("web_root", s.web_root);
     std::string busy = host.get("modem_busy_text");
     if (!busy.empty()) {
         // One line: control characters would let the setting say more than that.

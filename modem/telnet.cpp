@@ -153,9 +153,7 @@ void Telnet::end_subneg() {
         uint16_t rows = static_cast<uint16_t>(sub_[3] << 8 | sub_[4]);
         if (cols == 0 && rows == 0) return;  // "size unknown", as some clients send first
         naws_told_ = true;
-        // A 0 in one direction means that direction is unknown: keep what we had.
-        if (cols && cols != info_.cols) { info_.cols = cols; info_changed_ = true; }
-        if (rows && rows != info_.rows) { info_.rows = rows; info_changed_ = true; }
+        if (take_window(info_, cols, rows)) info_changed_ = true;
     } else if (sub_[0] == TTYPE && sub_len_ >= 3 && sub_[1] == IS) {
         size_t len = sub_len_ - 2;
         if (len > kMaxTtype) return;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "cable/byte_queue.h"
+#include "modem/terminal_info.h"
 
 namespace qv::modem {
 
@@ -36,13 +37,6 @@ inline constexpr uint8_t NAWS = 31;
 inline constexpr uint8_t IS = 0;
 inline constexpr uint8_t SEND = 1;
 }  // namespace tn
-
-// What the caller's terminal told about itself.
-struct TerminalInfo {
-    uint16_t cols = 0;   // 0 = not told
-    uint16_t rows = 0;
-    std::string ttype;   // terminal type, printable ASCII, empty = not told
-};
 
 inline constexpr size_t kMaxSubneg = 64;       // longer subnegotiations are dropped
 inline constexpr size_t kMaxTtype = 40;

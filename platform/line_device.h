@@ -36,6 +36,11 @@ public:
     // A second waitable that is ready when the device can take output (for the
     // driver's wait while its transmit ring is not empty).
     virtual Waitable* writable() = 0;
+    // A binary stretch begins (true) or ends: a file transfer or a binary
+    // door, whose bytes the line must pass exactly as they are.  A virtual
+    // modem translates the character set of a UTF-8 caller outside such
+    // stretches; a real serial port passes every byte anyway.
+    virtual void set_binary(bool /*on*/) {}
     // How long a waiter may block before it reads status() again to see the
     // modem lines change: a real port's descriptor does not wake a wait when
     // only carrier or ring changes.  -1: every change wakes the wait.

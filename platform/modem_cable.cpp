@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -235,6 +236,7 @@ void ModemCable::frame(const cable::FrameView& f) {
             if (k == "kind") info.kind = v;
             else if (k == "peer") info.peer = v;
             else if (k == "ttype") info.ttype = v;
+            else if (k == "charset") info.charset = v;
             else if (k == "cols") info.cols = std::atoi(std::string(v).c_str());
             else if (k == "rows") info.rows = std::atoi(std::string(v).c_str());
         }
@@ -338,6 +340,13 @@ void ModemCable::set_dtr(bool on) {
     send_signals();
 }
 
+void ModemCable::set_binary(bool on) {
+    if (on == binary_) return;
+    binary_ = on;
+    cable::put_byte_frame(out_, Frame::binary, on ? 1 : 0);
+    flush();
+}
+
 void ModemCable::set_rts(bool on) {
     uint8_t s = on ? (signals_ | cable::kSigRts) : (signals_ & ~cable::kSigRts);
     if (s == signals_) return;
@@ -373,7 +382,7 @@ bool ModemCable::drain(int64_t timeout_ms) {
 // ---- starting the modem ----------------------------------------------------
 
 int start_modem(const HostConfig& host, const std::string& dir, int port, std::string_view url,
-                std::string* why, int timeout_ms) {
+                std::string* why, int timeout_ms, std::vector<int>* ports) {
     std::string prog = modem_program(host);
     std::string log = host.get("modem_log");
     std::string log_path = log.empty() ? "/dev/null" : (log[0] == '/' ? log : dir + "/" + log);
@@ -440,11 +449,31 @@ int start_modem(const HostConfig& host, const std::string& dir, int port, std::s
     }
     close(ready[0]);
     line = line.substr(0, line.find('\n'));
-    if (line.starts_with("ready ")) return std::atoi(line.c_str() + 6);
-    if (line == "running") return 0;  // another start got there first
+    if (line.starts_with("ready ")) {
+        std::vector<int> got;
+        for (const char* p = line.c_str() + 6; *p;) {
+            char* end = nullptr;
+            long v = std::strtol(p, &end, 10);
+            if (end == p) break;
+            got.push_back(static_cast<int>(v));
+            p = end;
+        }
+        if (ports) *ports = got;
+        if (!got.empty()) return got.front();
+    }
+    if (line == "running") {
+        if (ports) ports->clear();
+        return 0;  // another start got there first
+    }
     if (line.starts_with("error ")) set_why(why, "qvmodem " + name + ": " + line.substr(6));
     else set_why(why, "qvmodem " + name + " (" + prog + ") did not start");
     return -1;
+}
+
+bool is_modem_line(std::string_view s) {
+    for (std::string_view k : {"telnet://", "tcp://", "ssh://", "ws://"})
+        if (s.starts_with(k)) return true;
+    return false;
 }
 
 std::string line_setting(const HostConfig& host, int port) {
@@ -454,7 +483,7 @@ std::string line_setting(const HostConfig& host, int port) {
 std::unique_ptr<LineDevice> open_line(int port, const HostConfig& host, const std::string& startup_dir,
                                       std::string* why, bool hw_flow) {
     std::string s = line_setting(host, port);
-    if (s.starts_with("telnet://") || s.starts_with("tcp://")) {
+    if (is_modem_line(s)) {
         bool none = false;
         auto c = ModemCable::connect(startup_dir, port, cable::Role::node, why, &none);
         if (c || !none) return c;

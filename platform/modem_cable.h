@@ -1,9 +1,10 @@
 // The node's end of the cable to its virtual modem (qvmodem), and the
 // opening of a line from a comN setting.
 //
-// comN = telnet://ADDR:PORT or tcp://ADDR:PORT: the port's qvmodem holds the
-// line and the node reaches it through a Unix socket in its startup
-// directory ("qvmodem-comN.sock", frames of modem/cable.h).  open_line starts
+// comN = telnet://ADDR:PORT, tcp://, ssh:// or ws:// (or several of them:
+// one line reached in several ways): the port's qvmodem holds the line and
+// the node reaches it through a Unix socket in its startup directory
+// ("qvmodem-comN.sock", frames of cable/cable.h).  open_line starts
 // qvmodem when none runs for that port.  comN = a tty path (a real serial
 // port through termios) is the other kind of line; it opens in open_line too.
 #pragma once
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cable/byte_queue.h"
 #include "cable/cable.h"
@@ -22,11 +24,12 @@ namespace qv::plat {
 // What the modem told about the call, kept for whoever needs it (drop files,
 // a door's terminal size).
 struct CallInfo {
-    std::string kind;   // "telnet" or "tcp"
-    std::string peer;   // caller's address:port
-    int cols = 0;       // terminal size from NAWS; 0 = not told
+    std::string kind;     // "telnet", "tcp", "ssh" or "ws"
+    std::string peer;     // caller's address:port
+    int cols = 0;         // terminal size (NAWS, the SSH window, the page's); 0 = not told
     int rows = 0;
-    std::string ttype;  // terminal type from TTYPE; empty = not told
+    std::string ttype;    // terminal type (TTYPE, the SSH pty's); empty = not told
+    std::string charset;  // "cp437" or "utf8" once known (the modem translates for utf8)
 };
 
 class ModemCable : public LineDevice {
@@ -45,6 +48,10 @@ public:
     void set_dtr(bool on) override;
     void set_rts(bool on) override;
     void set_speed(long) override {}
+    // Tells the modem, in order with the data, that a binary stretch begins
+    // or ends (frame 'B'): in between a UTF-8 caller's bytes are not translated.
+    void set_binary(bool on) override;
+    bool binary() const { return binary_; }
     bool drain(int64_t timeout_ms) override;
     Waitable* writable() override { return &writable_; }
 
@@ -90,6 +97,7 @@ private:
     uint64_t owed_ = 0;      // bytes read, not yet granted back
     uint8_t status_ = 0;     // modem status bits
     uint8_t signals_ = cable::kSigDtr | cable::kSigRts;
+    bool binary_ = false;
     CallInfo info_;
     Writable writable_;
 };
@@ -104,9 +112,13 @@ void cable_remove(const std::string& dir, int port);
 
 // Starts qvmodem for COM`port` of `dir` on line `url`, detached from the
 // node, and waits (bounded, in host time: it is a process start) until it
-// listens.  Returns the TCP port it listens on, or -1 (`why` says).
+// listens.  Returns the TCP port of its first address, or -1 (`why` says);
+// `ports` gets those of all its addresses (0 when another start was first).
 int start_modem(const HostConfig& host, const std::string& dir, int port, std::string_view url,
-                std::string* why, int timeout_ms = 10000);
+                std::string* why, int timeout_ms = 10000, std::vector<int>* ports = nullptr);
+
+// The setting is a line of the virtual modem (telnet://, tcp://, ssh://, ws://).
+bool is_modem_line(std::string_view setting);
 
 // The setting of COM`port`: HOST.CFG's com<port>, or telnet://127.0.0.1:<2322+port>.
 std::string line_setting(const HostConfig& host, int port);

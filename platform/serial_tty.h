@@ -41,6 +41,8 @@ public:
     bool drain(int64_t timeout_ms) override;
     Waitable* writable() override { return &writable_; }
     int64_t status_poll_ms() const override { return kStatusPollMs; }
+    // A serial line passes every byte as it is: nothing to switch.
+    void set_binary(bool) override {}
 
     int wait_fd() const override { return fd_; }
 

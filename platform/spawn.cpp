@@ -87,7 +87,7 @@ struct SpawnSetup {
         sigemptyset(&dflt);
         for (int s : kDefaultSignals) sigaddset(&dflt, s);
         short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-        if (!spec.terminal.empty()) {
+        if (!spec.terminal.empty() || spec.own_session) {
             // A new session: the first terminal it opens becomes its own.
             flags |= POSIX_SPAWN_SETSID;
         } else if (spec.own_group) {
@@ -236,7 +236,7 @@ Child spawn(const SpawnSpec& spec) {
     if (rc != 0 || pid <= 0) return c;
     c.pid_ = pid;
     c.pidfd_ = open_pidfd(pid);
-    c.own_group_ = spec.own_group || !spec.terminal.empty();
+    c.own_group_ = spec.own_group || spec.own_session || !spec.terminal.empty();
     return c;
 }
 

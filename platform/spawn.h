@@ -47,6 +47,12 @@ struct SpawnSpec {
     // that uses the local console (the SysOp's shell) stays in the node's
     // group, which holds the terminal.
     bool own_group = true;
+    // A session of its own without a controlling terminal (implies a group of
+    // its own): a service that outlives the program and terminal that started
+    // it, or a program that a program on the caller's line runs on that line
+    // (a protocol driver's transfer program), which no job control of the
+    // line's terminal stops and which is ended with all it starts as one group.
+    bool own_session = false;
 };
 
 // A started child.  Waitable: readable when the child has ended, so a wait can

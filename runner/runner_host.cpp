@@ -7,8 +7,12 @@
 
 namespace qv::runner {
 
+// The runner has nothing to look at while a script runs: a stop comes only
+// from the keyboard's end, which the interpreter sees at the next statement.
 RunnerHost::RunnerHost(Console& con, plat::Paths paths, std::string shell)
-    : con_(con), paths_(std::move(paths)), shell_(std::move(shell)) {}
+    : con_(con), paths_(std::move(paths)), shell_(std::move(shell)) {
+    statements_per_look_ = UINT32_MAX;
+}
 
 script::Dialect RunnerHost::dialect() const {
     script::Dialect d;

@@ -12,14 +12,23 @@
 
 namespace qv::script {
 
+// The next token is `c` (error `err` otherwise).
+[[noreturn]] void not_the_token(ScriptState& s, int err);
+inline void expect_token(ScriptState& s, char c, int err) {
+    get_token(s);
+    if (!tok_is(s, c)) not_the_token(s, err);
+}
 // '(' (error 12)
-void open_paren(ScriptState& s);
+inline void open_paren(ScriptState& s) { expect_token(s, '(', err_paren_expected); }
 // ')' (error 12)
-void close_paren(ScriptState& s);
+inline void close_paren(ScriptState& s) { expect_token(s, ')', err_paren_expected); }
 // ',' between arguments (error 0)
-void comma(ScriptState& s);
+inline void comma(ScriptState& s) { expect_token(s, ',', err_syntax); }
 // A ';' must follow (error 6); it is left for the statement.
-void need_semicolon(ScriptState& s);
+inline void need_semicolon(ScriptState& s) {
+    expect_token(s, ';', err_semi_expected);
+    putback(s);
+}
 // Passes over the text up to and past the next ')'.
 void skip_to_close(ScriptState& s);
 // A text argument (string_arg of the next token).
@@ -38,8 +47,13 @@ bool word_is(const char* text, const char* word);
 
 using Handler = int32_t (*)(ScriptState&);
 
-// Strings (one handler for all nine) and printf.
-int32_t bi_string(ScriptState& s);
+// Strings (one handler for all nine, told which) and printf.
+enum class StrOp { copy, cat, cmpi, cmp, len, upper, lower, ncopy, ncmpi };
+int32_t string_builtin(ScriptState& s, StrOp op);
+template <StrOp Op>
+int32_t bi_string(ScriptState& s) {
+    return string_builtin(s, Op);
+}
 int32_t bi_printf(ScriptState& s);
 // Files.
 int32_t bi_fopen(ScriptState& s);

@@ -26,18 +26,17 @@ DosStream& handle_arg(ScriptState& s) {
     script_error(s, err_bad_file);
 }
 
-// fopen takes the handle name from the statement it stands in: its first
-// word, from just after the previous ';' or line end, past blanks, up to the
-// next blank.
-void statement_first_word(const ScriptState& s, char (&name)[kNameSize]) {
-    const char* buf = s.prog.data();
-    int32_t p = s.pos;
-    while (p > 0 && buf[p - 1] != ';' && buf[p - 1] != '\n') --p;
-    while (is_blank(buf[p])) ++p;
-    int n = 0;
-    for (; buf[p] && !is_blank(buf[p]) && buf[p] != '\r' && buf[p] != '\n'; ++p)
-        if (n < kNameLen) name[n++] = buf[p] >= 'A' && buf[p] <= 'Z' ? static_cast<char>(buf[p] - 'A' + 'a') : buf[p];
-    std::memset(name + n, 0, kNameSize - static_cast<size_t>(n));
+// fopen's handle name: the variable its result is assigned to (the target
+// of the statement's outermost assignment), or else the statement's first
+// word, read as the token it is (fp=fopen(...) needs no blanks).
+void handle_name(ScriptState& s, char (&name)[kNameSize]) {
+    const int32_t pos = s.pos;
+    CachedToken* const tok = s.tok;
+    s.pos = s.assign_at >= 0 ? s.assign_at : s.stmt_at;
+    get_token(s);
+    set_name(name, s.tok->text);
+    s.pos = pos;
+    s.tok = tok;
 }
 
 // size and count of fread and fwrite: the bytes asked for.
@@ -70,7 +69,7 @@ int32_t bi_fopen(ScriptState& s) {
         }
     if (!slot) script_error(s, err_too_many_files);
     if (slot->stream) script_error(s, err_file_in_use);
-    statement_first_word(s, slot->name);
+    handle_name(s, slot->name);
 
     open_paren(s);
     std::string path = text_arg_copy(s);

@@ -11,18 +11,15 @@ namespace qv::script {
 
 namespace {
 
-enum class StrOp { copy, cat, cmpi, cmp, len, upper, lower, ncopy, ncmpi };
-
 struct StringBuiltin {
-    const char* name;
     StrOp op;
     int args;
 };
 
+// By StrOp.
 constexpr StringBuiltin kStringBuiltins[] = {
-    {"strcpy", StrOp::copy, 2},  {"strcat", StrOp::cat, 2},   {"strcmpi", StrOp::cmpi, 2},
-    {"strcmp", StrOp::cmp, 2},   {"strlen", StrOp::len, 1},   {"strupr", StrOp::upper, 1},
-    {"strlwr", StrOp::lower, 1}, {"strncpy", StrOp::ncopy, 3}, {"strncmpi", StrOp::ncmpi, 3},
+    {StrOp::copy, 2},  {StrOp::cat, 2},   {StrOp::cmpi, 2},  {StrOp::cmp, 2},   {StrOp::len, 1},
+    {StrOp::upper, 1}, {StrOp::lower, 1}, {StrOp::ncopy, 3}, {StrOp::ncmpi, 3},
 };
 static_assert(std::size(kStringBuiltins) == 9);
 
@@ -42,13 +39,29 @@ int32_t compare(std::string_view a, std::string_view b, bool ignore_case, size_t
 }
 
 // The token names a variable: a string literal never does, whatever its text.
-bool names_var(ScriptState& s) { return s.tok->type != tt_string && is_var(s, s.tok->text); }
+bool names_var(ScriptState& s) { return s.tok->type != tt_string && is_var_token(s, *s.tok); }
 
 // A name that is_var accepts gives a place (error 4 otherwise).
 TextRef place_arg(ScriptState& s) {
     TextRef t;
-    if (!names_var(s) || !member_or_element(s, s.tok->text, t)) script_error(s, err_not_var);
+    if (!names_var(s) || !place_of_token(s, *s.tok, t)) script_error(s, err_not_var);
     return t;
+}
+
+// strcat: the text with `add` after it, cut to what the place holds.  The
+// length of the text is what the last strcat made of the same place when
+// nothing may have written the data area since (`gen` is data_gen before
+// the place was handed out); `add` holds no NUL.
+void append_text(ScriptState& s, const TextRef& t, std::string_view add, uint64_t gen) {
+    if (t.cap <= 0) return;
+    auto& last = s.strcat_len;
+    size_t keep = last.p == t.p && last.cap == t.cap && last.gen == gen
+                      ? static_cast<size_t>(last.len)
+                      : strnlen(t.p, static_cast<size_t>(t.cap - 1));  // what text_of gives, up to cap - 1
+    size_t n = std::min(add.size(), static_cast<size_t>(t.cap - 1) - keep);
+    std::memmove(t.p + keep, add.data(), n);
+    t.p[keep + n] = '\0';
+    last = {t.p, t.cap, static_cast<int32_t>(keep + n), s.data_gen};
 }
 
 void change_case(const TextRef& t, bool upper) {
@@ -71,21 +84,23 @@ void copy_upto(const TextRef& t, std::string_view src, int32_t n) {
 }  // namespace
 
 // strXXX: '(' name [',' name-or-text [',' number]] ')' ';'
-int32_t bi_string(ScriptState& s) {
-    const StringBuiltin* b = std::find_if(std::begin(kStringBuiltins), std::end(kStringBuiltins),
-                                          [&](const StringBuiltin& e) { return std::strcmp(e.name, s.tok->text) == 0; });
+int32_t string_builtin(ScriptState& s, StrOp op) {
+    const StringBuiltin& b = kStringBuiltins[static_cast<int>(op)];
     open_paren(s);
     get_token(s);
+    const uint64_t gen = s.data_gen;
     TextRef first = place_arg(s);
-    std::string second;
-    if (b->args >= 2) {
+    // The second text is read where it stands: a copy of it would be the same
+    // text, as every copy below moves its bytes as through a buffer.
+    std::string_view second;
+    if (b.args >= 2) {
         comma(s);
         get_token(s);
         if (names_var(s)) second = text_of(place_arg(s));
-        else second = s.tok->text;  // a literal or a number is its own text
+        else second = std::string_view(s.tok->text, s.tok->len);  // a literal or a number is its own text
     }
     int32_t n = 0;
-    if (b->args == 3) {
+    if (b.args == 3) {
         comma(s);
         get_token(s);
         n = parse_number(s.tok->text);
@@ -93,13 +108,9 @@ int32_t bi_string(ScriptState& s) {
     close_paren(s);
     need_semicolon(s);
 
-    switch (b->op) {
+    switch (b.op) {
     case StrOp::copy: store_text(first, second); return 0;
-    case StrOp::cat: {
-        std::string joined(text_of(first).substr(0, static_cast<size_t>(std::max(first.cap, 0))));
-        store_text(first, joined + second);
-        return 0;
-    }
+    case StrOp::cat: append_text(s, first, second, gen); return 0;
     case StrOp::cmpi: return compare(text_of(first), second, true);
     case StrOp::cmp: return compare(text_of(first), second, false);
     case StrOp::len: return static_cast<int32_t>(text_of(first).size());

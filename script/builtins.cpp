@@ -293,11 +293,11 @@ constexpr Builtin kBuiltins[] = {
     {"getch", bi_getch, false},         {"getche", bi_getche, false},
     {"putch", bi_putch, false},         {"puts", bi_puts, false},
     {"getnum", bi_getnum, false},       {"execscript", bi_execscript, false},
-    {"strcpy", bi_string, false},       {"strcat", bi_string, false},
-    {"strcmpi", bi_string, false},      {"strcmp", bi_string, false},
-    {"strlen", bi_string, false},       {"strupr", bi_string, false},
-    {"strlwr", bi_string, false},       {"strncpy", bi_string, false},
-    {"strncmpi", bi_string, false},     {"printf", bi_printf, false},
+    {"strcpy", bi_string<StrOp::copy>, false},       {"strcat", bi_string<StrOp::cat>, false},
+    {"strcmpi", bi_string<StrOp::cmpi>, false},      {"strcmp", bi_string<StrOp::cmp>, false},
+    {"strlen", bi_string<StrOp::len>, false},       {"strupr", bi_string<StrOp::upper>, false},
+    {"strlwr", bi_string<StrOp::lower>, false},       {"strncpy", bi_string<StrOp::ncopy>, false},
+    {"strncmpi", bi_string<StrOp::ncmpi>, false},     {"printf", bi_printf, false},
     {"delay", bi_delay, false},         {"fopen", bi_fopen, false},
     {"fclose", bi_fclose, false},       {"fcloseall", bi_fcloseall, false},
     {"fputs", bi_fputs, false},         {"fgets", bi_fgets, false},
@@ -346,26 +346,7 @@ int builtin_count() { return static_cast<int>(std::size(kBuiltins)); }
 
 // --- argument readers
 
-void open_paren(ScriptState& s) {
-    get_token(s);
-    if (!tok_is(s, '(')) script_error(s, err_paren_expected);
-}
-
-void close_paren(ScriptState& s) {
-    get_token(s);
-    if (!tok_is(s, ')')) script_error(s, err_paren_expected);
-}
-
-void comma(ScriptState& s) {
-    get_token(s);
-    if (!tok_is(s, ',')) script_error(s, err_syntax);
-}
-
-void need_semicolon(ScriptState& s) {
-    get_token(s);
-    if (!tok_is(s, ';')) script_error(s, err_semi_expected);
-    putback(s);
-}
+void not_the_token(ScriptState& s, int err) { script_error(s, err); }
 
 void skip_to_close(ScriptState& s) {
     while (s.prog[static_cast<size_t>(s.pos)] != '\0' && s.prog[static_cast<size_t>(s.pos)] != ')') ++s.pos;
@@ -388,13 +369,22 @@ int32_t literal_or_local(ScriptState& s) {
     return find_var(s, s.tok->text);
 }
 
+namespace {
+
+TextRef place_text(ScriptState& s, const Element& el) {
+    ++s.data_gen;  // a place that the built-in may fill
+    return {reinterpret_cast<char*>(&s.data[static_cast<size_t>(el.off)]), el.end - el.off, kDataSize - el.off};
+}
+
+}  // namespace
+
 bool member_or_element(ScriptState& s, const char* name, TextRef& out) {
     Element el;
     if (!find_place(s, name, el)) return false;
-    out = {reinterpret_cast<char*>(&s.data[static_cast<size_t>(el.off)]), el.end - el.off,
-           kDataSize - el.off};
+    out = place_text(s, el);
     return true;
 }
+
 
 std::string convert_escapes(std::string_view text) {
     std::string out;

@@ -87,16 +87,25 @@ int32_t split_index(ScriptState& s, const char* name, const char* stop, char (&b
     return index_value(s, lb, rb);
 }
 
-// Element lookup: name[index] or a plain array name (index 0).
-bool find_element(ScriptState& s, const char* name, Element& el) {
-    char base[kNameSize];
-    int32_t index = split_index(s, name, nullptr, base);
-    int g = find_global(s, base, type_bit(vt_char_array) | type_bit(vt_int_array) |
-                                     type_bit(vt_string_list));
-    if (g < 0) return false;
+constexpr unsigned kArrayTypes = type_bit(vt_char_array) | type_bit(vt_int_array) | type_bit(vt_string_list);
+
+// String list entry `index`: just after the index-th NUL.
+[[gnu::noinline]] int32_t list_entry(ScriptState& s, const VarEntry& v, int32_t index) {
+    const int32_t end = v.offset + v.extent;
+    if (index < 0) not_a_variable(s);
+    int32_t off = v.offset;
+    for (int32_t k = 0; k < index; ++k) {
+        while (off < end && s.data[static_cast<size_t>(off)] != 0) ++off;
+        ++off;
+    }
+    if (off >= end) not_a_variable(s);
+    return off;
+}
+
+// Element `index` of the array in global slot `g`.
+inline void element_in(ScriptState& s, int g, int32_t index, Element& el) {
     const VarEntry& v = s.globals[static_cast<size_t>(g)];
     if (!inside(v.offset, v.extent)) not_a_variable(s);
-    int32_t end = v.offset + v.extent;
     int32_t off;
     switch (v.type) {
     case vt_char_array:
@@ -107,20 +116,88 @@ bool find_element(ScriptState& s, const char* name, Element& el) {
         if (index < 0 || static_cast<int64_t>(index) * 4 + 4 > v.extent) not_a_variable(s);
         off = v.offset + index * 4;
         break;
-    default: {  // string list: just after the index-th NUL
-        if (index < 0) not_a_variable(s);
-        off = v.offset;
-        for (int32_t k = 0; k < index; ++k) {
-            while (off < end && s.data[static_cast<size_t>(off)] != 0) ++off;
-            ++off;
-        }
-        if (off >= end) not_a_variable(s);
-        break;
-    }
+    default: off = list_entry(s, v, index); break;
     }
     s.last_elem_type = v.type;
-    el = {off, end, v.type};
+    el = {off, v.offset + v.extent, v.type};
+}
+
+// Element lookup: name[index] or a plain array name (index 0).
+bool find_element(ScriptState& s, const char* name, Element& el) {
+    char base[kNameSize];
+    int32_t index = split_index(s, name, nullptr, base);
+    int g = find_global(s, base, kArrayTypes);
+    if (g < 0) return false;
+    element_in(s, g, index, el);
     return true;
+}
+
+// What a name token without '.' keeps of itself as an element, made on its
+// first use; null when its brackets do not close (the text is then looked
+// at each time, and the error raised).
+ElementRef* element_ref_of(ScriptState& s, CachedToken& t) {
+    if (t.elem) return t.elem;
+    const char* name = t.text;
+    const char* lb = std::strchr(name, '[');
+    const char* rb = lb ? std::strchr(lb, ']') : nullptr;
+    if (lb && !rb) return nullptr;
+    ElementRef r;
+    char base[kNameSize];
+    size_t n = std::min(static_cast<size_t>((lb ? lb : name + std::strlen(name)) - name), static_cast<size_t>(kNameLen));
+    std::memcpy(base, name, n);
+    base[n] = '\0';
+    r.global = static_cast<int16_t>(find_global(s, base, kArrayTypes));
+    r.names_global = find_global(s, base) >= 0;
+    if (lb) {
+        size_t k = std::min(static_cast<size_t>(rb - lb - 1), static_cast<size_t>(kIndexTextLen));
+        std::memcpy(r.index_name, lb + 1, k);
+        r.index_name[k] = '\0';
+        if (r.index_name[0] >= '0' && r.index_name[0] <= '9') {
+            r.index = static_cast<int32_t>(std::atol(r.index_name));
+        } else if (r.index_name[0] != '\0') {
+            r.index_kind = std::strpbrk(r.index_name, ".[") ? ElementRef::index_other : ElementRef::index_scalar;
+            r.index_hash = name_hash(r.index_name);
+        }
+    }
+    t.elem = &s.cache.elems.emplace_back(r);
+    return t.elem;
+}
+
+// The element of a char or int array that a kept element name designates,
+// its index a number or a variable found already, with the checks of
+// element_in; false for anything else, which goes the general way (and
+// raises the error there).
+inline bool array_element(ScriptState& s, const CachedToken& t, Element& el) {
+    const ElementRef* r = t.elem;
+    if (!r || (t.flags & tf_member) || r->global < 0) return false;
+    int32_t index;
+    if (r->index_kind == ElementRef::index_number) index = r->index;
+    else if (r->index_kind == ElementRef::index_scalar && r->index_epoch == s.local_epoch) index = r->index_var->value;
+    else return false;
+    const VarEntry& v = s.globals[static_cast<size_t>(r->global)];
+    if (!inside(v.offset, v.extent) || index < 0) return false;
+    int32_t off;
+    if (v.type == vt_char_array && index < v.extent) off = v.offset + index;
+    else if (v.type == vt_int_array && static_cast<int64_t>(index) * 4 + 4 <= v.extent) off = v.offset + index * 4;
+    else return false;
+    s.last_elem_type = v.type;
+    el = {off, v.offset + v.extent, v.type};
+    return true;
+}
+
+// The index of a kept element name, as index_value finds it.
+inline int32_t index_of(ScriptState& s, ElementRef& r) {
+    switch (r.index_kind) {
+    case ElementRef::index_number: return r.index;
+    case ElementRef::index_scalar:
+        if (r.index_epoch != s.local_epoch) {
+            r.index_var = find_scalar_hashed(s, r.index_name, r.index_hash);
+            if (!r.index_var) not_a_variable(s);
+            r.index_epoch = s.local_epoch;
+        }
+        return r.index_var->value;
+    default: return find_var(s, r.index_name);
+    }
 }
 
 struct Member {
@@ -214,6 +291,7 @@ int32_t data_alloc(ScriptState& s, int32_t n) {
     int32_t off = s.data_used;
     s.data_used += n;
     s.data_left -= n;
+    ++s.data_gen;  // a declaration fills it
     return off;
 }
 
@@ -238,7 +316,7 @@ void decl_array(ScriptState& s, int type) {
     const char* buf = s.prog.data();
     int32_t start = s.pos;
     int32_t p = start;
-    while (buf[p] != '\0' && buf[p] != '\r' && buf[p] != ';') ++p;
+    while (buf[p] != '\0' && !is_line_end(buf[p]) && buf[p] != ';') ++p;
     std::string decl(buf + start, static_cast<size_t>(p - start));
     s.pos = p;  // the ';' is the pre-pass's
 
@@ -424,15 +502,16 @@ bool find_place(ScriptState& s, const char* name, Element& el) {
     return find_element(s, name, el);
 }
 
-int32_t read_element(ScriptState& s, const char* name) {
-    Element el = element_ref(s, name);
+namespace {
+
+int32_t read_at(const ScriptState& s, const Element& el) {
     if (el.type == vt_char || el.type == vt_char_array)
         return static_cast<int8_t>(s.data[static_cast<size_t>(el.off)]);
     return get32(s, el.off);
 }
 
-void write_element(ScriptState& s, const char* name, int32_t value) {
-    Element el = element_ref(s, name);
+void write_at(ScriptState& s, const Element& el, int32_t value) {
+    ++s.data_gen;
     switch (el.type) {
     case vt_char:
     case vt_char_array: s.data[static_cast<size_t>(el.off)] = static_cast<uint8_t>(value); break;
@@ -441,6 +520,67 @@ void write_element(ScriptState& s, const char* name, int32_t value) {
     default: break;  // a string-list entry is not written
     }
 }
+
+// element_ref for a name token: error 4 when there is no such element.
+Element element_ref_tok(ScriptState& s, CachedToken& t) {
+    Element el;
+    if (!find_place_tok(s, t, el)) not_a_variable(s);
+    return el;
+}
+
+}  // namespace
+
+bool find_place_tok(ScriptState& s, CachedToken& t, Element& el) {
+    if (array_element(s, t, el)) return true;
+    if (t.flags & tf_member) return find_place(s, t.text, el);
+    ElementRef* r = t.elem ? t.elem : element_ref_of(s, t);
+    if (!r) return find_element(s, t.text, el);  // the bracket error, where it was raised
+    int32_t index = index_of(s, *r);
+    if (r->global < 0) return false;
+    element_in(s, r->global, index, el);
+    return true;
+}
+
+bool place_of_token(ScriptState& s, CachedToken& t, TextRef& out) {
+    Element el;
+    if (!array_element(s, t, el) && !find_place_tok(s, t, el)) return false;
+    ++s.data_gen;  // a place that the built-in may fill
+    char* p = reinterpret_cast<char*>(&s.data[static_cast<size_t>(el.off)]);
+    out = {p, el.end - el.off, kDataSize - el.off};
+    return true;
+}
+
+bool names_global_tok(ScriptState& s, CachedToken& t) {
+    if (t.flags & tf_member) return is_var(s, t.text);
+    ElementRef* r = element_ref_of(s, t);
+    return r ? r->names_global : is_var(s, t.text);
+}
+
+namespace {
+
+}  // namespace
+
+int32_t read_element_tok(ScriptState& s, CachedToken& t) {
+    Element el;
+    if (array_element(s, t, el))
+        return el.type == vt_char_array ? static_cast<int8_t>(s.data[static_cast<size_t>(el.off)]) : get32(s, el.off);
+    return read_at(s, element_ref_tok(s, t));
+}
+
+void write_element_tok(ScriptState& s, CachedToken& t, int32_t value) {
+    Element el;
+    if (array_element(s, t, el)) {
+        ++s.data_gen;
+        if (el.type == vt_char_array) s.data[static_cast<size_t>(el.off)] = static_cast<uint8_t>(value);
+        else put32(s, el.off, value);
+        return;
+    }
+    write_at(s, element_ref_tok(s, t), value);
+}
+
+int32_t read_element(ScriptState& s, const char* name) { return read_at(s, element_ref(s, name)); }
+
+void write_element(ScriptState& s, const char* name, int32_t value) { write_at(s, element_ref(s, name), value); }
 
 TextRef string_arg(ScriptState& s) {
     if (s.tok->type == tt_string) {
@@ -454,6 +594,7 @@ TextRef string_arg(ScriptState& s) {
     } else if (!find_struct_storage(s, s.tok->text, el) && !find_element(s, s.tok->text, el)) {
         not_a_variable(s);
     }
+    ++s.data_gen;  // a place that the built-in may fill
     char* p = reinterpret_cast<char*>(&s.data[static_cast<size_t>(el.off)]);
     return {p, el.end - el.off, kDataSize - el.off};
 }

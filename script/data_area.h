@@ -61,6 +61,15 @@ bool find_place(ScriptState& s, const char* name, Element& el);
 // Element or member (a name with '.') access for find_var and assign_var.
 int32_t read_element(ScriptState& s, const char* name);
 void write_element(ScriptState& s, const char* name, int32_t value);
+// The same for a name token, with what the token keeps of its name.
+int32_t read_element_tok(ScriptState& s, CachedToken& t);
+void write_element_tok(ScriptState& s, CachedToken& t, int32_t value);
+bool find_place_tok(ScriptState& s, CachedToken& t, Element& el);
+// find_place_tok as the text a built-in reads or fills there (member_or_element
+// for a name token).
+bool place_of_token(ScriptState& s, CachedToken& t, TextRef& out);
+// is_var of a name with '.' or '[': the part before them names a global.
+bool names_global_tok(ScriptState& s, CachedToken& t);
 
 // The text argument named by the current token.
 TextRef string_arg(ScriptState& s);

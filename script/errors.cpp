@@ -2,9 +2,10 @@
 #include "script/errors.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 #include <string>
+
+#include "script/reader.h"
 
 namespace qv::script {
 
@@ -54,25 +55,23 @@ const char* error_text(int num) {
 
 void script_error(ScriptState& s, int num) {
     ScriptHost& h = s.host;
-    std::string head = "\r\n";
-    head += s.dialect.error_texts ? std::string(error_text(num)) : std::to_string(num);
-    h.out_color_str(12, head);
-
-    // Lines are counted by their CRs, from the second character up to the
-    // read position.
     const char* buf = s.prog.empty() ? "" : s.prog.data();
-    int at = s.prog.empty() ? 0 : std::min(std::max(s.pos, 0), s.prog_len);
-    int lines = 0;
-    for (int i = 1; i <= at; ++i)
-        if (buf[i] == '\r') ++lines;
-    char line[32];
-    std::snprintf(line, sizeof line, " in line %d\n", lines);
-    h.out_color_str(12, line);
+    const int at = s.prog.empty() ? 0 : std::min(std::max(s.pos, 0), s.prog_len);
+    const int line = line_of(buf, at);
+    const std::string head = s.dialect.error_texts ? std::string(error_text(num)) : std::to_string(num);
+    h.out_color_str(12, "\r\n" + head);
+    h.out_color_str(12, " in line " + std::to_string(line) + "\r\n");
 
+    // The place: the text of the line up to and with the read position, at
+    // most 20 characters back and 30 in all, on a line of its own.
     int from = at;
-    for (int i = 0; i < kContextBack && from > 0 && buf[from] != '\n'; ++i) --from;
-    for (int i = 0; i < kContextMax && from <= at && buf[from] != '\0'; ++i, ++from)
-        h.out_char(static_cast<unsigned char>(buf[from]));
+    for (int i = 0; i < kContextBack && from > 0 && !is_line_end(buf[from - 1]); ++i) --from;
+    std::string place;
+    for (int i = from; i <= at && buf[i] != '\0' && place.size() < kContextMax; ++i)
+        if (!is_line_end(buf[i])) place += buf[i];
+    h.out_str(place + "\r\n");
+
+    h.script_failed({s.script_name, line, num, error_text(num)});
     throw ScriptAbort{};
 }
 

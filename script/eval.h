@@ -19,10 +19,16 @@ void eval_exp(ScriptState& s, int32_t& value);
 // in s.ret_value.
 void call_function(ScriptState& s);
 
+// The scalar `name` (hash: name_hash of it) names in the running function
+// or among the globals, or null.
+VarEntry* find_scalar_hashed(ScriptState& s, const char* name, uint32_t hash);
+
 // Scalars; names with '.' or '[' go to the data area.
 int32_t find_var(ScriptState& s, const char* name);
 void assign_var(ScriptState& s, const char* name, int32_t value);
 bool is_var(ScriptState& s, const char* name);
+// is_var for a name token, with what the token keeps of its name.
+bool is_var_token(ScriptState& s, CachedToken& t);
 
 // Global declaration at file level (char, int or struct), from the pre-pass.
 void decl_global(ScriptState& s);

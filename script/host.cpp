@@ -15,6 +15,11 @@ ScriptState& ScriptHost::script_state() {
     return *state_;
 }
 
+std::string fault_text(const ScriptFault& f) {
+    return "script " + std::string(f.script) + " line " + std::to_string(f.line) + ": error " +
+           std::to_string(f.number) + ", " + std::string(f.text);
+}
+
 std::string ScriptHost::resolve(std::string_view dos_path) { return paths().resolve(dos_path); }
 
 int ScriptHost::spawn_program(const std::string& host_path, const std::string& argv0,

@@ -1,6 +1,7 @@
 // Loading a script: reading the source, the pre-pass with the function
 // table, calling main, and the nested run of execscript.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,9 +12,14 @@
 
 namespace qv::script {
 
-// Reads the file into the program buffer as the DOS loader did: at most
-// 19999 bytes of source, a final Ctrl-Z dropped.  False when it cannot be read.
-bool read_source(ScriptState& s, const std::string& name);
+// Reads the file into the program buffer: at most 19999 bytes of source (the
+// buffer holds it and its NUL), a final Ctrl-Z dropped.  A longer file is
+// refused whole: running only its beginning would run another program.
+struct SourceRead {
+    enum Result { unreadable, ok, too_long } result = unreadable;
+    int64_t size = 0;  // of the file
+};
+SourceRead read_source(ScriptState& s, const std::string& name);
 // The pre-pass: the function table and the global declarations.
 void prescan(ScriptState& s);
 // Loads `name` and runs its main; a script error ends here.  False when the

@@ -40,6 +40,19 @@ inline constexpr int kErrlogScript = 3;    // ERROR.LOG: script text, and "loadi
 inline constexpr int kErrlogNavdir = 8;    // ERROR.LOG: navdir could not change directory
 inline constexpr int kShowaScreens = 0;    // showa type of the board's screens
 
+// A script error as the interpreter reported it to the caller: the script's
+// path as its run point (or execscript) named it, the line of the read
+// position (counted from 1), the error's number and its text.
+struct ScriptFault {
+    std::string_view script;
+    int line = 0;
+    int number = 0;
+    std::string_view text;
+};
+// The fault as a log line says it:
+// "script C:\BBS\SCRIPTS\LOGIN.OSL line 4: error 6, semicolon expected".
+std::string fault_text(const ScriptFault& f);
+
 class ScriptHost {
 public:
     ScriptHost();
@@ -94,9 +107,17 @@ public:
     // (/bin/sh here; a host with HOST.CFG's `shell` gives that one).
     virtual int system_command(const std::string& command);
 
-    // Called before every statement the interpreter reads; a host that must
-    // bound a run (a test, the fuzz harness) counts here and calls request_stop.
+    // A script error, after it was shown to the caller and before the script
+    // ends: the node program records it in its logs; oslrun, which shows it
+    // on the console, writes no log.
+    virtual void script_failed(const ScriptFault&) {}
+
+    // Called once every statements_per_look() statements the interpreter
+    // reads (before every statement unless the host says otherwise); a host
+    // that must bound a run (a test, the fuzz harness) or watch the call
+    // while a script loops counts here and calls request_stop.
     virtual void on_statement() {}
+    uint32_t statements_per_look() const { return statements_per_look_; }
 
     // Ends the running script (and any script it nested) quietly at its next
     // statement: for a lost caller, or input that has run out.
@@ -105,6 +126,11 @@ public:
 
     // The interpreter's state; created on first use.
     ScriptState& script_state();
+
+protected:
+    // A host that looks at the call only now and then sets this once, in its
+    // constructor: the interpreter then spends nothing on the statements between.
+    uint32_t statements_per_look_ = 1;
 
 private:
     friend int run_script(ScriptHost&, std::string_view);

@@ -44,6 +44,7 @@ constexpr std::array<uint8_t, 256> make_classes() {
     for (char c : std::string_view(" !;,+-<>'/*%^=()")) t[static_cast<uint8_t>(c)] |= cc_separator;
     t['\t'] |= cc_separator;
     t['\r'] |= cc_separator;
+    t['\n'] |= cc_separator;
     t[0] |= cc_separator;
     for (char c : std::string_view("+-*^/%=;(),'")) t[static_cast<uint8_t>(c)] |= cc_single;
     return t;
@@ -56,7 +57,7 @@ inline uint8_t cls(char c) { return kClass[static_cast<uint8_t>(c)]; }
 // line, the next call reads it: the empty token is harmless there.  Anything
 // else would never be read past.
 bool next_call_reads(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\0' || c == '{' || c == '}';
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0' || c == '{' || c == '}';
 }
 
 [[noreturn]] void reader_error(ScriptState& s, int at) {
@@ -85,9 +86,8 @@ int scan_word(ScriptState& s, int p, CachedToken& t) {
     t.text[0] = '\0';
 
     while (cls(buf[p]) & cc_blank) ++p;
-    if (buf[p] == '\r') {  // one line end per call
-        ++p;
-        if (buf[p] != '\0') ++p;
+    if (int n = line_end_at(buf, p)) {  // one line end per call
+        p += n;
         while (cls(buf[p]) & cc_blank) ++p;
     }
     if (buf[p] == '\0') {
@@ -143,7 +143,7 @@ int scan_word(ScriptState& s, int p, CachedToken& t) {
         int start = p++;
         int n = 0;
         while (buf[p] != '"') {
-            if (buf[p] == '\r' || buf[p] == '\0') reader_error(s, p);  // line end inside
+            if (line_end_at(buf, p) || buf[p] == '\0') reader_error(s, p);  // line end inside
             if (n == kMaxTokenLen) reader_error(s, start);
             t.text[n++] = buf[p++];
         }
@@ -181,6 +181,15 @@ uint32_t hash_bytes(const char* p) {
 
 bool is_blank(int c) { return c == ' ' || c == '\t'; }
 
+// A CR LF counts once, at its LF; a position on that LF is still on the line
+// the pair ends.
+int line_of(const char* buf, int32_t p) {
+    int line = 1;
+    for (int32_t i = 0; i < p; ++i)
+        if (buf[i] == '\n' || (buf[i] == '\r' && buf[i + 1] != '\n')) ++line;
+    return line;
+}
+
 uint32_t name_hash(const char* name) { return hash_bytes(name); }
 
 void set_name(char (&slot)[kNameSize], const char* name) {
@@ -199,7 +208,7 @@ int keyword_lookup(char* text) {
 }
 
 void reset_reader(ScriptState& s) {
-    s.tok = &s.own_tok;
+    s.tok = &s.own[0];
     s.cache.reset(static_cast<size_t>(s.prog_len) + 1);
 }
 
@@ -207,31 +216,66 @@ void reset_reader(ScriptState& s) {
 void finish_token(CachedToken& t) {
     t.builtin = -2;
     t.func = -2;
+    t.var_epoch = 0;
+    t.var = nullptr;
+    t.elem = nullptr;
     t.hash = name_hash(t.text);
     t.number = t.type == tt_number ? parse_number(t.text) : 0;
+    t.op = t.type == tt_delimiter && (t.len == 1 || (t.len == 2 && t.text[0] >= rel_lt && t.text[0] <= rel_ne))
+               ? t.text[0]
+               : 0;
+    switch (t.op) {
+    case '*': case '/': case '%': t.prec = 3; break;
+    case '+': case '-': t.prec = 2; break;
+    case rel_lt: case rel_le: case rel_gt: case rel_ge: case rel_eq: case rel_ne: t.prec = 1; break;
+    default: t.prec = 0; break;
+    }
     t.flags = 0;
     if (std::strpbrk(t.text, ".[")) t.flags |= tf_element;
+    if (std::strchr(t.text, '.')) t.flags |= tf_member;
     if (std::strcmp(t.text, "break") == 0) t.flags |= tf_break;
 }
 
-int scan_new_token(ScriptState& s, int32_t at) {
-    CachedToken scanned;
-    scan_token(s, at, scanned);
-    finish_token(scanned);
-    CachedToken* t = &s.cache.entries.emplace_back(scanned);
-    s.cache.index[static_cast<size_t>(at)] = t;
+// Where a token's text starts: a token put back is read again from there.
+int32_t text_start(const CachedToken& t) { return t.next - (t.type == tt_string ? t.len + 2 : t.len); }
+
+int scan_new_token(ScriptState& s, int32_t at);
+
+int read_token_at(ScriptState& s, int32_t at) {
+    if (at < 0 || at > s.prog_len) at = s.pos = s.prog_len;  // never off the source
+    CachedToken* t = s.cache.index[static_cast<size_t>(at)];
+    if (!t) return scan_new_token(s, at);
     s.tok = t;
     s.pos = t->next;
     return t->type;
 }
 
-void putback(ScriptState& s) {
-    s.pos -= s.tok->len;
-    if (s.pos < 0) s.pos = 0;
+int scan_new_token(ScriptState& s, int32_t at) {
+    CachedToken scanned;
+    scan_token(s, at, scanned);
+    scanned.start = at;
+    finish_token(scanned);
+    CachedToken* t = s.cache.add(scanned);
+    s.cache.index[static_cast<size_t>(at)] = t;
+    // A read from where the token's text starts gives the same token (a
+    // token put back is read again from there); not so for the empty token,
+    // whose place is a blank or a line end that the next read passes over,
+    // nor for a '/' that a comment ends right before another "/*".
+    const char* buf = s.prog.data();
+    if (t->len > 0) {
+        const int32_t text_at = text_start(*t);
+        if (!(buf[text_at] == '/' && buf[text_at + 1] == '*')) {
+            t->text_at = text_at;
+            if (text_at > at && !s.cache.index[static_cast<size_t>(text_at)]) s.cache.index[static_cast<size_t>(text_at)] = t;
+        }
+    }
+    s.tok = t;
+    s.pos = t->next;
+    return t->type;
 }
 
 void set_token(ScriptState& s, const char* text, uint8_t type) {
-    CachedToken& t = s.own_tok;
+    CachedToken& t = s.own[0];
     size_t n = 0;
     while (n < kMaxTokenLen && text[n]) ++n;
     std::memcpy(t.text, text, n);

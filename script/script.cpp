@@ -24,8 +24,9 @@ void release_program(ScriptState& s) {
     s.prog.shrink_to_fit();
     s.prog_len = 0;
     s.pos = 0;
-    s.tok = &s.own_tok;
+    s.tok = &s.own[0];
     s.cache = TokenCache{};
+    s.script_name.clear();
 }
 
 void add_function(ScriptState& s, const char (&name)[kNameSize], int32_t pos) {
@@ -62,6 +63,7 @@ bool new_data_area(ScriptState& s) {
     } catch (const std::bad_alloc&) {
         return false;
     }
+    ++s.data_gen;
     s.data_used = 0;
     s.data_left = kDataSize;
     return true;
@@ -96,22 +98,24 @@ int run_inside(ScriptState& s, const std::string& name) {
 ScriptState::ScriptState(ScriptHost& h) : host(h) {}
 ScriptState::~ScriptState() = default;
 
-bool read_source(ScriptState& s, const std::string& name) {
+SourceRead read_source(ScriptState& s, const std::string& name) {
     std::string host_path = s.host.resolve(name);
     std::string text;
-    if (host_path.empty() || !plat::read_whole_file(host_path, text, kProgSize)) return false;
-    // The DOS loader stored up to 20000 bytes, the end-of-file mark after a
-    // shorter file, then put the NUL over a Ctrl-Z before that mark or over
-    // the last byte stored.
-    size_t n = text.size();
-    size_t len;
-    if (n < static_cast<size_t>(kProgSize)) len = n > 0 && text[n - 1] == kCtrlZ ? n - 1 : n;
-    else len = text[kProgSize - 2] == kCtrlZ ? kProgSize - 2 : kProgSize - 1;
+    // One byte more than a script may have, to know a longer file.
+    if (host_path.empty() || !plat::read_whole_file(host_path, text, kProgSize + 1)) return {};
+    // The source is the file less a final Ctrl-Z; it must leave room for the
+    // NUL that ends it in the program buffer.
+    size_t len = text.size();
+    if (len > 0 && text[len - 1] == kCtrlZ) --len;
+    if (len > static_cast<size_t>(kMaxSource)) {
+        int64_t size = plat::file_size(host_path);
+        return {SourceRead::too_long, size >= 0 ? size : static_cast<int64_t>(text.size())};
+    }
     s.prog.assign(kProgSize + kProgSlack, '\0');
     std::memcpy(s.prog.data(), text.data(), len);
     s.prog_len = static_cast<int32_t>(strnlen(s.prog.data(), len));  // a NUL byte ends the source
     reset_reader(s);
-    return true;
+    return {SourceRead::ok, static_cast<int64_t>(text.size())};
 }
 
 // prescan: at file level, declarations and name '(' ... ')' definitions;
@@ -158,9 +162,16 @@ bool load_and_run(ScriptState& s, const std::string& name) {
             return false;
         }
     }
-    if (!read_source(s, name)) {
-        if (s.dialect.load_error_shown) s.host.out_color_str(12, "Error loading program");
-        else s.host.errlog(kErrlogScript, "loading script " + name);
+    s.script_name = name;
+    const SourceRead source = read_source(s, name);
+    if (source.result != SourceRead::ok) {
+        // A script too long for the program buffer is refused whole, with its size.
+        const std::string why = source.result == SourceRead::too_long
+                                    ? " (" + std::to_string(source.size) + " bytes; a script may have at most " +
+                                          std::to_string(kMaxSource) + ")"
+                                    : "";
+        if (s.dialect.load_error_shown) s.host.out_color_str(12, "Error loading program" + why);
+        else s.host.errlog(kErrlogScript, "loading script " + name + why);
         if (!nested) release_program(s);
         return false;
     }
@@ -171,6 +182,10 @@ bool load_and_run(ScriptState& s, const std::string& name) {
         s.gvar_index = 0;
         s.lvartos = 0;
         s.functos = 0;
+        s.leave = leave_none;
+        s.loops = 0;
+        s.stmt_at = 0;
+        s.assign_at = -1;
         int f = find_func(s, "main");
         if (f < 0) {
             s.pos = 0;

@@ -14,6 +14,7 @@
 #include "formats/name_hash.h"
 #include "formats/text.h"
 #include "platform/clock.h"
+#include "tools/service_files.h"
 
 namespace qv::sample {
 
@@ -87,6 +88,14 @@ public:
                         fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                         fs::perm_options::add, ec);
         if (ec) fail("cannot make " + (root_ / rel).string() + " executable");
+    }
+    // A link to a program of the installation, so that the system runs the
+    // build or the install it was made from.
+    void link(const std::string& target, const std::string& rel) {
+        if (!ok() || target.empty()) return;
+        std::error_code ec;
+        fs::create_symlink(fs::absolute(target, ec).lexically_normal(), root_ / rel, ec);
+        if (ec) fail("cannot link " + (root_ / rel).string() + ": " + ec.message());
     }
     void copy(const fs::path& from, const std::string& rel) {
         std::string bytes;
@@ -261,6 +270,8 @@ void write_sub_board(Writer& w, const Options& o, const fs::path& sample) {
     w.records(root + "/MENUS.DAT", menus);
     w.record(root + "/MOUSECFG.DAT", mouse_config());
     w.records(root + "/FILECTRL.DAT", file_areas());
+    // A node on the sub-board reads its own copy of the file areas.
+    for (int node = 1; node <= o.nodes; ++node) w.records(sub_board_node_dir(node) + "/FILECTRL.DAT", file_areas());
     const std::vector<MessageArea> areas = sub_board_message_areas();
     w.records(root + "/msgs/MSGCTRL.DAT", areas);
     w.file(root + "/msgs/MSGTEXT.DAT", "");
@@ -298,6 +309,23 @@ void write_common(Writer& w, const Options& o, time32 now) {
            "default_drive = C\n");
 }
 
+// Beside the system: the systemd unit of its nodes and its logs' logrotate
+// block, both naming the system by its absolute path.
+void write_service_files(Writer& w, const Options& o) {
+    std::error_code ec;
+    fs::path dir = fs::absolute(o.dir, ec).lexically_normal();
+    if (!dir.has_filename()) dir = dir.parent_path();  // "/srv/bbs/" names "/srv/bbs"
+    const std::string user = o.service_user.empty() ? default_service_user() : o.service_user;
+    w.file(kUnitFile, service_unit(dir.string(), user));
+    w.file(kLogrotateFile, logrotate_config(dir.string(), user));
+}
+
+// The archivers under the names the node runs them by, and the scanner.
+void write_utilities(Writer& w, const Options& o) {
+    for (const char* name : kArchiverNames) w.link(o.qvarc, std::string("utils/") + name);
+    w.link(o.qvscan, std::string("utils/") + kScannerName);
+}
+
 void write_node(Writer& w, const Options& o, int node, const std::string& qvbbs) {
     const std::string d = node_host_dir(node) + "/";
     w.record(d + "SYSTEM.CFG", system_config(o, node));
@@ -314,6 +342,7 @@ void write_node(Writer& w, const Options& o, int node, const std::string& qvbbs)
     w.record(d + "SUBS.DAT", sub_board_record());
     w.record(d + "MOUSECFG.DAT", mouse_config());
     w.records(d + "protocol/XFERS.DAT", protocols());
+    w.link(o.qvxfer, d + "protocol/" + kDriverName);
     w.executable(d + "run", run_script(qvbbs));
 }
 
@@ -355,6 +384,15 @@ bool valid_password(const std::string& pw, std::string& why) {
             return false;
         }
     return true;
+}
+
+bool valid_user(const std::string& user, std::string& why) {
+    const bool ok = !user.empty() && user.size() <= 32 && user.front() != '-' &&
+                    std::all_of(user.begin(), user.end(), [](char c) {
+                        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
+                    });
+    if (!ok) why = "a user name of letters, digits, _, - and . (at most 32)";
+    return ok;
 }
 
 bool may_install(const std::string& dir, std::string& why) {
@@ -400,7 +438,9 @@ bool install(const Options& o, const std::string& sample_dir, const std::string&
     write_messages(w, o, now);
     write_sub_board(w, o, sample);
     write_common(w, o, now);
+    write_utilities(w, o);
     for (int node = 1; node <= o.nodes; ++node) write_node(w, o, node, qvbbs);
+    write_service_files(w, o);
     if (w.ok()) return true;
     why = w.why();
     // The directory was new or empty: take back what was written.

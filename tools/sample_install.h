@@ -12,6 +12,9 @@ namespace qv::sample {
 bool valid_name(const std::string& name, std::string& why);
 // 2-15 printable ASCII characters without blanks.
 bool valid_password(const std::string& pw, std::string& why);
+// A user name for the services: 1-32 of letters, digits, "_", "-" and ".",
+// not starting with "-".
+bool valid_user(const std::string& user, std::string& why);
 // DIR does not exist yet (its parent does) or is an empty directory: qvinit
 // never writes over an existing system.
 bool may_install(const std::string& dir, std::string& why);

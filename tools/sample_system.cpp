@@ -33,6 +33,7 @@ constexpr int16_t kColors[kBoardColors] = {
 };
 
 constexpr const char* kAllDay = "00:00-23:59";
+constexpr uint16_t kTestIntegrity = 1;  // upload_flags bits 0-1: the archivers' integrity test
 
 // ---- the menus -------------------------------------------------------------
 
@@ -191,6 +192,10 @@ SystemConfig system_config(const Options& o, int node) {
     set_slot(c.temp_dir, own + "TEMP\\");
     set_slot(c.protocols_dir, own + "PROTOCOL\\");
     set_slot(c.trashcan_dir, "C:\\TRASH\\");
+    // Every upload gets the archivers' integrity test; a bad one goes to the
+    // trash.  The virus scan (level 2) waits until ClamAV and its signatures
+    // are installed: the scanner is named, the level is the SysOp's to raise.
+    c.upload_flags = kTestIntegrity;
 
     BoardSettings& b = c.main_board;
     set_slot(b.sysop_name, o.sysop);
@@ -208,6 +213,7 @@ SystemConfig system_config(const Options& o, int node) {
     set_slot(b.bulletins_path, "C:\\BULLETIN\\");
     set_slot(b.messages_path, "C:\\MSGS\\");
     set_slot(b.scripts_path, "C:\\SCRIPTS\\");
+    set_slot(b.virus_scanner, std::string(kScannerName) + " *.*");
     return c;
 }
 
@@ -251,14 +257,14 @@ std::vector<SecurityLevel> security_levels() {
     };
 }
 
-// Two drivers in the DSZ style; the SysOp puts the driver program itself
-// into each node's protocol directory.
+// The four protocols of qvxfer, the driver over lrzsz that qvinit links into
+// each node's protocol directory; each record's name says what it runs.
 std::vector<ProtocolRecord> protocols() {
     auto make = [](const char* name, char key, int16_t efficiency, int16_t max_files, const char* up,
                    const char* down) {
         ProtocolRecord p{};
         set_slot(p.name, name);
-        set_slot(p.program, "DSZ.COM");
+        set_slot(p.program, kDriverName);
         p.key = key;
         p.exits_errorlevel = 1;
         p.efficiency = efficiency;
@@ -272,7 +278,9 @@ std::vector<ProtocolRecord> protocols() {
     };
     // Sorted by key, as the configuration editor saves them.
     return {
-        make("Xmodem-1K", 'X', 85, 1, "port $1 speed $2 rb -k $4", "port $1 speed $2 sb -k $4"),
+        make("Xmodem-CRC", 'C', 80, 1, "port $1 speed $2 rx -c $4", "port $1 speed $2 sx $4"),
+        make("Xmodem-1K", 'X', 85, 1, "port $1 speed $2 rx -c $4", "port $1 speed $2 sx -k $4"),
+        make("Ymodem (batch)", 'Y', 90, 20, "port $1 speed $2 rb", "port $1 speed $2 sb $3"),
         make("Zmodem (batch)", 'Z', 95, 20, "port $1 speed $2 rz", "port $1 speed $2 sz $3"),
     };
 }
@@ -549,17 +557,36 @@ std::string listing_line(const std::string& name, int64_t size, time32 date,
 }
 
 std::string host_cfg(const Options& o, int node) {
-    const int port = o.port_base + node - 1;
-    return "; Host settings of node " + std::to_string(node) +
-           " (key = value; a semicolon starts a comment).\n"
-           "; Drive C: is the system's directory, named from this node's directory,\n"
-           "; so the system can be moved as a whole.\n"
-           "drive_c = ..\n"
-           "default_drive = C\n"
-           "; The node's serial port COM1: a virtual modem answering telnet callers.\n"
-           "com1 = telnet://127.0.0.1:" + std::to_string(port) + "\n"
-           "; The local screen: auto (a terminal when there is one), tty or none.\n"
-           "console = auto\n";
+    auto port = [&](int base) { return std::to_string(base + node - 1); };
+    std::string line = "telnet://127.0.0.1:" + port(o.port_base);
+    std::string ways = "telnet";
+    if (o.ssh_port_base) {
+        line += " ssh://127.0.0.1:" + port(o.ssh_port_base);
+        ways += o.web_port_base ? ", SSH" : " and SSH";
+    }
+    if (o.web_port_base) {
+        line += " ws://127.0.0.1:" + port(o.web_port_base);
+        ways += " and the web page (http://127.0.0.1:" + port(o.web_port_base) + "/)";
+    }
+    std::string text = "; Host settings of node " + std::to_string(node) +
+                       " (key = value; a semicolon starts a comment).\n"
+                       "; Drive C: is the system's directory, named from this node's directory,\n"
+                       "; so the system can be moved as a whole.\n"
+                       "drive_c = ..\n"
+                       "default_drive = C\n"
+                       "; The node's serial port COM1: a virtual modem answering callers by\n"
+                       "; " + ways + ",\n"
+                       "; one call at a time whichever way it comes (0.0.0.0 instead of 127.0.0.1\n"
+                       "; answers callers from other machines).\n"
+                       "com1 = " + line + "\n";
+    if (o.ssh_port_base)
+        text += "; The SSH host key of the whole system, the same on every node.\n"
+                "ssh_host_key = ../" + std::string(kSshHostKey) + "\n";
+    text += "; The caller's character set: auto (ask the terminal), cp437 or utf8.\n"
+            "charset = auto\n"
+            "; The local screen: auto (a terminal when there is one), tty or none.\n"
+            "console = auto\n";
+    return text;
 }
 
 std::string run_script(const std::string& qvbbs) {
@@ -579,16 +606,40 @@ std::string run_script(const std::string& qvbbs) {
 # A node that ends with a restart level five times in a row, each time within
 # ten seconds of starting, is broken somewhere: the script stops rather than
 # loop.
+#
+# SIGTERM or SIGHUP to this script (qvctl stop, systemctl stop, a closed
+# terminal) stops the node: it is passed on to the node program, which ends
+# its call as a hang-up does, and the script ends with the node's level
+# instead of starting it again (0 when the signal ended the node).
 cd "$(dirname "$0")" || exit 1
 QVBBS=")SH" + qvbbs + R"SH("
 [ -x "$QVBBS" ] || QVBBS=qvbbs
 # The errorlevel scripts find the system's other programs beside it.
 export QVBBS
+node=
+stopping=0
+trap 'stopping=1; [ -n "$node" ] && kill -TERM "$node" 2>/dev/null' TERM HUP
+# The node program runs beside the script, so that a stop reaches it at once,
+# with the script's own standard input (the local keyboard).
+exec 3<&0
 fast=0
 while :; do
+  [ "$stopping" = 1 ] && exit 0
   started=$(date +%s)
-  "$QVBBS" "$@"
-  level=$?
+  "$QVBBS" "$@" 0<&3 3<&- &
+  node=$!
+  [ "$stopping" = 1 ] && kill -TERM "$node" 2>/dev/null
+  # A signal ends the wait early: wait again until the node has ended.
+  while :; do
+    wait "$node"
+    level=$?
+    kill -0 "$node" 2>/dev/null || break
+  done
+  node=
+  if [ "$stopping" = 1 ]; then
+    [ "$level" -gt 128 ] && level=0
+    exit "$level"
+  fi
   [ "$level" -lt 6 ] && exit "$level"
   if [ -x "./errorlevel.$level" ]; then
     "./errorlevel.$level"

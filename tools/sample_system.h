@@ -33,7 +33,25 @@ struct Options {
     std::string sysop = "Sysop";      // the SysOp's user name
     std::string password;             // the SysOp's password
     int port_base = 2323;             // node n answers telnet on port_base + n - 1
+    int ssh_port_base = 0;            // and SSH callers on ssh_port_base + n - 1 (0: no SSH)
+    int web_port_base = 0;            // and the web page on web_port_base + n - 1 (0: no page)
+    std::string service_user;         // the nodes' services run as this user
+    // The programs linked into the system (empty: not linked): the protocol
+    // driver into each node's protocol directory, the archivers and the virus
+    // scanner into the utilities directory.
+    std::string qvxfer, qvarc, qvscan;
 };
+
+// The driver's file name in each node's protocol directory, as the sample's
+// protocol records name it.
+inline constexpr const char* kDriverName = "qvxfer";
+// The names the node runs the archivers by (qvarc under each) and the
+// scanner's, in the utilities directory.
+inline constexpr std::array<const char*, 3> kArchiverNames = {"PKZIP.EXE", "PKUNZIP.EXE", "LHARC.EXE"};
+inline constexpr const char* kScannerName = "QVSCAN.EXE";
+
+// The system's SSH host key, below DIR: every node's modem reads it.
+inline constexpr const char* kSshHostKey = "common/ssh_host_ed25519_key";
 
 inline constexpr int kMaxNodes = 250;
 inline constexpr int kMaxNameLen = 35;

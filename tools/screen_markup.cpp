@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdio>
 
-#include "node/comm/cp437.h"
+#include "formats/cp437.h"
 
 namespace qv::sample {
 
@@ -75,7 +75,7 @@ struct Renderer {
                 }
             return fail("no ASCII form for U+" + hex(c));
         }
-        const int b = unicode_to_cp437(c);
+        const int b = cp437::from_unicode(c);
         // Bytes below 20h are the display files' control codes: never text here.
         if (b < 0x80) return fail("not a code page 437 graphic: U+" + hex(c));
         out += static_cast<char>(b);

@@ -20,7 +20,8 @@ struct CallTime {
     char     time_left_str[7] = {};  // minutes left as decimal text
     uint16_t level_secs = 0;      // day_secs of the caller's level
     uint16_t level_k = 0;         // day_k of the caller's level
-    int16_t  k_left = 0;          // kilobytes the caller may still download today
+    int32_t  k_left = 0;          // kilobytes the caller may still download today (a level's
+                                  //   day_k reaches 65535)
     int32_t  credit_secs = 0;     // upload time credit granted during this call
     int16_t  warned5 = 0;         // the five-minute warning was given
     int16_t  warned2 = 0;         // the two-minute warning was given

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "node/comm/cp437.h"
+#include "formats/cp437.h"
 
 namespace qv {
 
@@ -135,7 +135,7 @@ void Renderer::draw_notice(const std::string& text, std::string& out) {
 void Renderer::draw_cell(int col, int row, const Cell& c, std::string& out) {
     move_to(col, row, out);
     set_attr(c.attr, out);
-    out += cp437_utf8(c.ch);
+    out += cp437::glyph_utf8(c.ch);
     // Without auto-wrap the terminal's cursor stays on the last column.
     at_col_ = col + 1 <= cols_ ? col + 1 : 0;
 }

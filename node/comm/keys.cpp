@@ -3,7 +3,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "node/comm/cp437.h"
+#include "formats/cp437.h"
 
 namespace qv {
 
@@ -114,7 +114,7 @@ int text_key(char32_t code, int mods) {
         if (code >= '@' && code <= '_') return static_cast<int>(code - '@');
     }
     if (shift && code >= 'a' && code <= 'z') return static_cast<int>(code - 'a' + 'A');
-    return unicode_to_cp437(code);
+    return cp437::from_unicode(code);
 }
 
 bool is_param(uint8_t b) { return b >= 0x30 && b <= 0x3F; }
@@ -298,7 +298,7 @@ size_t KeyDecoder::decode_utf8(bool final, std::deque<int>& out) {
         if ((c & 0xC0) != 0x80) return 1;
         u = (u << 6) | (c & 0x3F);
     }
-    push(out, unicode_to_cp437(u));
+    push(out, cp437::from_unicode(u));
     return len;
 }
 

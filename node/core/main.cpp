@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/program_args.h"
 #include "node/comm/console.h"
 #include "node/core/call_cycle.h"
 #include "node/core/node.h"
@@ -15,10 +16,13 @@
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    // Before anything is read or written: --version, --help, -h; a "--" word
+    // the node does not know is a mistake, while the DOS switches (/L, /B2400)
+    // and other words are the node's own.
+    const qv::cli::ProgramInfo program{"qvbbs", qv::switch_help()};
     for (std::string_view a : args) {
-        if (a != "--help") continue;
-        std::fputs(qv::switch_help().c_str(), stdout);
-        return 0;
+        if (qv::cli::answer_info(program, a)) return 0;
+        if (a.starts_with("--")) return qv::cli::bad_switch(program, a);
     }
     auto n = std::make_unique<qv::Node>();
     const std::string cwd = qv::plat::Paths().current_dir();

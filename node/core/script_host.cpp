@@ -47,7 +47,7 @@ int run_child(Node& n, plat::SpawnSpec spec) {
 
 }  // namespace
 
-NodeScriptHost::NodeScriptHost(Node& n) : n_(n) {}
+NodeScriptHost::NodeScriptHost(Node& n) : n_(n) { statements_per_look_ = kStatementsPerLook; }
 
 // ---- the caller's terminal --------------------------------------------------
 
@@ -86,8 +86,6 @@ void NodeScriptHost::delay(int ms) { wait_ms(n_, ms); }
 // script goes on after its caller is gone (after hangup it runs to its end),
 // but for a limited time only, so a lost caller never leaves the node deaf.
 void NodeScriptHost::on_statement() {
-    if (++statements_ < kStatementsPerLook) return;
-    statements_ = 0;
     if (n_.call.connected) {
         check_time(n_);
         if (n_.call.connected) qv::test_cd(n_);
@@ -154,6 +152,12 @@ void NodeScriptHost::syslog(int code, std::string_view text) { qv::syslog(n_, co
 void NodeScriptHost::errlog(int code, std::string_view text) { qv::errlog(n_, code, text); }
 void NodeScriptHost::showa(int type, std::string_view name) { qv::showa(n_, type, name); }
 void NodeScriptHost::show(std::string_view path) { qv::show(n_, path); }
+
+void NodeScriptHost::script_failed(const script::ScriptFault& f) {
+    const std::string text = script::fault_text(f);
+    qv::syslog(n_, script::kSyslogScript, text);
+    qv::errlog(n_, script::kErrlogScript, text);
+}
 
 // ---- DOS services ------------------------------------------------------------
 

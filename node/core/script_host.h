@@ -42,6 +42,8 @@ public:
     void errlog(int code, std::string_view text) override;
     void showa(int type, std::string_view name) override;
     void show(std::string_view path) override;
+    // A script error: NODE.LOG and ERROR.LOG say which script, where and what.
+    void script_failed(const script::ScriptFault& f) override;
 
     // DOS services: the node's path resolver, and child programs that use
     // the local console while the line goes on being served.
@@ -62,7 +64,6 @@ private:
     void on_statement() override;
 
     Node& n_;
-    uint32_t statements_ = 0;   // statements since the last look at the line
     int64_t lost_at_ms_ = -1;   // when the caller was found gone, -1 while present
     uint32_t lost_looks_ = 0;   // looks at the line since then
 };

@@ -8,7 +8,7 @@
 #include "node/boards/menus.h"
 #include "node/boards/subs.h"
 #include "node/comm/console.h"
-#include "node/comm/cp437.h"
+#include "formats/cp437.h"
 #include "node/comm/modem.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
@@ -110,7 +110,7 @@ std::string screen_text(const Node& n) {
     std::string out;
     for (int row = 1; row <= Screen::kTextRows; ++row) {
         std::string line;
-        for (int col = 1; col <= Screen::kCols; ++col) line += cp437_utf8(n.screen.cell(col, row).ch);
+        for (int col = 1; col <= Screen::kCols; ++col) line += cp437::glyph_utf8(n.screen.cell(col, row).ch);
         while (!line.empty() && line.back() == ' ') line.pop_back();
         if (!line.empty()) out += line + "\n";
     }

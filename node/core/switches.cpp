@@ -138,6 +138,8 @@ std::string switch_help() {
               [](const Switch* a, const Switch* b) { return a->help < b->help; });
     for (const Switch* sw : order) s += "  " + std::string(sw->help) + "\n";
     s +=
+        "  --help, -h  this text          --version  the program's version\n";
+    s +=
         "\nERRORLEVELs: 0 after /L or F10 or a start-up failure of the port, modem or\n"
         "MENUS.DAT; 1 for a bad /LB or a problem with SYSTEM.CFG, NODECFG.DAT or\n"
         "NODES.DAT; the /E level after a call with /B, /L or /E; a door's or an\n"

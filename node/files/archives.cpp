@@ -3,6 +3,7 @@
 // files.
 #include "node/files/archives.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -37,6 +38,8 @@ constexpr int kLevelScan = 2;
 constexpr uint16_t kDeleteBad = 1u << 2;
 constexpr int kMaxMarkedForArchive = 19;
 constexpr int kArchiveSizeColumn = 31;
+constexpr size_t kDosStemMax = 8;
+constexpr int kMaxTrashCopies = 999;
 constexpr const char* kTempList = "templist.tmp";
 
 constexpr std::array<ToolSet, 3> kToolSets = {{
@@ -111,22 +114,75 @@ bool unpack_upload(FileSession& n, const std::string& name, const ToolSet& t) {
     return ok;
 }
 
-void reject_upload(FileSession& n, const std::string& name) {
+// The names a bad upload may take in the trashcan, in turn: its own (copy
+// 0), then its stem cut to make room for "~1" up to "~999" (FOO~1.ZIP).
+std::string trash_name(const std::string& name, int copy) {
+    if (copy == 0) return name;
+    const size_t dot = name.find('.');
+    const std::string tail = "~" + std::to_string(copy);
+    const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
+    return name.substr(0, std::min(dot, kDosStemMax - tail.size())) + tail + ext;
+}
+
+// Moves a bad upload into the trashcan under the first name it does not
+// hold (in any letter case); the name it got there, or "" when it could not
+// be moved.
+std::string move_to_trash(FileSession& n, const std::string& host, const std::string& name) {
+    const std::string trash(slot_text(n.cfg.trashcan_dir));
+    if (trash.empty() || host_of(n, trash).empty()) return {};
+    plat::IoErr e = plat::IoErr::exists;
+    for (int copy = 0; copy <= kMaxTrashCopies && e == plat::IoErr::exists; ++copy) {
+        const std::string as = trash_name(upper(name), copy);
+        e = plat::move_file(host, host_of(n, trash + as));
+        if (e == plat::IoErr::ok) return as;
+    }
+    errlog(n, kErrFree, "moving " + area1(n) + name + " to " + trash);
+    return {};
+}
+
+// A bad upload is deleted, or moved to the SysOp's trashcan; one that could
+// not be tested (`hold`: the scanner did not run) is kept there for the
+// SysOp whatever the setting.  The caller and the log are told what happened.
+void reject_upload(FileSession& n, const std::string& name, bool hold) {
     const std::string dos_name = upper(name);
     const std::string host = host_of(n, area1(n) + name);
-    if (n.cfg.upload_flags & kDeleteBad) {
-        const std::string text = "File " + dos_name + " has been deleted.";
-        out_str(n, "\r\n");
-        out_color_str(n, kColorError, "\r\n" + text);
-        syslog(n, kFreeText, text);
-        (void)plat::remove_file(host);
-        return;
+    if (hold || !(n.cfg.upload_flags & kDeleteBad)) {
+        const std::string as = move_to_trash(n, host, name);
+        if (!as.empty()) {
+            const std::string trash(slot_text(n.cfg.trashcan_dir));
+            out_color_str(n, kColorError,
+                          "\r\nFile " + dos_name + " has been moved to Sysop area and Sysop has been notified.");
+            syslog(n, kFreeText, "File " + dos_name + " moved to " + trash + (as == dos_name ? "" : " as " + as));
+            return;
+        }
     }
-    const std::string trash(slot_text(n.cfg.trashcan_dir));
-    out_color_str(n, kColorError, "\r\nFile " + dos_name + " has been moved to Sysop area and Sysop has been notified.");
-    syslog(n, kFreeText, "File " + dos_name + " moved to " + trash);
-    if (trash.empty() || plat::move_file(host, host_of(n, trash + name)) != plat::IoErr::ok)
-        (void)plat::remove_file(host);
+    std::string text = "File " + dos_name + " has been deleted.";
+    if (plat::remove_file(host) != plat::IoErr::ok) {
+        errlog(n, kErrFree, "deleting " + area1(n) + name);
+        text = "File " + dos_name + " has been rejected; the Sysop has been notified.";
+    }
+    out_str(n, "\r\n");
+    out_color_str(n, kColorError, "\r\n" + text);
+    syslog(n, kFreeText, text);
+}
+
+// Area 1 set to "no restrictions" takes files of any kind.
+bool unrestricted(const FileSession& n) { return n.files.table.front().upload_restrictions & ur_none; }
+
+// A file that is no archive, in an unrestricted area: nothing to unpack or
+// test for integrity, but with virus scanning it is copied into the work
+// directory, where the scanner looks, and scanned there.
+int test_plain_upload(FileSession& n, const std::string& name) {
+    if (testing_level(n) != kLevelScan) return 1;
+    clear_work_dir(n);
+    const bool copied = plat::copy_file(host_of(n, area1(n) + name), host_of(n, temp_dir(n) + upper(name))) ==
+                        plat::IoErr::ok;
+    if (!copied) errlog(n, kErrFree, "copying " + area1(n) + name + " to " + temp_dir(n));
+    const ScanResult r = copied ? scan_for_viruses(n, name) : ScanResult::not_run;
+    clear_work_dir(n);
+    if (r == ScanResult::clean) return 1;
+    reject_upload(n, name, r == ScanResult::not_run);
+    return 0;
 }
 
 }  // namespace
@@ -140,6 +196,11 @@ ToolSet tool_set_for(std::string_view name) {
 
 int run_tool(FileSession& n, std::string_view program, const std::string& arguments, bool capture,
              const std::string& work_dir) {
+    return tool_status(n, program, arguments, capture, work_dir) == 0 ? 1 : 0;
+}
+
+int tool_status(FileSession& n, std::string_view program, const std::string& arguments, bool capture,
+                const std::string& work_dir) {
     wait_tx_empty(n);
     const std::string dos_program = std::string(slot_text(n.cfg.utils_dir)) + std::string(program);
     plat::SpawnSpec spec;
@@ -157,11 +218,11 @@ int run_tool(FileSession& n, std::string_view program, const std::string& argume
         spec.stdout_fd = none.fd();
     }
     spec.stderr_fd = none.fd();
-    if (spec.program.empty()) return 0;
-    return plat::run(spec) == 0 ? 1 : 0;
+    if (spec.program.empty()) return plat::kSpawnFailed;
+    return plat::run(spec);
 }
 
-int scan_for_viruses(FileSession& n, const std::string& name) {
+ScanResult scan_for_viruses(FileSession& n, const std::string& name) {
     local_cls(n);
     const std::string dos_name = upper(name);
     out_color_str(n, kColorBright, "\r\nPerforming virus scan on " + dos_name + ". Please wait.");
@@ -170,20 +231,37 @@ int scan_for_viruses(FileSession& n, const std::string& name) {
     const std::string program = cmd.substr(0, cut);
     std::string args;
     if (cut != std::string::npos) args = cmd[cut] == ' ' ? cmd.substr(cut + 1) : cmd.substr(cut);
+    // Only a verdict of the scanner lets an upload through: a setting that
+    // names no program, a program that cannot be started or one ended by a
+    // signal leaves the file unscanned, and the log says why.
+    std::string why;
+    int status = plat::kSpawnFailed;
     if (program.empty() || program.size() > kScannerNameMax) {
-        errlog(n, kErrFree, "Virus scanner args.");
-        return 1;
+        why = "Virus scanner args. \"" + cmd + "\" names no program of the utilities directory.";
+    } else {
+        status = tool_status(n, program, args, false, temp_dir(n));
+        const std::string dos_program = std::string(slot_text(n.cfg.utils_dir)) + program;
+        if (status == plat::kSpawnFailed) {
+            why = "Virus scanner " + dos_program + " could not be run.";
+        } else if (status > plat::kSignalStatusBase) {
+            why = "Virus scanner " + dos_program + " ended by signal " +
+                  std::to_string(status - plat::kSignalStatusBase) + ".";
+        }
     }
-    const int ok = run_tool(n, program, args, false, temp_dir(n));
     local_cls(n);
-    const std::string text = ok ? dos_name + " passed virus check" : "File " + dos_name + " failed virus check";
-    out_color_str(n, ok ? kColorGood : kColorError, ok ? " PASSED." : " FAILED.");
+    const bool clean = why.empty() && status == 0;
+    out_color_str(n, clean ? kColorGood : kColorError, clean ? " PASSED." : " FAILED.");
     out_str(n, "\r\n");
-    syslog(n, kArchiveEvent, text);
-    return ok;
+    if (!why.empty()) {
+        errlog(n, kErrFree, why);
+        syslog(n, kArchiveEvent, "File " + dos_name + " not scanned: the virus scanner could not be run");
+        return ScanResult::not_run;
+    }
+    syslog(n, kArchiveEvent, clean ? dos_name + " passed virus check" : "File " + dos_name + " failed virus check");
+    return clean ? ScanResult::clean : ScanResult::infected;
 }
 
-int convert_archive(FileSession& n, const std::string& name) {
+int convert_archive(FileSession& n, const std::string& name, ScanResult* scan) {
     clear_work_dir(n);
     out_color_str(n, kColorBright, "\r\nDecompressing " + upper(name) + ".  Please wait.");
     if (!unpack_upload(n, name, tool_set_for(name))) {
@@ -192,7 +270,9 @@ int convert_archive(FileSession& n, const std::string& name) {
     }
     bool scanned = false;
     if (testing_level(n) == kLevelScan) {
-        if (!scan_for_viruses(n, name)) {
+        const ScanResult r = scan_for_viruses(n, name);
+        if (scan) *scan = r;
+        if (r != ScanResult::clean) {
             clear_work_dir(n);
             return 0;
         }
@@ -224,8 +304,10 @@ int test_upload(FileSession& n, const std::string& name) {
     const std::string dos_name = upper(name);
     out_color_str(n, kColorBright, "\r\nTesting " + dos_name + ", please wait.");
     if (excepted(n, name)) return 1;
+    if (unrestricted(n) && tool_set_for(name).format == 0) return test_plain_upload(n, name);
     const ToolSet t = select_tools(n, name);
     bool bad = false;
+    ScanResult scan = ScanResult::clean;
     if (t.format == 0) {
         const std::string text = "Uploaded file " + dos_name + " is not in a valid compression format.";
         out_str(n, "\r\n");
@@ -238,14 +320,16 @@ int test_upload(FileSession& n, const std::string& name) {
         fa.converted_name = upper(stem_of(name) + dflt);
         out_color_str(n, kColorError, "\r\nThis BBS uses " + dflt + " as a default compression format.");
         out_color_str(n, kColorError, "\r\nConverting " + dos_name + " to default format.");
-        if (convert_archive(n, name)) {
+        if (convert_archive(n, name, &scan)) {
             (void)plat::remove_file(host_of(n, area1(n) + name));
             return 2;
         }
         bad = true;
     }
     if (!bad && testing_level(n) == kLevelScan) {
-        bad = !unpack_upload(n, name, t) || !scan_for_viruses(n, name);
+        bad = !unpack_upload(n, name, t);
+        if (!bad) scan = scan_for_viruses(n, name);
+        bad = bad || scan != ScanResult::clean;
         clear_work_dir(n);
     } else if (!bad && testing_level(n) == kLevelIntegrity) {
         const bool ok = run_tool(n, t.test_tool, std::string(t.test_switch) + host_of(n, area1(n) + name), false,
@@ -258,7 +342,7 @@ int test_upload(FileSession& n, const std::string& name) {
         bad = !ok;
     }
     if (!bad) return 1;
-    reject_upload(n, name);
+    reject_upload(n, name, scan == ScanResult::not_run);
     return 0;
 }
 

@@ -31,8 +31,15 @@ void view_archive(FileSession& n, std::string_view name);
 // trashcan), 1 accepted, 2 accepted after conversion (the new name is in
 // n.files.converted_name).
 int test_upload(FileSession& n, const std::string& name);
-int convert_archive(FileSession& n, const std::string& name);
-int scan_for_viruses(FileSession& n, const std::string& name);
+
+// What a virus scan found: the scanner's verdict, or none because it could
+// not be run (no program set, not startable, ended by a signal).
+enum class ScanResult { clean, infected, not_run };
+// Converts an upload to the default format: 0 failed, 1 converted, 2
+// converted and scanned; `scan` gets the result when a scan ran.
+int convert_archive(FileSession& n, const std::string& name, ScanResult* scan = nullptr);
+// Scans what lies in the work directory for an upload.
+ScanResult scan_for_viruses(FileSession& n, const std::string& name);
 // Deletes the caller's archive of extracted files.
 void drop_work_archive(FileSession& n);
 // Puts the caller's archive into the marked list.
@@ -43,5 +50,9 @@ void add_extracted_entry(FileSession& n);
 // 1 when it exited with 0.
 int run_tool(FileSession& n, std::string_view program, const std::string& arguments, bool capture,
              const std::string& work_dir = {});
+// The same, giving the tool's status (plat::kSpawnFailed when it could not
+// be started).
+int tool_status(FileSession& n, std::string_view program, const std::string& arguments, bool capture,
+                const std::string& work_dir = {});
 
 }  // namespace qv

@@ -88,9 +88,9 @@ void process_download_log(FileSession& n) {
         u.down_k_today = add_sat16(u.down_k_today, kb);
         u.downloads = add_sat16(u.downloads, 1);
         u.down_k = add_sat16(u.down_k, kb);
-        n.call.time.k_left = static_cast<int16_t>(std::max<long>(-32768, n.call.time.k_left - kb));
-        n.cfg.total_downloads += 1;
-        n.cfg.total_down_k += static_cast<uint32_t>(kb);
+        n.call.time.k_left = static_cast<int32_t>(std::max<int64_t>(INT32_MIN, int64_t{n.call.time.k_left} - kb));
+        n.cfg.total_downloads = add_sat32(n.cfg.total_downloads, 1);
+        n.cfg.total_down_k = add_sat32(n.cfg.total_down_k, kb);
         const std::string name = upper(logged_base_name(e));
         syslog(n, kDownloaded, name + " " + std::to_string(bytes) + " bytes");
         const std::string& w = n.files.work_name;

@@ -31,6 +31,8 @@ constexpr int kSizeColumn = 21;  // the size of an entry ends in this column
 constexpr const char* kFileCtrl = "FILECTRL.DAT";
 constexpr const char* kWildList = "w.tmp";
 constexpr std::string_view kPrivateListing = "PRIVATE.BBS";
+constexpr const char* kPublicListing = "files.bbs";
+constexpr const char* kPrivateFile = "private.bbs";
 
 // A character that may stand in a name a caller typed: what DOS allows in a
 // name less everything a shell or a path would read as more than a letter.
@@ -63,12 +65,47 @@ std::string filectrl_path(const FileSession& n) {
     return dir + kFileCtrl;
 }
 
+std::string host_dir_of(const FileSession& n, const std::string& dos_dir) {
+    std::string host = n.paths.resolve(dos_dir);
+    while (host.size() > 1 && host.back() == '/') host.pop_back();
+    return host;
+}
+
+// Area 1's directory, which receives every upload: a file there that its
+// listing does not name is still arriving or under test, was left by a
+// transfer cut off, or is a private upload.
+bool upload_dir(const FileSession& n, const std::string& dos_dir) {
+    const std::string first = area_path(n, 0);
+    if (first.empty() || dos_dir.empty()) return false;
+    const std::string host = host_dir_of(n, dos_dir);
+    return !host.empty() && host == host_dir_of(n, first);
+}
+
+std::string listing_of(const FileSession& n, const std::string& dos_dir, std::string_view listing) {
+    const std::string host = find_in_dir(n, dos_dir, listing);
+    std::string text;
+    if (!host.empty()) (void)plat::read_whole_file(host, text);
+    return text;
+}
+
+// Whether a file of the upload directory is offered by name: its listing
+// names it, or, to callers of the co-SysOp level (who release private
+// uploads), the private listing does.
+bool offered_by_name(const FileSession& n, const std::string& dos_dir, std::string_view name) {
+    if (listing_names(listing_of(n, dos_dir, kPublicListing), name)) return true;
+    const uint16_t cosysop = n.cfg.cosysop_level;
+    return cosysop > 0 && n.call.user.security_level >= cosysop &&
+           listing_names(listing_of(n, dos_dir, kPrivateFile), name);
+}
+
 // Looks for `name` in one directory: a file of size 0 is deleted (a failed
-// upload's remains) and does not count.
+// upload's remains) and does not count.  In the upload directory only what
+// is listed counts; anything else there is left alone.
 bool look_in(FileSession& n, const std::string& dos_dir, std::string_view name) {
     std::string dos_found;
     const std::string host = find_in_dir(n, dos_dir, name, &dos_found);
     if (host.empty()) return false;
+    if (upload_dir(n, dos_dir) && !offered_by_name(n, dos_dir, dos_found.substr(dos_dir.size()))) return false;
     const int64_t size = plat::file_size(host);
     if (size <= 0) {
         (void)plat::remove_file(host);
@@ -261,10 +298,15 @@ int list_matching_files(FileSession& n, std::string_view pattern) {
     int count = 0;
     std::string text;
     for (const std::string& dir : dirs) {
+        // The upload directory offers only what its listing names: never a
+        // file still arriving or under test, nor a private upload.
+        const bool uploads = upload_dir(n, dir);
+        const std::string listed = uploads ? listing_of(n, dir, kPublicListing) : std::string();
         for (const plat::DirEntry& e : plat::find_files(n.paths, dir + std::string(pattern))) {
             // Only names that a DOS directory could hold: the lines are split
             // at blanks again, and the names reach the driver's list.
             if (same_text(e.name, kPrivateListing) || !plain_dos_name(e.name)) continue;
+            if (uploads && !listing_names(listed, e.name)) continue;
             text += dir + e.name + " " + e.name + " " + std::to_string(e.size) + "\r\n";
             ++count;
         }
@@ -314,7 +356,7 @@ void add_listing_entry(FileSession& n, std::string_view file_name, std::string_v
     }
     if (e != plat::IoErr::ok) return;
     const std::string line = listing_entry_line(stored, plat::file_size(host_file),
-                                                plat::file_mtime(host_file), description);
+                                                plat::file_mtime(host_file), description_text(description));
     (void)append_listing_text(f, line);
 }
 

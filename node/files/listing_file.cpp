@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "formats/text.h"
+
 namespace qv {
 
 namespace {
@@ -13,6 +15,12 @@ namespace {
 constexpr int64_t kAppendGate = plat::kShareSentinelOffset - 1;
 constexpr int64_t kGateWindowMs = 10000;
 constexpr int64_t kGateRetryMs = 50;
+constexpr unsigned char kEscape = 0x1B;
+constexpr unsigned char kFirstPrintable = 0x20;
+constexpr unsigned char kDelete = 0x7F;
+constexpr unsigned char kLastByte = 0xFF;
+constexpr unsigned char kCsiFinalFirst = 0x40;  // a control sequence ends in @ to ~
+constexpr unsigned char kCsiFinalLast = 0x7E;
 
 // The gate, retried every 50 ms for up to 10 seconds.
 bool take_gate(plat::File& f) {
@@ -23,6 +31,11 @@ bool take_gate(plat::File& f) {
         if (e != plat::IoErr::locked || sw.ms() >= kGateWindowMs) return false;
         plat::clock().sleep_ms(kGateRetryMs);
     }
+}
+
+bool in_range(char c, unsigned char lo, unsigned char hi) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= lo && b <= hi;
 }
 
 std::string_view next_word(std::string_view& s) {
@@ -54,6 +67,10 @@ std::vector<std::string> split_text_lines(std::string_view text, size_t max) {
     return lines;
 }
 
+std::vector<std::string> whole_lines(std::string_view text) {
+    return split_text_lines(text, std::string_view::npos);
+}
+
 bool heading_line(std::string_view line) { return !line.empty() && line.front() == '-'; }
 bool empty_line(std::string_view line) { return line.empty() || line.front() == '\r' || line.front() == '\n'; }
 bool entry_line(std::string_view line) { return !heading_line(line) && !empty_line(line); }
@@ -71,6 +88,33 @@ ListingEntry parse_entry_line(std::string_view line) {
     while (!rest.empty() && (rest.back() == '\r' || rest.back() == '\n')) rest.remove_suffix(1);
     e.description = std::string(rest);
     return e;
+}
+
+bool listing_names(std::string_view text, std::string_view name) {
+    for (const std::string& line : whole_lines(text)) {
+        if (!entry_line(line)) continue;
+        const size_t end = line.find_first_of(" \t\r\n");
+        if (same_text(std::string_view(line).substr(0, end), name)) return true;
+    }
+    return false;
+}
+
+std::string description_text(std::string_view typed) {
+    std::string out;
+    for (size_t i = 0; i < typed.size(); ++i) {
+        const auto c = static_cast<unsigned char>(typed[i]);
+        if (c == kEscape && i + 1 < typed.size() && typed[i + 1] == '[') {
+            // ESC [, parameters and intermediates (20h-3Fh), one final byte.
+            size_t j = i + 2;
+            while (j < typed.size() && in_range(typed[j], kFirstPrintable, kCsiFinalFirst - 1)) ++j;
+            if (j < typed.size() && in_range(typed[j], kCsiFinalFirst, kCsiFinalLast)) ++j;
+            i = j - 1;
+            continue;
+        }
+        if (c < kFirstPrintable || c == kDelete || c == kLastByte) continue;
+        out += static_cast<char>(c);
+    }
+    return out;
 }
 
 bool append_listing_text(plat::File& f, std::string_view text) {

@@ -16,6 +16,9 @@ namespace qv {
 // as several.
 std::vector<std::string> split_text_lines(std::string_view text, size_t max);
 
+// The whole lines of a text, however long (each with its line end).
+std::vector<std::string> whole_lines(std::string_view text);
+
 // Kinds of listing line.
 bool heading_line(std::string_view line);  // begins with "-"
 bool empty_line(std::string_view line);    // begins with CR (or is nothing)
@@ -31,6 +34,14 @@ struct ListingEntry {
     std::string description;
 };
 ListingEntry parse_entry_line(std::string_view line);
+
+// Whether a listing's text has an entry line for `name` (ignoring case).
+bool listing_names(std::string_view text, std::string_view name);
+
+// A caller's description as a listing may hold it: control bytes (below 20h,
+// 7Fh, FFh) are dropped, with the rest of an ANSI sequence that ESC leads, so
+// that no caller can clear, blink or beep the screens of later callers.
+std::string description_text(std::string_view typed);
 
 // Appends `text` (whole lines) at the end of an open listing.  The appenders
 // of all nodes take turns on one gate byte (retried every 50 ms for 10

@@ -119,6 +119,13 @@ bool more_check(FileSession& n, Search& s) {
     return true;
 }
 
+// The rows an entry takes as the listing reads it: one for every 82
+// characters.
+int rows_of(std::string_view line) {
+    const size_t text = line.find_last_not_of("\r\n") + 1;
+    return std::max(1, static_cast<int>((text + kListingLineMax - 1) / kListingLineMax));
+}
+
 bool matches(const Search& s, std::string_view line) {
     if (s.kind == 2) {
         const ListingEntry e = parse_entry_line(line);
@@ -154,7 +161,9 @@ void search_area(FileSession& n, Search& s, int area) {
     std::string text;
     if (!plat::read_whole_file(n.paths.resolve(area_path(n, area) + "files.bbs"), text)) return;
     int entries = 0;
-    for (const std::string& line : split_text_lines(text, kListingLineMax)) {
+    // An entry is a whole line, however long: it is matched whole and drawn
+    // whole, and ends its own row, so that the next match starts a new one.
+    for (std::string line : whole_lines(text)) {
         if (!test_cd(n)) {
             s.stopped = true;
             return;
@@ -162,8 +171,9 @@ void search_area(FileSession& n, Search& s, int area) {
         if (!entry_line(line)) continue;
         ++entries;
         if (matches(s, line)) {
+            if (line.back() != '\n') line += "\r\n";
             draw_list_line(n, line, false);
-            ++s.count;
+            s.count += rows_of(line);
             if (!more_check(n, s)) {
                 s.stopped = true;
                 return;

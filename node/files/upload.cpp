@@ -17,6 +17,7 @@
 #include "node/files/dszlog.h"
 #include "node/files/file_areas.h"
 #include "node/files/listing.h"
+#include "node/files/listing_file.h"
 #include "node/files/transfer.h"
 #include "platform/dirsearch.h"
 #include "platform/file.h"
@@ -103,7 +104,7 @@ std::string ask_description(FileSession& n) {
     set_color(n, kColorNormal);
     char buf[kDescriptionMax + 1] = {};
     get_line_color(n, kColorAnswer, buf, kDescriptionMax);
-    return std::string(buf);
+    return description_text(buf);
 }
 
 // The uploaded file in area 1 is listed and credited.
@@ -123,8 +124,8 @@ int credit_upload(FileSession& n, const std::string& name, std::string descripti
     std::snprintf(text, sizeof text, "%s%s, %.lu bytes", is_private ? "(private) " : "", upper(stored).c_str(),
                   static_cast<unsigned long>(size));
     syslog(n, kUploaded, text);
-    n.cfg.total_uploads += 1;
-    n.cfg.total_up_bytes += static_cast<uint32_t>(size);
+    n.cfg.total_uploads = add_sat32(n.cfg.total_uploads, 1);
+    n.cfg.total_up_bytes = add_sat32(n.cfg.total_up_bytes, size);
     if (is_private) description.erase(0, 1);
     add_listing_entry(n, stored, description, is_private);
     return 1;
@@ -152,7 +153,8 @@ std::string orphan_description(FileSession& n, const std::string& name) {
         char buf[kDescriptionMax + 1] = {};
         get_line_color(n, kColorBright, buf, kDescriptionMax);
         if (!test_cd(n)) return "No description given.";
-        if (std::string(buf).size() >= kOrphanDescriptionMin) return buf;
+        const std::string text = description_text(buf);
+        if (text.size() >= kOrphanDescriptionMin) return text;
         out_color_str(n, kColorError, "Enter a longer description: ");
     }
 }

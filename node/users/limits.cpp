@@ -80,7 +80,7 @@ bool read_security(Session& n) {
         if (r.level == 0 || r.level > level) continue;  // 0 is an empty record
         t.time_allowed = t.level_secs = r.day_secs;
         t.level_k = r.day_k;
-        t.k_left = clamp16(r.day_k);
+        t.k_left = r.day_k;
         if (r.level == level) break;
     }
     return true;
@@ -174,7 +174,7 @@ void setup_limits(Session& n) {
     const int32_t call_limit = n.call.call_limit_mins * 60;
     if (n.call.call_limit_mins > 0 && t.time_allowed > call_limit) t.time_allowed = call_limit;
     if (!limit_for_event(n)) return;
-    t.k_left = clamp16(static_cast<int64_t>(t.level_k) - u.down_k_today);
+    t.k_left = clamp32(static_cast<int64_t>(t.level_k) - u.down_k_today);
     check_time(n);
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "node/comm/console_render.h"
-#include "node/comm/cp437.h"
+#include "formats/cp437.h"
 #include "tests/console/screen_helpers.h"
 
 namespace qv::test {
@@ -30,16 +30,16 @@ TEST(Cp437, FullTable) {
         {0xB6, "\u2562"}, {0xC8, "\u255A"}, {0xBC, "\u255D"}, {0xDB, "\u2588"}, {0xE1, "\u00DF"},
         {0xE6, "\u00B5"}, {0xF9, "\u2219"}, {0xFA, "\u00B7"}, {0xFE, "\u25A0"}, {0xFF, "\u00A0"},
     };
-    for (const Glyph& g : glyphs) EXPECT_EQ(cp437_utf8(g.c), g.utf8) << int(g.c);
+    for (const Glyph& g : glyphs) EXPECT_EQ(cp437::glyph_utf8(g.c), g.utf8) << int(g.c);
     // Every byte has its own glyph, and typing the glyph gives the byte back.
     for (int c = 1; c < 256; ++c) {
-        EXPECT_EQ(unicode_to_cp437(cp437_to_unicode(static_cast<uint8_t>(c))), c) << c;
+        EXPECT_EQ(cp437::from_unicode(cp437::glyph(static_cast<uint8_t>(c))), c) << c;
         for (int d = c + 1; d < 256; ++d)
-            ASSERT_NE(cp437_to_unicode(static_cast<uint8_t>(c)), cp437_to_unicode(static_cast<uint8_t>(d)))
+            ASSERT_NE(cp437::glyph(static_cast<uint8_t>(c)), cp437::glyph(static_cast<uint8_t>(d)))
                 << c << " " << d;
     }
-    EXPECT_EQ(unicode_to_cp437(U' '), 0x20);
-    EXPECT_EQ(unicode_to_cp437(U'\u4E2D'), -1);
+    EXPECT_EQ(cp437::from_unicode(U' '), 0x20);
+    EXPECT_EQ(cp437::from_unicode(U'\u4E2D'), -1);
 }
 
 TEST(Renderer, FirstFrameDrawsEverything) {

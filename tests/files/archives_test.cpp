@@ -2,6 +2,8 @@
 // small shell scripts in the utilities directory.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "node/core/node.h"
 #include "node/files/archives.h"
 #include "node/files/file_areas.h"
@@ -11,9 +13,11 @@
 namespace qv {
 namespace {
 
+using test::FilesCall;
 using test::FilesNode;
 using test::install_areas;
 using test::install_tool;
+using test::TestFiles;
 using test::TestNode;
 
 class UploadTest : public ::testing::Test {
@@ -63,7 +67,7 @@ TEST_F(UploadTest, ExceptedExtensionIsAcceptedUntested) {
     EXPECT_TRUE(t.dir.exists("FILES/A1/FOO.GIF"));
     EXPECT_EQ(test_upload(t.n, "FOO.TXT"), 0);
     // Without the E setting the list is not read.
-    t.n.files.table[0].upload_restrictions = ur_none;
+    t.n.files.table[0].upload_restrictions = ur_compressed_only;
     t.dir.write("FILES/A1/BAR.GIF", "gif");
     EXPECT_EQ(test_upload(t.n, "BAR.GIF"), 0);
 }
@@ -94,11 +98,160 @@ TEST_F(UploadTest, VirusScanOfTheUnpackedFiles) {
     EXPECT_EQ(test_upload(t.n, "SICK.ZIP"), 0);
     EXPECT_NE(t.output().find(" FAILED.\r\n"), std::string::npos);
     EXPECT_NE(t.dir.read("BBS/NODE.LOG").find("File SICK.ZIP failed virus check"), std::string::npos);
-    // A scanner name of 13 characters or more is logged; the file counts as clean.
-    t.n.scanner_cmd = "VERYLONGNAME1.EXE x";
-    t.dir.write("FILES/A1/MORE.ZIP", "virus");
-    EXPECT_EQ(test_upload(t.n, "MORE.ZIP"), 1);
-    EXPECT_NE(t.dir.read("COMMON/ERROR.LOG").find("Virus scanner args."), std::string::npos);
+}
+
+// ---- what happens to uploads the tests do not pass ------------------------------
+
+// The upload tests as the file layer runs them, with a scanner that looks
+// for the word "virus" in what was unpacked into the work directory.
+class UploadVerdict : public ::testing::Test {
+protected:
+    void SetUp() override {
+        install_areas(t);
+        install_tool(t, "PKUNZIP.EXE", "set -- $1\ncp \"$1\" \"$2/UNPACKED.TXT\"\n");
+        install_tool(t, "SCAN.EXE", "! grep -rq virus .\n");
+        t.n.scanner_cmd = "SCAN.EXE *.*";
+    }
+    std::string node_log() const { return t.dir.read("BBS/NODE.LOG"); }
+    std::string error_log() const { return t.dir.read("COMMON/ERROR.LOG"); }
+    FilesCall f;
+    TestFiles& t = f.t;
+};
+
+// Only a scanner's verdict lets an upload through.  A setting that names no
+// program (empty, a host path, a name too long), a program that cannot be
+// started, or one ended by a signal gives none: the upload is not listed,
+// it is kept in the SysOp's trashcan even where bad uploads are deleted,
+// and ERROR.LOG says why.  A scanner that finds the file not clean is a
+// failed scan, deleted as the SysOp asked.
+TEST_F(UploadVerdict, ScannerWithoutAVerdictNeverPassesAnUpload) {
+    t.n.cfg.upload_flags = 2 | 4;  // virus scan, delete bad uploads
+    set_slot(t.n.board().virus_scanner, "");
+    install_tool(t, "KILLED.EXE", "kill -9 $$\n");
+    install_tool(t, "ERROR.EXE", "exit 2\n");
+    t.dir.write("BBS/UTILS/NOTEXEC.EXE", "#!/bin/sh\nexit 0\n");  // not executable
+    struct Case {
+        const char* setting;
+        const char* error;  // nullptr: the scanner gave its verdict
+    };
+    const Case cases[] = {
+        {"", "Virus scanner args. \"\" names no program of the utilities directory."},
+        {"/usr/bin/clamscan .", "Virus scanner args. \"/usr/bin/clamscan .\" names no program of the utilities directory."},
+        {"VERYLONGNAME1.EXE x", "Virus scanner args. \"VERYLONGNAME1.EXE x\" names no program of the utilities directory."},
+        {"MISSING.EXE *.*", "Virus scanner C:\\BBS\\UTILS\\MISSING.EXE could not be run."},
+        {"NOTEXEC.EXE *.*", "Virus scanner C:\\BBS\\UTILS\\NOTEXEC.EXE could not be run."},
+        {"KILLED.EXE *.*", "Virus scanner C:\\BBS\\UTILS\\KILLED.EXE ended by signal 9."},
+        {"ERROR.EXE *.*", nullptr},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        const std::string name = "UP" + std::to_string(++i) + ".ZIP";
+        t.n.scanner_cmd = c.setting;
+        t.dir.write("FILES/A1/" + name, "clean contents");
+        EXPECT_EQ(test_upload(t.n, name), 0);
+        const std::string out = t.output();
+        EXPECT_NE(out.find("\r\nPerforming virus scan on " + name + ". Please wait. FAILED.\r\n"), std::string::npos)
+            << test::visible(out);
+        EXPECT_FALSE(t.dir.exists("FILES/A1/" + name));
+        EXPECT_FALSE(t.dir.exists("BBS/TEMP/UNPACKED.TXT"));
+        if (c.error) {
+            EXPECT_NE(error_log().find(c.error), std::string::npos) << error_log();
+            EXPECT_NE(node_log().find("File " + name + " not scanned: the virus scanner could not be run"),
+                      std::string::npos);
+            EXPECT_NE(out.find("\r\nFile " + name + " has been moved to Sysop area and Sysop has been notified."),
+                      std::string::npos);
+            EXPECT_EQ(t.dir.read("BBS/TRASH/" + name), "clean contents");
+        } else {
+            EXPECT_NE(node_log().find("File " + name + " failed virus check"), std::string::npos);
+            EXPECT_NE(out.find("\r\nFile " + name + " has been deleted."), std::string::npos);
+            EXPECT_FALSE(t.dir.exists("BBS/TRASH/" + name));
+        }
+    }
+}
+
+// A rejected upload never lands on a file the trashcan holds: it gets a free
+// name there (FOO~1.ARC, the stem cut to make room), and SYSTEM.LOG names
+// it.  Where it cannot be moved at all it is deleted, and the caller and the
+// log are told so.
+TEST_F(UploadVerdict, RejectedUploadTakesAFreeNameInTheTrashcan) {
+    t.dir.write("BBS/TRASH/FOO.ARC", "older");
+    t.dir.write("BBS/TRASH/foo~1.arc", "older still");
+    t.dir.write("FILES/A1/FOO.ARC", "newer");
+    EXPECT_EQ(test_upload(t.n, "FOO.ARC"), 0);
+    EXPECT_NE(t.output().find("\r\nFile FOO.ARC has been moved to Sysop area and Sysop has been notified."),
+              std::string::npos);
+    EXPECT_EQ(t.dir.read("BBS/TRASH/FOO.ARC"), "older");
+    EXPECT_EQ(t.dir.read("BBS/TRASH/foo~1.arc"), "older still");
+    EXPECT_EQ(t.dir.read("BBS/TRASH/FOO~2.ARC"), "newer");
+    EXPECT_FALSE(t.dir.exists("FILES/A1/FOO.ARC"));
+    EXPECT_NE(node_log().find("File FOO.ARC moved to C:\\BBS\\TRASH\\ as FOO~2.ARC\r\n"), std::string::npos)
+        << node_log();
+
+    t.dir.write("BBS/TRASH/LONGNAME.ARC", "older");
+    t.dir.write("FILES/A1/LONGNAME.ARC", "newer");
+    EXPECT_EQ(test_upload(t.n, "LONGNAME.ARC"), 0);
+    EXPECT_EQ(t.dir.read("BBS/TRASH/LONGNA~1.ARC"), "newer");
+
+    // A free name needs no other.
+    t.dir.write("FILES/A1/NEW.ARC", "new");
+    EXPECT_EQ(test_upload(t.n, "NEW.ARC"), 0);
+    EXPECT_NE(node_log().find("File NEW.ARC moved to C:\\BBS\\TRASH\\\r\n"), std::string::npos);
+
+    // A trashcan on a drive that is not there takes nothing.
+    set_slot(t.n.cfg.trashcan_dir, "Q:\\TRASH\\");
+    t.dir.write("FILES/A1/GONE.ARC", "gone");
+    t.output();
+    EXPECT_EQ(test_upload(t.n, "GONE.ARC"), 0);
+    const std::string out = t.output();
+    EXPECT_NE(out.find("\r\n\r\nFile GONE.ARC has been deleted."), std::string::npos) << test::visible(out);
+    EXPECT_EQ(out.find("moved to Sysop area"), std::string::npos);
+    EXPECT_FALSE(t.dir.exists("FILES/A1/GONE.ARC"));
+    EXPECT_NE(node_log().find("File GONE.ARC has been deleted."), std::string::npos);
+    EXPECT_EQ(node_log().find("File GONE.ARC moved"), std::string::npos);
+}
+
+// Area 1 set to N (no restrictions) takes files of any kind: a plain file
+// needs no archiver, and with virus scanning it is scanned itself in the
+// work directory.  Archives are tested as ever; C and E refuse plain files.
+TEST_F(UploadVerdict, NoRestrictionsTakesAPlainFile) {
+    install_tool(t, "PKUNZIP.EXE", "set -- $1\n[ \"$1\" = -t ] && exit 1\ncp \"$1\" \"$2/UNPACKED.TXT\"\n");
+    struct Case {
+        uint16_t restrictions;
+        uint16_t level;
+        const char* name;
+        const char* contents;
+        int result;
+    };
+    const Case cases[] = {
+        {ur_none, 0, "PLAIN.BIN", "plain", 1},
+        {ur_none, 1, "PLAIN.BIN", "plain", 1},
+        {ur_none, 2, "PLAIN.BIN", "plain", 1},
+        {ur_none, 2, "PLAIN.BIN", "a virus", 0},
+        {ur_none, 2, "README", "plain", 1},
+        {ur_none, 1, "BAD.ZIP", "damaged", 0},     // the integrity test fails
+        {ur_compressed_only, 0, "PLAIN.BIN", "plain", 0},
+        {ur_compressed_except, 0, "PLAIN.BIN", "plain", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.contents + " level " + std::to_string(c.level) + " restrictions " +
+                     std::to_string(c.restrictions));
+        t.n.files.table[0].upload_restrictions = c.restrictions;
+        t.n.cfg.upload_flags = c.level;
+        t.dir.write(std::string("FILES/A1/") + c.name, c.contents);
+        EXPECT_EQ(test_upload(t.n, c.name), c.result);
+        const std::string out = t.output();
+        EXPECT_EQ(t.dir.exists(std::string("FILES/A1/") + c.name), c.result == 1);
+        EXPECT_EQ(out.find(" is not in a valid compression format.") != std::string::npos,
+                  c.restrictions != ur_none)
+            << test::visible(out);
+        if (c.restrictions == ur_none && c.level == 2) {
+            EXPECT_NE(out.find("Performing virus scan on " + std::string(c.name)), std::string::npos);
+        }
+        EXPECT_FALSE(t.dir.exists(std::string("BBS/TEMP/") + c.name));
+        (void)std::remove(t.dir.path(std::string("FILES/A1/") + c.name).c_str());
+        (void)std::remove(t.dir.path(std::string("BBS/TRASH/") + c.name).c_str());
+    }
 }
 
 // With .ZIP the default, FOO.LZH is unpacked, packed again as FOO.ZIP in

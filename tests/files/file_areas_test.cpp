@@ -17,6 +17,7 @@ namespace qv {
 namespace {
 
 using test::install_areas;
+using test::TestFiles;
 using test::TestNode;
 
 TEST(LoadFileAreas, ReadsTheTableAndEmptiesTheWorkDirectory) {
@@ -156,10 +157,43 @@ TEST_F(FindFile, HugeFileKeepsAHugeSize) {
 }
 
 TEST_F(FindFile, EmptyFileIsDeletedAndTheSearchGoesOn) {
+    t.dir.write("FILES/A1/files.bbs", "GAME.ZIP 0 01-01-94 an upload that never came\r\n");
     t.dir.write("FILES/A1/GAME.ZIP", "");
     EXPECT_EQ(find_file(t.n, "GAME.ZIP", 1), 1);
     EXPECT_EQ(t.n.files.found_path, "C:\\FILES\\A2\\GAME.ZIP");
     EXPECT_FALSE(t.dir.exists("FILES/A1/GAME.ZIP"));
+}
+
+// Area 1 receives every upload: a file there that its listing does not name
+// (the part a cut-off transfer left, an upload still arriving or under test)
+// is found neither by name nor by wildcard, also through another area of
+// the same directory, and a lookup never deletes one that has only begun to
+// arrive.  Other areas offer what the SysOp put in them.
+TEST(UploadArea, OnlyWhatItsListingNamesIsOffered) {
+    TestFiles t;
+    std::vector<FileArea> areas = test::three_areas();
+    areas.push_back(test::file_area("Uploads again", "c:\\files\\a1\\"));
+    install_areas(t, areas);
+    t.dir.write("FILES/A1/files.bbs", "-New uploads\r\nLISTED.ZIP 6 01-01-94 Tested and listed\r\n");
+    t.dir.write("FILES/A1/LISTED.ZIP", "listed");
+    t.dir.write("FILES/A1/PART.ZIP", "the first half");
+    t.dir.write("FILES/A1/ARRIVING.ZIP", "");
+    t.dir.write("FILES/A2/PLACED.ZIP", "put here by the sysop, unlisted");
+    for (const char* name : {"PART.ZIP", "part.zip", "ARRIVING.ZIP", "FILES.BBS"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(find_file(t.n, name, 1), 0);
+    }
+    EXPECT_TRUE(t.dir.exists("FILES/A1/ARRIVING.ZIP"));
+    EXPECT_EQ(find_file(t.n, "listed.zip", 1), 1);
+    EXPECT_EQ(t.n.files.found_path, "C:\\FILES\\A1\\LISTED.ZIP");
+    EXPECT_EQ(find_file(t.n, "PLACED.ZIP", 1), 1);
+    // The fourth area is the same directory under another spelling.
+    t.n.files.current = 3;
+    EXPECT_EQ(find_file(t.n, "PART.ZIP", 1), 0);
+    EXPECT_EQ(list_matching_files(t.n, "*.*"), 3);
+    EXPECT_EQ(t.dir.read("BBS/TEMP/w.tmp"),
+              "C:\\FILES\\A1\\LISTED.ZIP LISTED.ZIP 6\r\nC:\\FILES\\A2\\PLACED.ZIP PLACED.ZIP 31\r\n"
+              "c:\\files\\a1\\LISTED.ZIP LISTED.ZIP 6\r\n");
 }
 
 // ---- CDROM.DAT --------------------------------------------------------------------
@@ -242,6 +276,7 @@ TEST(ListMatchingFiles, AreasInOrderWithoutPrivateListingsOrBadNames) {
     TestNode t;
     install_areas(t, test::three_areas(true));
     t.dir.write("FILES/A1/PRIVATE.BBS", "p");
+    t.dir.write("FILES/A1/files.bbs", "UP.TXT 5 01-01-94 listed\r\n");
     t.dir.write("FILES/A1/UP.TXT", "12345");
     t.dir.write("FILES/A2/GAME.TXT", "12");
     t.dir.write("FILES/A2/two words.txt", "12");
@@ -293,6 +328,30 @@ TEST(ListingFile, LinesEntriesAndTheirFields) {
     EXPECT_TRUE(e.has_date);
     EXPECT_EQ(e.month * 10000 + e.day * 100 + e.year, 60594);
     EXPECT_EQ(e.description, "Desc here");
+}
+
+// What a description keeps: printable characters (CP437 above 7Fh too), no
+// control bytes, no ANSI sequence.
+TEST(ListingFile, DescriptionTextDropsControlCodes) {
+    struct Case {
+        const char* typed;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"Plain text", "Plain text"},
+        {"\x1b[2J\x1b[5mBlink\x1b[0m", "Blink"},
+        {"Bell\x07\x07 and tab\there", "Bell and tabhere"},
+        {"Caf\x82 \xb0\xb1\xb2", "Caf\x82 \xb0\xb1\xb2"},
+        {"Del\x7f and \xff", "Del and "},
+        {"\x1b[?25l\x1b[1;31;40mRed", "Red"},
+        {"Lone \x1b escape", "Lone  escape"},
+        {"Cut off \x1b[12", "Cut off "},
+        {"\x1b[1 qCursor", "Cursor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(test::visible(c.typed));
+        EXPECT_EQ(description_text(c.typed), c.kept);
+    }
 }
 
 TEST(AddListingEntry, AppendsToFilesOrPrivateListingOfArea1) {

@@ -15,6 +15,7 @@
 #include "formats/protocol.h"
 #include "node/core/node.h"
 #include "node/files/file_areas.h"
+#include "node/files/file_session.h"
 #include "tests/support/support.h"
 #include "tests/support/test_node.h"
 
@@ -52,7 +53,7 @@ inline void install_areas(TestCall<S>& t, const std::vector<FileArea>& areas = t
 
 // A caller who logged on now with an hour and 1000 kilobytes to go.
 template <class S>
-inline void log_on(TestCall<S>& t, int32_t secs = 3600, int16_t k_left = 1000) {
+inline void log_on(TestCall<S>& t, int32_t secs = 3600, int32_t k_left = 1000) {
     t.n.call.logged_on = 1;
     t.n.call.time.logon_time = t.clock.now();
     t.n.call.time.time_allowed = secs;
@@ -138,11 +139,14 @@ private:
     TestClock& base_;
 };
 
-// A TestNode on the child clock.
-struct FilesNode {
-    explicit FilesNode(TestNodeOptions opt = {}) : t(opt), clock(t.clock) { plat::set_clock(&clock); }
-    TestNode t;
+// A test call of layer S on the child clock.
+template <class S>
+struct ChildCall {
+    explicit ChildCall(TestNodeOptions opt = {}) : t(opt), clock(t.clock) { plat::set_clock(&clock); }
+    TestCall<S> t;
     ChildClock clock;
 };
+using FilesNode = ChildCall<Node>;         // the whole node
+using FilesCall = ChildCall<FileSession>;  // the file layer alone
 
 }  // namespace qv::test

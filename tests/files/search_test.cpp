@@ -143,6 +143,43 @@ TEST_F(Search, MoreAfterAScreenfulAndNoStops) {
     }
 }
 
+// Each entry ends its own row, however long its line: a line over the 82
+// characters a listing line is read with is one entry, matched and drawn
+// whole, and the next match starts a row of its own.
+TEST_F(Search, LongLinesEndTheirOwnRows) {
+    const std::string head = "LONG.ZIP     10  01-01-94  ";
+    struct Case {
+        const char* name;
+        std::string line;  // without its line end
+    };
+    const Case cases[] = {
+        {"200 characters", head + std::string(200 - head.size(), 'x')},
+        {"82 characters", head + std::string(82 - head.size(), 'y')},
+        {"a term beyond column 82", head + std::string(100, 'z') + " findme"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        t.dir.write("FILES/A2/files.bbs", c.line + "\r\nLONGER.ZIP   10  01-01-94  The next one\r\n"
+                                          "-findme in a heading\r\n");
+        const bool by_text = std::string(c.name) == "a term beyond column 82";
+        keys({by_text ? "findme\r" : "long\r", "2\r", "x"});
+        search_files(t.n, by_text ? 1 : 0);
+        const std::string out = t.output();
+        const std::string expected = kStop + area_head(2, "Games") + c.line + "\r\n" +
+                                     (by_text ? "" : "LONGER.ZIP   10  01-01-94  The next one\r\n") +
+                                     "\r\nAny key to continue....";
+        const size_t from = out.find(kStop);
+        ASSERT_NE(from, std::string::npos) << test::visible(out);
+        EXPECT_EQ(out.substr(from), expected) << test::visible(out);
+        EXPECT_EQ(t.n.files.line_count[1], 2);
+    }
+    // The last line of a listing without its line end ends its row too.
+    t.dir.write("FILES/A2/files.bbs", "LAST.ZIP 1 01-01-94 no line end");
+    keys({"last\r", "2\r", "x"});
+    search_files(t.n, 0);
+    EXPECT_NE(t.output().find("LAST.ZIP 1 01-01-94 no line end\r\n\r\nAny key"), std::string::npos);
+}
+
 TEST_F(Search, EmptyAnswerEndsAndQuitAtTheAreas) {
     keys({"\r"});
     search_files(t.n, 1);

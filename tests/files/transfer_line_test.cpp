@@ -1,6 +1,6 @@
 // A download end to end over the virtual modem: a qvinit system whose node
 // runs its start script, a telnet caller on 127.0.0.1, and a protocol driver
-// (a shell script in place of the sample's DSZ.COM) that talks with the
+// (a shell script in place of the sample's qvxfer) that talks with the
 // caller on the call: its text reaches the caller, the caller's key reaches
 // it, and the file it logs is credited.
 #include <gtest/gtest.h>
@@ -29,8 +29,11 @@ TEST(TransferLine, ADownloadTalksWithTheCallerOnTheCall) {
     LineSystem sys;
     std::string why;
     ASSERT_TRUE(sys.create(1, &why)) << why;
-    sys.write("node1/protocol/DSZ.COM", kDriver);
-    std::filesystem::permissions(sys.node_dir(1) + "/protocol/DSZ.COM", std::filesystem::perms::owner_all,
+    // The sample's driver is a link to the build's qvxfer: it goes, and the
+    // script takes its name.
+    std::filesystem::remove(sys.node_dir(1) + "/protocol/qvxfer");
+    sys.write("node1/protocol/qvxfer", kDriver);
+    std::filesystem::permissions(sys.node_dir(1) + "/protocol/qvxfer", std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add);
     sys.write("files/general/HELLO.TXT", std::string(2345, 'h'));
     ASSERT_TRUE(sys.start(1)) << sys.diagnostics();

@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 
+#include "formats/security.h"
 #include "formats/text.h"
 #include "node/core/node.h"
 #include "node/files/dszlog.h"
 #include "node/files/file_areas.h"
 #include "node/files/listing.h"
 #include "node/files/transfer.h"
+#include "node/users/limits.h"
 #include "tests/files/files_fixtures.h"
 
 namespace qv {
@@ -326,6 +330,8 @@ TEST_F(Download, MarkedBatchStopsAtTheFileThatDoesNotFit) {
     t.dir.write("FILES/A1/TWO.ZIP", std::string(2400, '2'));
     t.dir.write("FILES/A1/BIG.ZIP", std::string(240 * 3600, 'b'));
     t.dir.write("FILES/A1/FOUR.ZIP", std::string(10, '4'));
+    t.dir.write("FILES/A1/files.bbs", "ONE.ZIP 2400 01-01-94 one\r\nTWO.ZIP 2400 01-01-94 two\r\n"
+                                      "BIG.ZIP 864000 01-01-94 big\r\nFOUR.ZIP 10 01-01-94 four\r\n");
     for (const char* l : {"ONE.ZIP 2400 01-01-94 one\r\n", "TWO.ZIP 2400 01-01-94 two\r\n",
                           "BIG.ZIP 864000 01-01-94 big\r\n", "FOUR.ZIP 10 01-01-94 four\r\n"}) {
         MarkedEntry e{};
@@ -368,6 +374,84 @@ TEST_F(Download, TypedBatchWithAWildcard) {
     EXPECT_EQ(t.dir.read("BBS/PROTOCOL/DLIST.LST"),
               t.dir.path("FILES/A3/TOOK.ZIP") + "\r\n" + t.dir.path("FILES/A3/TOOL.ZIP") + "\r\n");
     EXPECT_EQ(int{t.n.call.user.downloads}, 1);
+}
+
+// Area 1 offers only what its listing names: the part a cut-off upload left
+// there is not found, and no driver runs for it.
+TEST_F(Download, PartOfACutOffUploadIsNotFound) {
+    install_driver(t, "echo ran > ran.txt\n");
+    t.dir.write("FILES/A1/HALF.ZIP", std::string(3000, 'h'));
+    keys({"\r", "half.zip\r", "\r"});
+    download_files(t.n);
+    const std::string out = t.output();
+    EXPECT_EQ(out.substr(out.size() - 15), "File not found!") << test::visible(out);
+    EXPECT_FALSE(t.dir.exists("BBS/ran.txt"));
+    EXPECT_EQ(int{t.n.call.user.downloads}, 0);
+    // Once tested and listed it is offered.
+    t.dir.write("FILES/A1/files.bbs", "HALF.ZIP 3000 01-01-94 Complete now\r\n");
+    install_driver(t, kSendDriver);
+    keys({"\r", "half.zip\r", "\r"});
+    download_files(t.n);
+    EXPECT_NE(t.output().find("SENDING HALF.ZIP"), std::string::npos);
+    EXPECT_EQ(int{t.n.call.user.downloads}, 1);
+}
+
+// A file named only in private.bbs is no caller's download: no wildcard
+// offers it, and by name only a caller of the co-SysOp level (who releases
+// private uploads) finds it.
+TEST_F(Download, PrivateUploadsGoToNoWildcardAndOnlyToTheSysop) {
+    install_protocol(t, protocol('Z', "Zmodem", 10, "sendlist $3"));
+    install_driver(t, "echo \"Z 6 2400 bps 240 cps 0 errors 0 1024 PUBLIC.ZIP 1\" > \"$DSZLOG\"\n");
+    t.dir.write("FILES/A1/files.bbs", "PUBLIC.ZIP 6 01-01-94 For everyone\r\n");
+    t.dir.write("FILES/A1/private.bbs", "PRIVA.ZIP 7 01-01-94 For the sysop\r\n");
+    t.dir.write("FILES/A1/PUBLIC.ZIP", "public");
+    t.dir.write("FILES/A1/PRIVA.ZIP", "private");
+    keys({"\r", "*.zip\r", "priva.zip\r", "\r", "\r"});
+    download_files(t.n);
+    const std::string out = t.output();
+    EXPECT_NE(out.find("Wildcard search, please wait.  3 matches."), std::string::npos) << test::visible(out);
+    EXPECT_NE(out.find("PRIVA.ZIP\r\r\nChecking...File not found!"), std::string::npos) << test::visible(out);
+    EXPECT_EQ(t.dir.read("BBS/PROTOCOL/DLIST.LST"), t.dir.path("FILES/A1/PUBLIC.ZIP") + "\r\n" +
+                                                         t.dir.path("FILES/A2/GAME.ZIP") + "\r\n" +
+                                                         t.dir.path("FILES/A3/TOOL.ZIP") + "\r\n");
+    // The SysOp finds it by name, never by a wildcard.
+    t.n.call.user.security_level = t.n.cfg.cosysop_level;
+    EXPECT_EQ(find_file(t.n, "priva.zip", 1), 1);
+    EXPECT_EQ(t.n.files.found_path, "C:\\FILES\\A1\\PRIVA.ZIP");
+    EXPECT_EQ(list_matching_files(t.n, "PRIV*.*"), 0);
+    // A co-SysOp level of 0 would give everyone the SysOp's files: it gives
+    // no one the private uploads.
+    t.n.cfg.cosysop_level = 0;
+    EXPECT_EQ(find_file(t.n, "priva.zip", 1), 0);
+}
+
+// A level's daily allowance of 60000 kilobytes is shown and counted whole;
+// the caller's 16-bit counters hold at 65535 and the system's 32-bit totals
+// at theirs, never wrapping to a small figure.
+TEST_F(Download, AllowancesAndCountersInTheWidthTheyHave) {
+    const SecurityLevel level{10, 3600, 60000};
+    t.dir.write("BBS/SECURITY.DAT", std::string(reinterpret_cast<const char*>(&level), sizeof level));
+    setup_limits(t.n);
+    t.n.call.baud = 1000000;  // 100000 characters a second: 400 seconds for 40 MB
+    t.n.call.user.down_k = 65000;
+    t.n.cfg.total_down_k = UINT32_MAX - 10;
+    t.dir.write("FILES/A2/BIG.ZIP", "");
+    std::filesystem::resize_file(t.dir.path("FILES/A2/BIG.ZIP"), 40000000);
+    install_driver(t, "echo \"Z 40000000 1000000 bps 100000 cps 0 errors 0 1024 BIG.ZIP -1\" > \"$DSZLOG\"\n");
+    keys({"\r", "big.zip\r", "\r"});
+    download_files(t.n);
+    const std::string out = t.output();
+    EXPECT_NE(out.find("\r\n(60000k, 59 mins left)\n\rFile to download: "), std::string::npos) << test::visible(out);
+    EXPECT_NE(out.find("\rSize: 40000 kbytes, Time: 6 mins 40 secs.\r\n"), std::string::npos) << test::visible(out);
+    const UserRecord& u = t.n.call.user;
+    EXPECT_EQ(int{u.downloads}, 1);
+    EXPECT_EQ(int{u.down_k_today}, 40000);
+    EXPECT_EQ(int{u.down_k}, 65535);
+    EXPECT_EQ(t.n.call.time.k_left, 20000);
+    EXPECT_EQ(uint32_t{t.n.cfg.total_down_k}, UINT32_MAX);
+    keys({"\r", "\r"});
+    download_files(t.n);
+    EXPECT_NE(t.output().find("\r\n(20000k, "), std::string::npos);
 }
 
 // The caller hangs up while the driver runs: the driver and what it started
@@ -531,6 +615,63 @@ TEST_F(Upload, NamesRefusedBeforeTheTransfer) {
                                                   " exists already."),
                   std::string::npos);
     }
+}
+
+// Terminal control codes never reach a listing: what a caller types into a
+// description loses its control bytes and the ANSI sequences they lead, so
+// no later caller's screen is cleared, set blinking or rung.
+TEST_F(Upload, DescriptionsLoseTheirControlCodes) {
+    keys({"\r", "new.zip\r", "Nice \x1b[2J\x1b[5;31mgame\x07\x7f\xff, \x82t\xe9!\r", "\r"});
+    upload_files(t.n);
+    const std::string listing = t.dir.read("FILES/A1/files.bbs");
+    EXPECT_EQ(listing.substr(listing.size() - 19), "  Nice game, \x82t\xe9!\r\n") << test::visible(listing);
+    // An orphan's description must hold eight characters after the cleaning.
+    install_protocol(t, protocol('Z', "Zmodem", 5, "sendlist $3", "rz"));
+    install_driver(t, "printf 'PKa' > ODD.ZIP\necho \"R 3 2400 bps 240 cps 0 errors 0 1024 ODD.ZIP -1\" > \"$DSZLOG\"\n");
+    keys({"\r", "one.zip\r", "The first one\r", "\r", "\r", "\x1b[2J\x07\x07\x07\x07\x07\x07\x07\r",
+          "An orphan\x1b[0m upload\r"});
+    upload_files(t.n);
+    EXPECT_NE(t.output().find("Enter a longer description: "), std::string::npos);
+    const std::string again = t.dir.read("FILES/A1/files.bbs");
+    EXPECT_EQ(again.substr(again.size() - 20), "  An orphan upload\r\n") << test::visible(again);
+    EXPECT_EQ(again.find('\x1b'), std::string::npos);
+}
+
+// Area 1 set to N takes a plain file: tested, listed and credited.
+TEST_F(Upload, NoRestrictionsListsAPlainFile) {
+    t.n.files.table[0].upload_restrictions = ur_none;
+    keys({"\r", "plain.bin\r", "Just bytes\r", "\r"});
+    upload_files(t.n);
+    EXPECT_EQ(t.output().find("not in a valid compression format"), std::string::npos);
+    EXPECT_EQ(t.dir.read("FILES/A1/files.bbs").substr(0, 10), "PLAIN.BIN ");
+    EXPECT_EQ(int{t.n.call.user.uploads}, 1);
+    EXPECT_EQ(int{t.n.call.user.bad_uploads}, 0);
+}
+
+// With virus scanning on and no scanner that can run, nothing is listed.
+TEST_F(Upload, NoScannerListsNothing) {
+    t.n.cfg.upload_flags = 2;
+    t.n.scanner_cmd = "/usr/bin/clamscan .";
+    test::install_tool(t, "PKUNZIP.EXE", "set -- $1\ncp \"$1\" \"$2/UNPACKED.TXT\"\n");
+    keys({"\r", "new.zip\r", "Infected, perhaps\r", "\r"});
+    upload_files(t.n);
+    EXPECT_FALSE(t.dir.exists("FILES/A1/files.bbs"));
+    EXPECT_FALSE(t.dir.exists("FILES/A1/NEW.ZIP"));
+    EXPECT_TRUE(t.dir.exists("BBS/TRASH/NEW.ZIP"));
+    EXPECT_EQ(int{t.n.call.user.uploads}, 0);
+    EXPECT_EQ(int{t.n.call.user.bad_uploads}, 1);
+    EXPECT_EQ(t.output().find("Thanks for the upload!"), std::string::npos);
+}
+
+// The system's byte total holds at its 32 bits instead of wrapping.
+TEST_F(Upload, TotalsHoldAtTheirWidth) {
+    t.n.cfg.total_up_bytes = UINT32_MAX - 5;
+    t.n.cfg.total_uploads = UINT32_MAX;
+    keys({"\r", "new.zip\r", "Ten bytes\r", "\r"});
+    upload_files(t.n);
+    EXPECT_EQ(int{t.n.call.user.uploads}, 1);
+    EXPECT_EQ(uint32_t{t.n.cfg.total_up_bytes}, UINT32_MAX);
+    EXPECT_EQ(uint32_t{t.n.cfg.total_uploads}, UINT32_MAX);
 }
 
 // A file already in area 1, the upload directory, is never received over,

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,7 +54,7 @@ inline std::string rub(size_t k) {
 
 // `out` must end with `want`.
 inline void expect_tail(const std::string& out, const std::string& want,
-                        std::source_location where = std::source_location::current()) {
+                        qv::test::Where where = qv::test::Where::current()) {
     const std::string got = out.substr(out.size() - std::min(out.size(), want.size()));
     EXPECT_EQ(visible(got), visible(want)) << "at line " << where.line() << " of all: " << visible(out);
 }

@@ -9,6 +9,8 @@
 //   node/boards           menus, sub-boards, bulletins, doors
 //   node/core             start-up, call cycle, events: the Node
 //
+// cli (what every program answers on its command line) sits on formats, and
+// every program may use it.
 // script and modem sit beside node/comm and use nothing of node/; the
 // programs beside the node (quorcon, nodeset, qvinit, oslrun) use the local
 // console of node/comm (its cell model, renderer and keys) and nothing else
@@ -33,7 +35,7 @@ namespace fs = std::filesystem;
 // The headers of the local console, which the editors draw on too.
 constexpr std::string_view kConsole[] = {
     "node/comm/ansi_screen.h", "node/comm/console_host.h", "node/comm/console_render.h",
-    "node/comm/keys.h",        "node/comm/cp437.h",
+    "node/comm/keys.h",
 };
 
 struct Rule {
@@ -52,14 +54,18 @@ const std::vector<Rule>& rules() {
         {"node/msgs", {"node/users", "node/comm", "platform", "formats"}},
         {"node/files", {"node/users", "node/comm", "platform", "formats"}},
         {"node/boards", {"node/msgs", "node/files", "node/users", "node/comm", "platform", "formats"}},
-        {"node/core", {"node", "script", "platform", "formats"}},
+        {"node/core", {"node", "script", "cli", "platform", "formats"}},
         {"script", {"platform", "formats"}},
-        {"modem", {"cable", "platform", "formats"}},
-        {"runner", {"script", "platform", "formats"}},
-        {"forms", {"console", "platform", "formats"}},
-        {"config", {"forms", "console", "platform", "formats"}},
-        {"nodeset", {"forms", "console", "platform", "formats"}},
-        {"tools", {"console", "platform", "formats"}},
+        {"modem", {"cli", "cable", "platform", "formats"}},
+        {"runner", {"cli", "script", "platform", "formats"}},
+        {"forms", {"cli", "console", "platform", "formats"}},
+        {"config", {"cli", "forms", "console", "platform", "formats"}},
+        {"nodeset", {"cli", "forms", "console", "platform", "formats"}},
+        {"tools", {"modem", "cli", "console", "platform", "formats"}},
+        {"cli", {"formats"}},
+        {"xfer", {"cli", "platform", "formats"}},
+        {"utils", {"cli", "platform", "formats"}},
+        {"qvctl", {"tools", "cli", "cable", "platform", "formats"}},
         // Tests, benchmarks and fuzz targets drive any layer.
         {"tests", {"*"}},
         {"bench", {"*"}},

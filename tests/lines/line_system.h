@@ -90,6 +90,11 @@ public:
     std::string time_scale = "10";  // the nodes' clock runs this much faster (set before create)
     std::string terminal;           // a tty path: the nodes' console is that terminal (else headless)
     bool keep = false;              // leave the directory for a look afterwards
+    // An installed bin/ whose qvinit writes the system (its start scripts
+    // then run the qvbbs beside it); empty: the programs of this build.
+    std::string programs;
+    bool ssh = false;               // the nodes' lines also take SSH callers (set before create)
+    bool web = false;               // and the web page's
 
     // Writes a system of `nodes` nodes on a random free range of ports.
     bool create(int nodes, std::string* why) {
@@ -102,20 +107,26 @@ public:
         dir = tmpl;
         nodes_ = nodes;
         start_guard();
+        // One range of ports for each way in: telnet, then SSH, then the web page.
+        const int ranges = 1 + (ssh ? 1 : 0) + (web ? 1 : 0);
         std::random_device rd;
-        std::uniform_int_distribution<int> pick(20000, 60000 - nodes);
+        std::uniform_int_distribution<int> pick(20000, 60000 - ranges * nodes);
         for (int attempt = 0; attempt < 50; ++attempt) {
             base = pick(rd);
             bool all = true;
-            for (int k = 0; k < nodes && all; ++k) all = port_free(base + k);
+            for (int k = 0; k < ranges * nodes && all; ++k) all = port_free(base + k);
             if (all) break;
             base = 0;
         }
         if (base == 0) return fail(why, "no free range of ports");
-        const std::string cmd = bin + "/tools/qvinit " + dir + "/sys --nodes " + std::to_string(nodes) +
-                                " --sysop '" + kSysopName + "' --password " + kSysopPassword + " --port " +
-                                std::to_string(base) + " --qvbbs " + bin + "/node/qvbbs >" + dir +
-                                "/qvinit.out 2>&1";
+        ssh_base = ssh ? base + nodes : 0;
+        web_base = web ? base + nodes * (ssh ? 2 : 1) : 0;
+        const std::string qvinit = programs.empty() ? bin + "/tools/qvinit --qvbbs " + qvbbs_path() : programs + "/qvinit";
+        std::string cmd = qvinit + " " + dir + "/sys --nodes " + std::to_string(nodes) + " --sysop '" + kSysopName +
+                          "' --password " + kSysopPassword + " --port " + std::to_string(base);
+        if (ssh) cmd += " --ssh-port " + std::to_string(ssh_base);
+        if (web) cmd += " --web-port " + std::to_string(web_base);
+        cmd += " >" + dir + "/qvinit.out 2>&1";
         if (std::system(cmd.c_str()) != 0) return fail(why, "qvinit failed: " + read_file(dir + "/qvinit.out"));
         for (int k = 1; k <= nodes; ++k) {
             add_host_cfg(k, "console = none\nmodem_log = modem.log\nmodem_idle_exit_secs = 20\n");
@@ -141,6 +152,8 @@ public:
     }
 
     int port(int k) const { return base + k - 1; }
+    int ssh_port(int k) const { return ssh_base + k - 1; }
+    int web_port(int k) const { return web_base + k - 1; }
     std::string sys() const { return dir + "/sys"; }
     std::string node_dir(int k) const { return sys() + "/node" + std::to_string(k); }
 
@@ -157,8 +170,9 @@ public:
     // The node program itself, without the start script that would start it
     // again after it ended.
     bool start_program(int k, const std::vector<std::string>& args = {}, int timeout_ms = 8000) {
-        return launch(k, build_dir() + "/node/qvbbs", args, timeout_ms);
+        return launch(k, qvbbs_path(), args, timeout_ms);
     }
+    std::string qvbbs_path() const { return programs.empty() ? build_dir() + "/node/qvbbs" : programs + "/qvbbs"; }
 
     bool launch(int k, const std::string& program, const std::vector<std::string>& args, int timeout_ms) {
         const std::string d = node_dir(k);
@@ -342,6 +356,8 @@ public:
 
     std::string dir;
     int base = 0;
+    int ssh_base = 0;
+    int web_base = 0;
 
 private:
     // The guard: a child that reads the process groups of the nodes from a

@@ -27,6 +27,9 @@ inline constexpr uint8_t kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill 
 inline constexpr uint8_t kSb = 250, kSe = 240;
 inline constexpr uint8_t kOptBinary = 0, kOptEcho = 1, kOptSga = 3, kOptTtype = 24, kOptNaws = 31;
 inline constexpr std::string_view kBusyText = "This line is busy";
+// The virtual modem's charset probe (modem/probe.h) and its wipe.
+inline constexpr std::string_view kProbeAsk = "\r\xE2\x94\x80\x1b[6n";
+inline constexpr std::string_view kProbeWipe = "\r        \r";
 
 inline int64_t wall_ms() {
     using namespace std::chrono;
@@ -49,6 +52,16 @@ public:
     bool answer_options = true;
     std::string ttype = "ANSI";
     int cols = 80, rows = 25;
+    // A raw TCP line (tcp://): no telnet at all, every byte is data.
+    bool raw = false;
+    // Keep a NUL after CR (a binary stretch, such as a file transfer, on a
+    // line whose server sends binary).
+    bool keep_cr_nul = false;
+    // The column a terminal reports when asked where its cursor is
+    // (ESC [ 6 n): after the modem's charset probe (a CR and one character
+    // of three UTF-8 bytes) a CP437 terminal stands at 4, a UTF-8 one at 2;
+    // 0 answers nothing.
+    int probe_column = 4;
 
     // Connects once; false when nobody listens.
     bool connect(int port) {
@@ -98,12 +111,12 @@ public:
         hang_up();
     }
 
-    // Keys as a client sends them: IAC doubled.
+    // Keys as a client sends them: IAC doubled (on a telnet line).
     bool type(std::string_view keys) {
         std::string out;
         for (char c : keys) {
             out += c;
-            if (static_cast<uint8_t>(c) == kIac) out += c;
+            if (static_cast<uint8_t>(c) == kIac && !raw) out += c;
         }
         return send_raw(out);
     }
@@ -191,20 +204,23 @@ public:
             return 0;
         }
         raw_bytes += static_cast<size_t>(k);
-        for (ssize_t i = 0; i < k; ++i) take(buf[i]);
+        take_block(buf, static_cast<size_t>(k));
         return static_cast<size_t>(k);
     }
 
     bool closed() const { return closed_; }
     bool connected() const { return fd_ >= 0 && !closed_; }
     int fd() const { return fd_; }
+    // The text after what the last wait matched.
+    std::string_view unread() const { return std::string_view(text).substr(std::min(from_, text.size())); }
     // Forgets the text read so far (a long display need not be kept).
     void forget() {
         text.clear();
         from_ = 0;
     }
 
-    std::string text;       // the data received, telnet commands taken out
+    std::string text;       // the data received, telnet commands (and the charset probe) taken out
+    int probes_seen = 0;    // charset probes the modem sent
     size_t raw_bytes = 0;   // every byte received, commands included
     int options_seen = 0;   // telnet commands received
 
@@ -218,6 +234,7 @@ private:
         state_ = In::data;
         raw_bytes = 0;
         options_seen = 0;
+        probes_seen = 0;
         std::memset(sent_, 0, sizeof sent_);
         sb_.clear();
         after_cr_ = false;
@@ -265,15 +282,49 @@ private:
 
     void data(uint8_t c) {
         // CR NUL is a bare CR on a line not in binary.
-        if (after_cr_ && c == 0) {
+        if (after_cr_ && c == 0 && !keep_cr_nul) {
             after_cr_ = false;
             return;
         }
         after_cr_ = c == '\r';
         text += static_cast<char>(c);
+        // The modem's charset probe and the blanks it wipes the line with
+        // afterwards are the modem's, not the node's: they are answered and
+        // kept out of the text.
+        if (c == 'n' && text.ends_with(kProbeAsk)) {
+            text.erase(text.size() - kProbeAsk.size());
+            ++probes_seen;
+            if (probe_column > 0) (void)send_raw("\x1b[1;" + std::to_string(probe_column) + "R");
+        } else if (c == '\r' && probes_seen > 0 && text.ends_with(kProbeWipe)) {
+            text.erase(text.size() - kProbeWipe.size());
+        }
+    }
+
+    // Data between telnet commands goes in whole runs (a file transfer's
+    // megabytes are not looked at byte by byte).
+    void take_block(const uint8_t* p, size_t n) {
+        if (raw) {
+            text.append(reinterpret_cast<const char*>(p), n);
+            return;
+        }
+        size_t i = 0;
+        while (i < n) {
+            if (state_ == In::data && keep_cr_nul) {
+                const void* at = std::memchr(p + i, kIac, n - i);
+                const size_t run = at ? static_cast<size_t>(static_cast<const uint8_t*>(at) - (p + i)) : n - i;
+                text.append(reinterpret_cast<const char*>(p + i), run);
+                i += run;
+                if (i == n) break;
+            }
+            take(p[i++]);
+        }
     }
 
     void take(uint8_t c) {
+        if (raw) {
+            text += static_cast<char>(c);
+            return;
+        }
         switch (state_) {
         case In::data:
             if (c == kIac) state_ = In::iac;

@@ -19,12 +19,15 @@ TEST(ModemSettings, LineAddresses) {
         {"telnet://127.0.0.1:65536", false, LineKind::telnet, "", ""},
         {"telnet://:23", false, LineKind::telnet, "", ""},
         {"telnet://[::1]2400", false, LineKind::telnet, "", ""},
-        {"ssh://127.0.0.1:22", false, LineKind::telnet, "", ""},
+        {"ssh://127.0.0.1:22", true, LineKind::ssh, "127.0.0.1", "22"},
+        {"ws://0.0.0.0:8080/", true, LineKind::ws, "0.0.0.0", "8080"},
+        {"wss://0.0.0.0:443", false, LineKind::telnet, "", ""},
+        {"ftp://127.0.0.1:21", false, LineKind::telnet, "", ""},
         {"/dev/ttyS0", false, LineKind::telnet, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
-        ModemSettings s;
+        LineAddress s;
         std::string why;
         ASSERT_EQ(parse_line_url(c.url, s, why), c.ok) << why;
         if (!c.ok) {
@@ -34,6 +37,53 @@ TEST(ModemSettings, LineAddresses) {
         EXPECT_EQ(s.kind, c.kind);
         EXPECT_EQ(s.host, c.host);
         EXPECT_EQ(s.service, c.port);
+    }
+}
+
+// One line reached in several ways: the addresses in their order, and a
+// setting with one bad address is refused whole.
+TEST(ModemSettings, ALineOfSeveralAddresses) {
+    std::vector<LineAddress> lines;
+    std::string why;
+    ASSERT_TRUE(parse_line_setting(" telnet://127.0.0.1:2323  ssh://0.0.0.0:2222,ws://[::1]:8080 ", lines, why)) << why;
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].kind, LineKind::telnet);
+    EXPECT_EQ(lines[1].kind, LineKind::ssh);
+    EXPECT_EQ(lines[1].service, "2222");
+    EXPECT_EQ(lines[2].kind, LineKind::ws);
+    EXPECT_EQ(lines[2].host, "::1");
+    EXPECT_FALSE(parse_line_setting("telnet://127.0.0.1:2323 ssh://127.0.0.1", lines, why));
+    EXPECT_NE(why.find("ssh://127.0.0.1"), std::string::npos) << why;
+    EXPECT_FALSE(parse_line_setting("  , ", lines, why));
+}
+
+// charset per line: comN_charset wins over charset; without either, telnet
+// and SSH callers are probed, a raw line passes bytes as they are, and the
+// web page's terminal is UTF-8 whatever is set.
+TEST(ModemSettings, CharsetOfEachKind) {
+    struct Case { const char* charset; const char* com1; LineKind kind; Charset want; };
+    const Case cases[] = {
+        {"", "", LineKind::telnet, Charset::automatic},
+        {"", "", LineKind::ssh, Charset::automatic},
+        {"", "", LineKind::tcp, Charset::cp437},
+        {"", "", LineKind::ws, Charset::utf8},
+        {"utf8", "", LineKind::tcp, Charset::utf8},
+        {"UTF-8", "", LineKind::telnet, Charset::utf8},
+        {"cp437", "", LineKind::ssh, Charset::cp437},
+        {"cp437", "", LineKind::ws, Charset::utf8},
+        {"utf8", "auto", LineKind::tcp, Charset::automatic},
+        {"", "cp437", LineKind::telnet, Charset::cp437},
+        {"latin1", "", LineKind::telnet, Charset::automatic},  // not a charset: the default
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.charset) + "/" + c.com1 + "/" + kind_name(c.kind));
+        plat::HostConfig h;
+        if (*c.charset) h.set("charset", c.charset);
+        if (*c.com1) h.set("com1_charset", c.com1);
+        ModemSettings s;
+        s.port = 1;
+        read_host_settings(h, s);
+        EXPECT_EQ(s.charset_of(c.kind), c.want);
     }
 }
 

@@ -29,6 +29,7 @@
 #include "tests/support/support.h"
 #include "tools/sample_install.h"
 #include "tools/sample_system.h"
+#include "xfer/command.h"
 
 namespace qv::sample {
 namespace {
@@ -135,7 +136,7 @@ TEST_F(SampleSystem, EachNodeHasItsOwnConfigurationAndWorkDirectories) {
         EXPECT_TRUE(fs::exists(tmp.path("bbs/" + d + "errorlevel.7")));
         EXPECT_EQ(read(d + "MOUSECFG.DAT").size(), sizeof(MouseConfig));
         EXPECT_EQ(read(d + "FILECTRL.DAT").size(), 2 * sizeof(FileArea));
-        EXPECT_EQ(read(d + "protocol/XFERS.DAT").size(), 2 * sizeof(ProtocolRecord));
+        EXPECT_EQ(read(d + "protocol/XFERS.DAT").size(), 4 * sizeof(ProtocolRecord));
         EXPECT_TRUE(fs::is_directory(tmp.path("bbs/" + d + "temp")));
 
         const std::string host = read(d + "HOST.CFG");
@@ -192,13 +193,81 @@ TEST_F(SampleSystem, SecurityLevelsAreSortedAndCoverNewUsersAndTheSysop) {
     for (const SecurityLevel& l : levels) EXPECT_GT(+l.day_secs, 0);
 }
 
-TEST_F(SampleSystem, ProtocolsAreSortedByKey) {
+// Each record runs what its name says through qvxfer: the lrzsz program of
+// each direction as qvxfer reads the command line, one file or a batch.
+TEST_F(SampleSystem, ProtocolsAreSortedByKeyAndRunWhatTheirNamesSay) {
+    struct Want {
+        const char* name;
+        char key;
+        bool batch;
+        const char* down_program;
+        const char* up_program;
+        const char* down_option;  // "" none
+    };
+    constexpr Want kWant[] = {
+        {"Xmodem-CRC", 'C', false, "sx", "rx", ""},
+        {"Xmodem-1K", 'X', false, "sx", "rx", "-k"},
+        {"Ymodem (batch)", 'Y', true, "sb", "rb", ""},
+        {"Zmodem (batch)", 'Z', true, "sz", "rz", ""},
+    };
     const auto p = records_of<ProtocolRecord>(read("node1/protocol/XFERS.DAT"));
-    ASSERT_EQ(p.size(), 2u);
-    EXPECT_LT(+p[0].key, +p[1].key);
-    EXPECT_EQ(+p[0].max_files, 1);
-    EXPECT_GT(+p[1].max_files, 1);
-    for (const ProtocolRecord& r : p) EXPECT_FALSE(slot_text(r.download_list).empty());
+    ASSERT_EQ(p.size(), std::size(kWant));
+    for (size_t i = 0; i < p.size(); ++i) {
+        const Want& w = kWant[i];
+        SCOPED_TRACE(w.name);
+        EXPECT_EQ(slot_text(p[i].name), w.name);
+        EXPECT_EQ(p[i].key, w.key);
+        if (i > 0) {
+            EXPECT_LT(+p[i - 1].key, +p[i].key);
+        }
+        EXPECT_EQ(p[i].max_files > 1, w.batch);
+        EXPECT_EQ(slot_text(p[i].program), kDriverName);
+        EXPECT_FALSE(slot_text(p[i].download_list).empty());
+        // As the node expands them: $1 "1 ", $2 the rate, $3 "@" and the list, $4 a file.
+        auto expand = [](std::string cmd) {
+            for (auto [code, text] : {std::pair{"$1", "1 "}, {"$2", "19200"}, {"$3", "@/x/DNLIST.TXT"}, {"$4", "/x/A.ZIP"}})
+                if (const size_t at = cmd.find(code); at != std::string::npos) cmd.replace(at, 2, text);
+            return cmd;
+        };
+        xfer::Command down, up;
+        std::string why;
+        ASSERT_TRUE(xfer::parse_command(expand(std::string(slot_text(p[i].download_cmd))), down, why)) << why;
+        ASSERT_TRUE(xfer::parse_command(expand(std::string(slot_text(p[i].upload_cmd))), up, why)) << why;
+        EXPECT_EQ(down.program, w.down_program);
+        EXPECT_EQ(up.program, w.up_program);
+        EXPECT_EQ(down.list_file.empty(), !w.batch) << "a batch protocol sends the list";
+        EXPECT_EQ(down.options.empty() ? std::string() : down.options.front(), w.down_option);
+        EXPECT_EQ(xfer::block_length(down), std::string(w.down_option) == "-k" || w.batch ? 1024 : 128);
+    }
+}
+
+// The driver, the archivers and the scanner are links to the programs the
+// system was made with, under the names the records and the node use.
+TEST(SampleLinks, TheProgramsAreLinkedWhereTheNodesRunThem) {
+    TempDir tmp;
+    Options o;
+    o.dir = tmp.path("bbs");
+    o.nodes = 2;
+    o.password = "secret1";
+    o.qvxfer = tmp.path("bin/qvxfer");
+    o.qvarc = tmp.path("bin/qvarc");
+    o.qvscan = tmp.path("bin/qvscan");
+    std::string why;
+    ASSERT_TRUE(install(o, QV_SAMPLE_DIR, "qvbbs", why)) << why;
+    const std::pair<std::string, std::string> kLinks[] = {
+        {"node1/protocol/qvxfer", o.qvxfer}, {"node2/protocol/qvxfer", o.qvxfer},
+        {"utils/PKZIP.EXE", o.qvarc},        {"utils/PKUNZIP.EXE", o.qvarc},
+        {"utils/LHARC.EXE", o.qvarc},        {"utils/QVSCAN.EXE", o.qvscan},
+    };
+    for (const auto& [rel, target] : kLinks) {
+        SCOPED_TRACE(rel);
+        std::error_code ec;
+        EXPECT_EQ(fs::read_symlink(tmp.path("bbs/" + rel), ec).string(), target) << ec.message();
+    }
+    const auto c = record_of<SystemConfig>(tmp.read("bbs/node1/SYSTEM.CFG"));
+    EXPECT_EQ(c.upload_flags & 3, 1) << "uploads get the integrity test";
+    EXPECT_EQ(slot_text(c.main_board.virus_scanner), "QVSCAN.EXE *.*");
+    EXPECT_EQ(slot_text(c.utils_dir), "C:\\UTILS\\");
 }
 
 // MENUS.DAT, the menu screens and the help screens come from one table: every
@@ -412,6 +481,9 @@ TEST_F(SampleSystem, TheGamesConference) {
         EXPECT_EQ(+subs[0].min_security, +expected.min_security);
         EXPECT_EQ(slot_text(subs[0].password), "");
         EXPECT_EQ(read("games/node" + std::to_string(node) + "/SUBSYS.CFG"), read("games/SUBSYS.CFG"));
+        // The node's own copy of the sub-board's file areas, which it reads there.
+        EXPECT_EQ(read("games/node" + std::to_string(node) + "/FILECTRL.DAT"), read("games/FILECTRL.DAT"));
+        EXPECT_FALSE(read("games/FILECTRL.DAT").empty());
     }
     EXPECT_FALSE(exists("games/node4/SUBSYS.CFG"));
     const std::string bytes = read("games/SUBSYS.CFG");
@@ -613,6 +685,44 @@ TEST(QvinitProgram, AGivenPasswordIsNotShownAndBadArgumentsAreRefused) {
         EXPECT_EQ(b.status, 2) << b.out;
         EXPECT_FALSE(tmp.exists("x"));
         EXPECT_FALSE(tmp.exists("y"));
+    }
+}
+
+// --ssh-port and --web-port put SSH and the web page on the nodes' line, one
+// port each per node, with one host key for the whole system that only its
+// owner reads; ranges that meet are refused.
+TEST(QvinitProgram, SshAndWebPortsShareOneHostKey) {
+    if (!std::getenv("QV_TEST_BIN")) GTEST_SKIP() << "QV_TEST_BIN is not set";
+    TempDir tmp;
+    const ProgramRun r = run_qvinit(tmp.path("s") + " --nodes 2 --port 5000 --ssh-port 5100 --web-port 5200 --password pw12");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("ssh -p 5100 new@127.0.0.1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("(host key SHA256:"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("http://127.0.0.1:5200/"), std::string::npos) << r.out;
+    for (int node = 1; node <= 2; ++node) {
+        SCOPED_TRACE(node);
+        const std::string host = tmp.read("s/node" + std::to_string(node) + "/HOST.CFG");
+        const std::string n = std::to_string(node - 1);
+        EXPECT_NE(host.find("\ncom1 = telnet://127.0.0.1:500" + n + " ssh://127.0.0.1:510" + n + " ws://127.0.0.1:520" + n + "\n"),
+                  std::string::npos) << host;
+        EXPECT_NE(host.find("\nssh_host_key = ../common/ssh_host_ed25519_key\n"), std::string::npos) << host;
+    }
+    struct stat st{};
+    ASSERT_EQ(stat(tmp.path("s/common/ssh_host_ed25519_key").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_NE(tmp.read("s/common/ssh_host_ed25519_key").find("OPENSSH PRIVATE KEY"), std::string::npos);
+
+    // Without the switches: telnet alone and no key.
+    const ProgramRun plain = run_qvinit(tmp.path("t") + " --password pw12");
+    ASSERT_EQ(plain.status, 0) << plain.out;
+    EXPECT_NE(tmp.read("t/node1/HOST.CFG").find("\ncom1 = telnet://127.0.0.1:2323\n"), std::string::npos);
+    EXPECT_FALSE(tmp.exists("t/common/ssh_host_ed25519_key"));
+
+    for (const char* bad : {"--nodes 3 --port 5000 --ssh-port 5002", "--web-port 0", "--ssh-port 65535 --nodes 2"}) {
+        SCOPED_TRACE(bad);
+        const ProgramRun b = run_qvinit(std::string(bad) + " " + tmp.path("x"));
+        EXPECT_EQ(b.status, 2) << b.out;
+        EXPECT_FALSE(tmp.exists("x"));
     }
 }
 

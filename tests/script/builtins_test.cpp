@@ -104,19 +104,19 @@ TEST(ScriptBuiltins, Strings) {
          "abchi\r\n"},
         {"a string built-in inside a condition is error 6",
          "char a[4];\nmain()\n{\n  if (strlen(a) == 0) { puts(\"x\"); }\n}\n",
-         runner_error("semicolon expected", 3, "\n  if (strlen(a) == ")},
+         runner_error("semicolon expected", 4, "  if (strlen(a) == ")},
         {"the first argument must name a variable", "main()\n{\n  int n;\n  n = strlen(\"abc\");\n}\n",
-         runner_error("not a variable", 3, "\n  n = strlen(\"abc\")")},
+         runner_error("not a variable", 4, "  n = strlen(\"abc\")")},
         // A string literal is text, even when it spells the name of a variable.
         {"a literal second argument is its own text",
          "char a[8];\nchar b[8] = \"var\";\nmain()\n{\n  int n;\n  strcpy(a, \"b\");\n  n = strcmp(b, \"var\");\n"
          "  printf(\"%s %d\", a, n);\n}\n",
          "b 0"},
         {"a literal first argument names no variable", "char b[8];\nmain()\n{\n  int n;\n  n = strlen(\"b\");\n}\n",
-         runner_error("not a variable", 4, "\n  n = strlen(\"b\")")},
+         runner_error("not a variable", 5, "  n = strlen(\"b\")")},
         {"a printf argument must be a variable, not a literal",
          "char b[8] = \"var\";\nmain()\n{\n  printf(\"%s\", \"b\");\n}\n",
-         runner_error("not a variable", 3, "\n  printf(\"%s\", \"b\")")},
+         runner_error("not a variable", 4, "  printf(\"%s\", \"b\")")},
     });
 }
 
@@ -194,9 +194,9 @@ TEST(ScriptBuiltins, TheRunnersStandIns) {
               "[] 0 3");
     // hotkeystatus and sethotkeys are no built-ins of the runner.
     EXPECT_EQ(visible(Oslrun().run("main()\n{\n  sethotkeys(1);\n}\n")),
-              visible(runner_error("function undefined", 2, "\n  sethotkeys(")));
+              visible(runner_error("function undefined", 3, "  sethotkeys(")));
     EXPECT_EQ(visible(Oslrun().run("main()\n{\n  int h;\n  h = hotkeystatus;\n}\n")),
-              visible(runner_error("not a variable", 3, "\n  h = hotkeystatus;")));
+              visible(runner_error("not a variable", 4, "  h = hotkeystatus;")));
 }
 
 TEST(ScriptBuiltins, ExistAndFileinfo) {
@@ -259,6 +259,40 @@ TEST(ScriptBuiltins, SizeofAndNumericArguments) {
         {"sizeof as a numeric argument", "char buf[6];\nmain()\n{\n  getstr(buf, sizeof(buf));\n  puts(buf);\n}\n",
          "abcdeabcde\r\n", "abcdefgh"},
     });
+}
+
+// strcat takes the length of its text from the last strcat of the same place
+// only while nothing may have written there: each way of writing an array
+// between two strcats is seen by the second.
+TEST(ScriptBuiltins, StrcatAfterEveryOtherWrite) {
+    struct Case {
+        const char* between;  // statements between the two strcats on s
+        const char* out;
+    };
+    const Case cases[] = {
+        {"", "abxy"},
+        {"  s[1] = 0;\n", "ay"},
+        {"  s[3] = 'Q';\n  s[4] = 0;\n", "abxQy"},
+        {"  strcpy(s, \"k\");\n", "ky"},
+        {"  strncpy(s, \"zz\", 1);\n", "zbxy"},
+        {"  strupr(s);\n", "ABXy"},
+        {"  getstr(s, 2);\n", "mnmny"},  // the typed line is echoed
+        {"  fp = fopen(\"IN.TXT\", r);\n  fgets(s, 9, fp);\n", "liney"},
+        {"  fp = fopen(\"IN.TXT\", r);\n  fread(s, 2, 1, fp);\n", "lixy"},
+        {"  strcat(t, \"!\");\n", "abxy"},
+        {"  strcat(rec.name, \"-\");\n", "abxy"},
+        {"  execscript(\"IN.OSL\");\n", "abxy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.between);
+        Oslrun r;
+        r.dir.write("IN.TXT", "line\r\nmore\r\n");
+        r.dir.write("IN.OSL", dos_text("main()\n{\n  strcpy(s, \"ZZZZ\");\n}\n"));
+        std::string src = std::string("char s[9];\nchar t[9];\nstruct rec {\n  char name[9];\n};\nmain()\n{\n  int fp;\n"
+                                      "  strcpy(s, \"ab\");\n  strcat(s, \"x\");\n") +
+                          c.between + "  strcat(s, \"y\");\n  printf(\"%s\", s);\n}\n";
+        EXPECT_EQ(visible(r.run(src, "mn\r")), visible(std::string(c.out))) << src;
+    }
 }
 
 }  // namespace

@@ -72,10 +72,10 @@ const Case kStatements[] = {
      "main()\n{\n  int a;\n  a = 1;\n  if (a) { puts(\"yes\"); } else { puts(\"no\"); }\n  a = 0;\n"
      "  if (a) { puts(\"yes\"); } else { puts(\"no\"); }\n  if (a) { puts(\"skipped\"); }\n  puts(\"end\");\n}\n",
      "yes\r\nno\r\nend\r\n"},
-    {"else if with the first condition true skips the rest of the block",
+    {"else if with the first condition true goes on after the chain",
      "main()\n{\n  int a;\n  a = 1;\n  if (a == 1) { puts(\"one\"); } else if (a == 2) { puts(\"two\"); }\n"
      "  puts(\"after\");\n}\n",
-     "one\r\n"},
+     "one\r\nafter\r\n"},
     {"else if with the second condition true",
      "main()\n{\n  int a;\n  a = 2;\n  if (a == 1) { puts(\"one\"); } else if (a == 2) { puts(\"two\"); }\n"
      "  puts(\"after\");\n}\n",
@@ -85,8 +85,8 @@ const Case kStatements[] = {
      "5 10"},
     {"while false at the start skips a braced body",
      "main()\n{\n  int i;\n  i = 9;\n  while (i < 5) {\n    puts(\"in\");\n  }\n  puts(\"out\");\n}\n", "out\r\n"},
-    {"an unbraced while body works only while the condition holds",
-     "main()\n{\n  int i;\n  i = 0;\n  while (i < 3) i++;\n  puts(\"not reached\");\n}\n", ""},
+    {"an unbraced while body",
+     "main()\n{\n  int i;\n  i = 0;\n  while (i < 3) i++;\n  printf(\"%d\", i);\n}\n", "3"},
     {"do while", "main()\n{\n  int i;\n  i = 0;\n  do {\n    i++;\n  } while (i < 5);\n  printf(\"%d\", i);\n}\n",
      "5"},
     {"do body runs once", "main()\n{\n  int i;\n  i = 10;\n  do {\n    i++;\n  } while (i < 5);\n  printf(\"%d\", i);\n}\n",
@@ -113,11 +113,105 @@ const Case kStatements[] = {
      "    }\n  }\n  printf(\"%d\", n);\n}\n",
      "12"},
     {"end ends the block", "main()\n{\n  puts(\"a\");\n  end;\n  puts(\"b\");\n}\n", "a\r\n"},
-    {"continue and a lone ; do nothing",
+    {"continue outside a loop and a lone ; do nothing",
      "main()\n{\n  int i;\n  i = 1;\n  continue;\n  ;\n  printf(\"%d\", i);\n}\n", "1"},
 };
 
 TEST(ScriptEval, Statements) { run_cases(std::begin(kStatements), std::end(kStatements)); }
+
+// else if chains, and break, continue, return, exit and end wherever they
+// stand: each leaves the blocks around it up to its loop or its function.
+const Case kLeaving[] = {
+    {"an else if chain, each way",
+     "f(int a)\n{\n  if (a == 1) {\n    puts(\"one\");\n  } else if (a == 2) {\n    puts(\"two\");\n  } else {\n"
+     "    puts(\"other\");\n  }\n  puts(\"after\");\n}\nmain()\n{\n  f(1);\n  f(2);\n  f(3);\n}\n",
+     "one\r\nafter\r\ntwo\r\nafter\r\nother\r\nafter\r\n"},
+    {"unbraced if and else parts",
+     "main()\n{\n  int a;\n  a = 1;\n  if (a) puts(\"yes\"); else puts(\"no\");\n  if (a == 0) puts(\"yes\"); else puts(\"no\");\n"
+     "  if (a == 0) puts(\"skipped\");\n  if (a) if (a == 2) puts(\"two\"); else puts(\"inner else\");\n"
+     "  puts(\"end\");\n}\n",
+     "yes\r\nno\r\ninner else\r\nend\r\n"},
+    {"an else part that holds a loop is passed over whole",
+     "main()\n{\n  int i;\n  i = 0;\n  if (1) {\n    puts(\"if\");\n  } else while (i < 3) {\n    i++;\n  }\n"
+     "  printf(\"%d\", i);\n}\n",
+     "if\r\n0"},
+    {"return inside an if ends the function at once",
+     "f(int a)\n{\n  if (a) {\n    return 5;\n    puts(\"not here\");\n  }\n  puts(\"nor here\");\n  return 7;\n}\n"
+     "main()\n{\n  int x;\n  x = f(1);\n  printf(\"%d\", x);\n}\n",
+     "5"},
+    {"return from nested loops and ifs",
+     "f()\n{\n  int i, j;\n  for (i = 0; i < 5; i++) {\n    j = 0;\n    while (j < 5) {\n      if (i * j == 6) {\n"
+     "        return i * 10 + j;\n      }\n      j++;\n    }\n  }\n  return 0;\n}\n"
+     "main()\n{\n  int x;\n  x = f();\n  printf(\"%d\", x);\n}\n",
+     "23"},
+    {"exit and end inside an if end the function",
+     "f()\n{\n  if (1) {\n    end;\n    puts(\"no\");\n  }\n  puts(\"no\");\n}\n"
+     "main()\n{\n  f();\n  if (1) {\n    exit 4;\n    puts(\"no\");\n  }\n  puts(\"no\");\n}\n",
+     ""},
+    {"break inside an if runs nothing more of the body",
+     "main()\n{\n  int i;\n  for (i = 0; i < 10; i++) {\n    if (i == 2) {\n      break;\n    }\n"
+     "    printf(\"%d\", i);\n  }\n  printf(\" %d\", i);\n}\n",
+     "01 2"},
+    {"break inside an if in a while and a do",
+     "main()\n{\n  int i;\n  i = 0;\n  while (1) {\n    i++;\n    if (i == 3) {\n      break;\n    }\n"
+     "    printf(\"%d\", i);\n  }\n  do {\n    i++;\n    if (i == 5) {\n      break;\n    }\n    printf(\"%d\", i);\n"
+     "  } while (1);\n  printf(\" %d\", i);\n}\n",
+     "124 5"},
+    {"continue in a for runs the step",
+     "main()\n{\n  int i;\n  for (i = 0; i < 6; i++) {\n    if (i % 2 == 0) {\n      continue;\n    }\n"
+     "    printf(\"%d\", i);\n  }\n}\n",
+     "135"},
+    {"continue in a while and a do tests the condition",
+     "main()\n{\n  int i;\n  i = 0;\n  while (i < 5) {\n    i++;\n    if (i == 2) {\n      continue;\n    }\n"
+     "    printf(\"%d\", i);\n  }\n  do {\n    i--;\n    if (i == 3) continue;\n    printf(\"%d\", i);\n"
+     "  } while (i > 1);\n}\n",
+     "1345421"},
+    {"continue and break belong to the innermost loop",
+     "main()\n{\n  int i, j;\n  for (i = 0; i < 3; i++) {\n    for (j = 0; j < 3; j++) {\n      if (j == 1) {\n"
+     "        continue;\n      }\n      if (j == 2) {\n        break;\n      }\n      printf(\"%d%d \", i, j);\n    }\n"
+     "  }\n}\n",
+     "00 10 20 "},
+    {"a loop's break does not reach the function that called it",
+     "f()\n{\n  break;\n  puts(\"no\");\n}\nmain()\n{\n  int i;\n  for (i = 0; i < 3; i++) {\n    f();\n"
+     "    printf(\"%d\", i);\n  }\n}\n",
+     "012"},
+};
+
+TEST(ScriptEval, LeavingBlocks) { run_cases(std::begin(kLeaving), std::end(kLeaving)); }
+
+// What a name means is found again whenever the locals change: a local
+// declared after a global of its name was read, each call's own frame, an
+// element's index in each call.
+const Case kScopes[] = {
+    {"a local declared later hides the global from then on",
+     "int v = 7;\nmain()\n{\n  int i, s;\n  s = 0;\n  for (i = 0; i < 3; i++) {\n    s = s + v;\n    if (i == 1) {\n"
+     "      int v;\n      v = 100;\n    }\n  }\n  printf(\"%d\", s);\n}\n",
+     "114"},
+    {"the same name in calls with and without a local of that name",
+     "int y = 5;\nh(int flag)\n{\n  if (flag) {\n    int y;\n    y = 9;\n  }\n  return y;\n}\n"
+     "main()\n{\n  int a, b, c;\n  a = h(0);\n  b = h(1);\n  c = h(0);\n  printf(\"%d %d %d\", a, b, c);\n}\n",
+     "5 9 5"},
+    {"an element's index is the running call's parameter",
+     "char buf[] = \"abcdefghi\";\nwalk(int i)\n{\n  if (i < 9) {\n    putch(buf[i]);\n    walk(i + 2);\n"
+     "    putch(buf[i]);\n  }\n}\nmain()\n{\n  walk(0);\n}\n",
+     "acegiigeca"},
+    {"a local and a global in each of many calls",
+     "int n = 1;\nf(int k)\n{\n  int t;\n  t = k + n;\n  return t;\n}\nmain()\n{\n  int i, s;\n  s = 0;\n"
+     "  for (i = 0; i < 3; i++) {\n    s = s + f(i);\n  }\n  printf(\"%d\", s);\n}\n",
+     "6"},
+};
+
+TEST(ScriptEval, NamesFollowTheirScope) { run_cases(std::begin(kScopes), std::end(kScopes)); }
+
+// A nested script overwrites the global table while it runs; the calling
+// script's names mean its own variables again afterwards.
+TEST(ScriptEval, NamesAfterANestedScript) {
+    Oslrun r;
+    r.dir.write("IN.OSL", dos_text("int other = 40;\nint g = 50;\nmain()\n{\n  g = 60;\n  other = g;\n}\n"));
+    EXPECT_EQ(r.run("int g = 3;\nmain()\n{\n  int i, t;\n  t = 0;\n  for (i = 0; i < 3; i++) {\n    t = t + g;\n"
+                    "    execscript(\"IN.OSL\");\n  }\n  printf(\"%d %d\", t, g);\n}\n"),
+              "9 3");
+}
 
 const Case kCalls[] = {
     {"main need not be first",
@@ -126,10 +220,10 @@ const Case kCalls[] = {
      "f(int a)\n{\n  if (a) {\n    return 5;\n  }\n  return 7;\n}\nmain()\n{\n  int x, y;\n  x = f(1);\n  y = f(0);\n"
      "  printf(\"%d %d\", x, y);\n}\n",
      "5 7"},
-    {"return inside an if in a while body ends only the pass",
+    {"return inside an if in a while body ends the function",
      "f()\n{\n  int i;\n  i = 0;\n  while (i < 3) {\n    i++;\n    if (i == 2) {\n      return 9;\n    }\n  }\n"
      "  return i;\n}\nmain()\n{\n  int x;\n  x = f();\n  printf(\"%d\", x);\n}\n",
-     "3"},
+     "9"},
     {"fewer arguments than parameters",
      "f(int a, int b)\n{\n  return a + b;\n}\nmain()\n{\n  int x, y;\n  x = 40;\n  y = f(5);\n  printf(\"%d %d\", y, x);\n}\n",
      "5 40"},

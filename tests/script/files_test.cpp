@@ -16,10 +16,38 @@ TEST(ScriptFiles, OpenCloseAndTheHandleName) {
                     "  c = fclose(fp);\n  printf(\"%d %d %d\", a, b, c);\n}\n"),
               "1 0 -1");
     EXPECT_EQ(r.run("main()\n{\n  int fp;\n  fp = fopen(\"MISSING.TXT\", r);\n  printf(\"%d\", fp);\n}\n"), "0");
-    // The handle is the statement's first word up to a blank: without the
-    // blank the name is something else and the file cannot be named.
-    std::string out = r.run("main()\n{\n  int fp;\n  fp=fopen(\"IN.TXT\", r);\n  fputs(\"x\", fp);\n}\n");
-    EXPECT_NE(out.find("invalid file pointer"), std::string::npos);
+}
+
+// The handle is the variable fopen's result is assigned to, read as the
+// token it is: blanks, case, a brace or a for header around it change nothing.
+TEST(ScriptFiles, TheHandleNameIsTheAssignedVariable) {
+    struct Case {
+        const char* open;   // the statement that opens IN.TXT
+        const char* use;    // the handle fgetc then names
+        const char* out;
+    };
+    const Case cases[] = {
+        {"  fp = fopen(\"IN.TXT\", r);\n", "fp", "120"},
+        {"  fp=fopen(\"IN.TXT\",r);\n", "fp", "120"},
+        {"  FP=fopen(\"IN.TXT\", r);\n", "fp", "120"},
+        {"  fp\t=\tfopen(\"IN.TXT\", r);\n", "fp", "120"},
+        {"  if (1) { fp=fopen(\"IN.TXT\", r); }\n", "fp", "120"},
+        {"  for (fp=fopen(\"IN.TXT\", r); 0; ) {\n  }\n", "fp", "120"},
+        {"  /* open it */ fp=fopen(\"IN.TXT\", r);\n", "fp", "120"},
+        // In a chain the statement's first variable names the file.
+        {"  other = fp = fopen(\"IN.TXT\", r);\n", "other", "120"},
+        // A call inside a call: each fopen its own statement's variable.
+        {"  other = opener();\n", "inner", "120"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.open);
+        Oslrun r;
+        r.dir.write("IN.TXT", "x");
+        std::string src = std::string("int inner;\nopener()\n{\n  inner=fopen(\"IN.TXT\",r);\n  return 0;\n}\n"
+                                      "main()\n{\n  int fp, other, c;\n") +
+                          c.open + "  c = fgetc(" + c.use + ");\n  printf(\"%d\", c);\n}\n";
+        EXPECT_EQ(visible(r.run(src)), visible(c.out));
+    }
 }
 
 TEST(ScriptFiles, TenFilesAtATime) {
@@ -32,8 +60,8 @@ TEST(ScriptFiles, TenFilesAtATime) {
                     "  printf(\"%d %d\", n, f10);\n}\n"),
               "10 1");
     std::string out = r.run("main()\n{\n" + decl + body + "  f10 = fopen(\"IN.TXT\", r);\n}\n");
-    EXPECT_EQ(visible(out.substr(0, out.find(" in line 13\n") + 12)),
-              visible("\x1b[1;31m\r\nattempt to have more than 10 files open\x1b[0;37m\x1b[1;31m in line 13\n"));
+    EXPECT_EQ(visible(out.substr(0, out.find(" in line 14\r\n") + 13)),
+              visible("\x1b[1;31m\r\nattempt to have more than 10 files open\x1b[0;37m\x1b[1;31m in line 14\r\n"));
 }
 
 TEST(ScriptFiles, TextStreamsAndLines) {

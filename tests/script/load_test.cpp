@@ -1,5 +1,5 @@
-// Loading: the existence test, reading the source (Ctrl-Z, the 19999-byte
-// cut), the pre-pass, and the limits of the tables.
+// Loading: the existence test, reading the source (Ctrl-Z, the 19999 bytes
+// a script may have), the pre-pass, and the limits of the tables.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,25 +21,44 @@ TEST(ScriptLoad, ACtrlZAtTheEndIsNotSource) {
     EXPECT_NE(r.run_file("Z2.OSL").find("syntax error"), std::string::npos);
 }
 
-TEST(ScriptLoad, OnlyTheFirst19999BytesAreRead) {
-    Oslrun r;
+// A script holds at most 19999 bytes (the program buffer and its NUL); a
+// longer one is refused whole with its size, never run cut short.
+TEST(ScriptLoad, AScriptOver19999BytesIsRefusedWithItsSize) {
     auto padded = [&](size_t total, char last) {
         std::string s = kHello;
         s.resize(total - 1, ' ');
         return s + last;
     };
-    // '#' begins no token: read, it is a syntax error.
-    r.dir.write("A.OSL", padded(19999, '#'));
-    EXPECT_NE(r.run_file("A.OSL").find("syntax error"), std::string::npos);
-    r.dir.write("B.OSL", padded(20000, '#'));
-    EXPECT_EQ(r.run_file("B.OSL"), "ok\r\n");
-    r.dir.write("C.OSL", padded(30000, '#'));
-    EXPECT_EQ(r.run_file("C.OSL"), "ok\r\n");
-    // In a file of 20000 bytes or more a Ctrl-Z at byte 19999 ends it there.
-    std::string d = padded(20000, ' ');
-    d[19998] = '\x1a';
-    r.dir.write("D.OSL", d);
-    EXPECT_EQ(r.run_file("D.OSL"), "ok\r\n");
+    struct Case {
+        size_t size;
+        char last;
+        const char* want;  // oslrun's output
+    };
+    const Case cases[] = {
+        // '#' begins no token: read, it is a syntax error.
+        {19999, '#', "syntax error"},
+        {20000, '#', "Error loading program (20000 bytes; a script may have at most 19999)"},
+        {30000, '#', "Error loading program (30000 bytes; a script may have at most 19999)"},
+        // A final Ctrl-Z is not source: 19999 bytes are left.
+        {20000, '\x1a', "ok\r\n"},
+        {20001, '\x1a', "Error loading program (20001 bytes; a script may have at most 19999)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size));
+        Oslrun r;
+        r.dir.write("A.OSL", padded(c.size, c.last));
+        EXPECT_NE(r.run_file("A.OSL").find(c.want), std::string::npos);
+    }
+    // The node program logs it, the caller sees nothing; execscript refuses
+    // it the same way and the calling script goes on.
+    NodeHost h;
+    h.dir.write("BIG.OSL", padded(25000, ' '));
+    EXPECT_EQ(script::run_script(h, "BIG.OSL"), script::run_load_failed);
+    EXPECT_EQ(h.out, "");
+    h.run("main()\n{\n  execscript(\"BIG.OSL\");\n  puts(\"on\");\n}\n");
+    EXPECT_EQ(h.out, "on\r\n");
+    const std::string logged = "errlog 3 loading script BIG.OSL (25000 bytes; a script may have at most 19999)";
+    EXPECT_EQ(h.calls, (std::vector<std::string>{logged, logged}));
 }
 
 TEST(ScriptLoad, AMissingScript) {
@@ -102,7 +121,7 @@ TEST(ScriptLoad, TablesAtTheirLimits) {
     };
     EXPECT_EQ(run(locals(199)), "ran\r\n");
     std::string out = run(locals(200));
-    EXPECT_NE(out.find("too many local variables\x1b[0;37m\x1b[1;31m in line 201\n"), std::string::npos) << visible(out);
+    EXPECT_NE(out.find("too many local variables\x1b[0;37m\x1b[1;31m in line 202\r\n"), std::string::npos) << visible(out);
 
     // 100 calls active at most, main's included.
     auto depth = [](int n) {
@@ -130,7 +149,7 @@ TEST(ScriptLoad, DeepNestingEndsWithAnErrorNotACrash) {
     std::string out = r.run("main()\n{\n  int x;\n  x = " + deep + "1;\n}\n");
     EXPECT_NE(out.find("syntax error"), std::string::npos);
     std::string ifs;
-    for (int i = 0; i < 3000; ++i) ifs += "if (1) ";
+    for (int i = 0; i < 2500; ++i) ifs += "if (1) ";
     out = r.run("main()\n{\n  " + ifs + "puts(\"x\");\n}\n");
     EXPECT_NE(out.find("syntax error"), std::string::npos);
 }

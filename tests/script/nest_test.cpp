@@ -24,8 +24,8 @@ TEST(ScriptNesting, AnErrorEndsOnlyTheNestedScript) {
     r.dir.write("BAD.OSL", dos_text("main()\n{\n  puts(\"in\");\n  nosuch = 1;\n}\n"));
     std::string out = r.run("int g = 5;\nmain()\n{\n  int local, e;\n  local = 9;\n  e = execscript(\"BAD.OSL\");\n"
                             "  printf(\"%d %d\", g, local);\n  oops = 1;\n  puts(\"not reached\");\n}\n");
-    std::string nested_error = runner_error("not a variable", 3, "\n  nosuch ");
-    std::string outer_error = runner_error("not a variable", 7, "\n  oops ");
+    std::string nested_error = runner_error("not a variable", 4, "  nosuch ");
+    std::string outer_error = runner_error("not a variable", 8, "  oops ");
     EXPECT_EQ(visible(out), visible("in\r\n" + nested_error + "5 9" + outer_error));
 }
 

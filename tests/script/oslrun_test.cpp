@@ -53,7 +53,7 @@ TEST_F(OslrunProgram, HangupAndTheScriptGoesOn) {
 TEST_F(OslrunProgram, AScriptErrorShowsItsText) {
     dir_.write("ERR.OSL", dos_text("main()\n{\n  int x\n}\n"));
     EXPECT_EQ(run("ERR.OSL"), 0);
-    EXPECT_EQ(visible(out_), "\\e[1;31m\\r\\nsemicolon expected\\e[0;37m\\e[1;31m in line 4\\n\\e[0;37m\\n}\\r");
+    EXPECT_EQ(visible(out_), "\\e[1;31m\\r\\nsemicolon expected\\e[0;37m\\e[1;31m in line 4\\r\\n\\e[0;37m}\\r\\n");
 }
 
 }  // namespace

@@ -91,16 +91,23 @@ TEST_F(ReaderTest, TokenKindsOfSourceText) {
          {id("a"), delim("+"), id("b"), delim("-"), id("c"), delim("*"), id("d"), delim("/"), id("e"),
           delim("%"), id("f"), delim("^"), id("g"), delim("="), id("h"), delim(";"), id("i"), delim(","),
           id("j"), delim("("), id("k"), delim(")"), id("l"), delim("'"), id("m"), id("n"), id("o")}},
-        {"a&b#c\"d\ne]f", {id("a&b#c\"d\ne]f")}},
+        {"a&b#c\"d]f", {id("a&b#c\"d]f")}},
         {"12ab 7", {num("12ab"), num("7")}},
         {"\"a\\nb\"", {{tt_string, "a\\nb", 0}}},
         {"\"\"", {{tt_string, "", 0}}},
         {"{}", {{tt_block, "{", 0}, {tt_block, "}", 0}}},
         {"+-*^/%=;(),'", {delim("+"), delim("-"), delim("*"), delim("^"), delim("/"), delim("%"),
                           delim("="), delim(";"), delim("("), delim(")"), delim(","), delim("'")}},
-        // One line end is skipped per call: an empty line gives the empty token.
+        // CR LF, LF and CR each end a line, and end a word.  One line end is
+        // skipped per call: an empty line gives the empty token.
         {"a\r\n\r\nb", {id("a"), kEmpty, id("b")}},
         {"a\r\n  b", {id("a"), id("b")}},
+        {"a\nb\n  c\rd\r  e", {id("a"), id("b"), id("c"), id("d"), id("e")}},
+        {"a\n\nb", {id("a"), kEmpty, id("b")}},
+        {"a\r\rb", {id("a"), kEmpty, id("b")}},
+        {"a\n\r\nb", {id("a"), kEmpty, id("b")}},
+        {"12\n7", {num("12"), num("7")}},
+        {"a/* c */\nb", {id("a"), kEmpty, id("b")}},
         // Reading goes on right after a comment, so a blank or a line end
         // after it gives the empty token.
         {"a/* c */b", {id("a"), id("b")}},
@@ -200,13 +207,16 @@ TEST_F(ReaderTest, CharactersThatBeginNoTokenAreSyntaxErrors) {
         int err;
     };
     const Case cases[] = {
-        {"x;\ny", 0},                // a lone LF line end
-        {"x\ny", -1},                // inside a word it is part of the word
+        {"x;\ny", -1},               // a lone LF ends a line
+        {"x;\ry", -1},               // and so does a lone CR
+        {"x\ny", -1},
         {"!x", 0},                   // a lone '!'
         {"&x", 0},  {"#x", 0}, {"_x", 0}, {"[x", 0}, {"\x80x", 0}, {"\x1a", 0},
         {"/* never closed", 0},
         {"/* closed at the end */", -1},
         {"\"no quote\r\nx\"", 0},    // line end inside a literal
+        {"\"no quote\nx\"", 0},
+        {"\"no quote\rx\"", 0},
         {"\"no quote", 0},
         {"x = 1;", -1},
     };

@@ -78,12 +78,12 @@ int NodeHost::run(std::string_view source, std::string_view name) {
 
 std::string runner_error(std::string_view text, int line, std::string_view context) {
     return "\x1b[1;31m\r\n" + std::string(text) + "\x1b[0;37m\x1b[1;31m in line " + std::to_string(line) +
-           "\n\x1b[0;37m" + std::string(context);
+           "\r\n\x1b[0;37m" + std::string(context) + "\r\n";
 }
 
 std::string node_error(int num, int line, std::string_view context) {
-    return "<c12>\r\n" + std::to_string(num) + "<c12> in line " + std::to_string(line) + "\n" +
-           std::string(context);
+    return "<c12>\r\n" + std::to_string(num) + "<c12> in line " + std::to_string(line) + "\r\n" +
+           std::string(context) + "\r\n";
 }
 
 }  // namespace qv::test

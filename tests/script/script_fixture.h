@@ -8,7 +8,9 @@
 // NodeHost     a host of the node program's kind (error numbers, hot-key
 //              built-ins, ERROR.LOG entries, the existence test) that records
 //              what the built-ins asked of the node.
-// runner_error(text, line, context)  the bytes oslrun writes for a script error.
+// runner_error(text, line, context)  the bytes oslrun writes for a script error
+//                                    (line counted from 1; the context is the
+//                                    line's text up to the read position).
 // node_error(num, line, context)     the bytes the node program writes.
 #pragma once
 #include <deque>
@@ -104,6 +106,11 @@ public:
     void on_statement() override {
         if (++statements > statement_limit) request_stop();
     }
+    // "script line number text" of each script error.
+    void script_failed(const script::ScriptFault& f) override {
+        faults.push_back(std::string(f.script) + " " + std::to_string(f.line) + " " + std::to_string(f.number) +
+                         " " + std::string(f.text));
+    }
 
     // Runs `source` written as `name` in the directory.
     int run(std::string_view source, std::string_view name = "T.OSL");
@@ -112,6 +119,7 @@ public:
     std::string out;
     std::deque<int> keys;
     std::vector<std::string> calls;
+    std::vector<std::string> faults;
     UserRecord user_rec{};
     bool pending = false;
     int connected = 1;

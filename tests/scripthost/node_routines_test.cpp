@@ -194,28 +194,38 @@ TEST(ScriptNode, EmptyxmitDropsOutputNotYetSent) {
 // ---- failures --------------------------------------------------------------------
 
 // A script error is shown to the caller by its number (in color 12 for an
-// ANSI color caller) with the line and the place; nothing is logged, and the
-// run point goes on.
-TEST(ScriptFailure, AScriptErrorIsShownToTheCaller) {
+// ANSI color caller) with the line and the place, each on a line of its own;
+// NODE.LOG and ERROR.LOG say which script failed, where and how; the run
+// point goes on.
+TEST(ScriptFailure, AScriptErrorIsShownToTheCallerAndLogged) {
     const char* source = "main()\n{\n  puts(\"x\")\n}\n";
+    const std::string logged = "script C:\\BBS\\SCRIPTS\\T.OSL line 4: error 6, semicolon expected";
     ScriptCall plain;
     EXPECT_EQ(plain.run(source), 1);
-    plain.t.expect_output("\r\n6 in line 4\n\n}\r");
-    EXPECT_EQ(plain.error_log(), "");
-    EXPECT_EQ(plain.node_log(), "");
+    plain.t.expect_output("\r\n6 in line 4\r\n}\r\n");
+    EXPECT_EQ(plain.node_log(), stamp_now() + "  " + logged + "\r\n");
+    EXPECT_NE(plain.error_log().find(" NODE# 1 Error " + logged + "\r\n"), std::string::npos) << plain.error_log();
 
     ScriptCall color;
     color.set_flags(uf_ansi_color);
     EXPECT_EQ(color.run(source), 1);
-    color.t.expect_output("\x1b[1;31;40m\r\n6\x1b[0;37;40m\x1b[1;31;40m in line 4\n\x1b[0;37;40m\n}\r");
+    color.t.expect_output("\x1b[1;31;40m\r\n6\x1b[0;37;40m\x1b[1;31;40m in line 4\r\n\x1b[0;37;40m}\r\n");
+}
+
+// A nested script's error names the nested script; the calling script goes on.
+TEST(ScriptFailure, ANestedScriptsErrorNamesIt) {
+    ScriptCall s;
+    s.t.dir.write("BBS/SCRIPTS/INNER.OSL", dos_text("main()\n{\n  nosuch = 1;\n}\n"));
+    EXPECT_EQ(s.run("main()\n{\n  execscript(\"C:\\BBS\\SCRIPTS\\INNER.OSL\");\n  puts(\"on\");\n}\n"), 1);
+    s.t.expect_output("\r\n4 in line 3\r\n  nosuch \r\non\r\n");
+    EXPECT_EQ(s.node_log(), stamp_now() + "  script C:\\BBS\\SCRIPTS\\INNER.OSL line 3: error 4, not a variable\r\n");
 }
 
 TEST(ScriptFailure, AScriptWithoutMainIsError8) {
     ScriptCall s;
     EXPECT_EQ(s.run("start()\n{\n}\n"), 1);
-    // No place in the source: the line count and the place are those of its
-    // start.
-    s.t.expect_output("\r\n8 in line 0\ns");
+    // No place in the source: the line and the place are those of its start.
+    s.t.expect_output("\r\n8 in line 1\r\ns\r\n");
 }
 
 // A file that is there but cannot be read is an ERROR.LOG entry; the caller

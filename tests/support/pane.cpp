@@ -37,7 +37,8 @@ Pane::Pane(std::string socket, int cols, int rows) : socket_(std::move(socket)),
 
 Pane::~Pane() { run(tmux() + " kill-server"); }
 
-std::string Pane::tmux() const { return "tmux -S " + quoted(socket_); }
+// -u: the pane speaks UTF-8 whatever the test's locale says.
+std::string Pane::tmux() const { return "tmux -u -S " + quoted(socket_); }
 
 bool Pane::start(const std::string& command) {
     int st = -1;

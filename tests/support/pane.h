@@ -33,14 +33,19 @@ public:
     bool start(const std::string& command);
     // What the pane shows, one line per row (UTF-8, as tmux keeps it).
     std::string screen() const;
-    // Waits, up to `wait`, until the pane shows `text`.
-    bool wait_for(const std::string& text, std::chrono::milliseconds wait = kScreenWait) const;
+    // Waits, up to `wait` (or the pane's own), until the pane shows `text`.
+    bool wait_for(const std::string& text) const { return wait_for(text, wait); }
+    bool wait_for(const std::string& text, std::chrono::milliseconds wait) const;
     // Waits until the pane no longer shows `text`.
-    bool wait_gone(const std::string& text, std::chrono::milliseconds wait = kScreenWait) const;
+    bool wait_gone(const std::string& text) const { return wait_gone(text, wait); }
+    bool wait_gone(const std::string& text, std::chrono::milliseconds wait) const;
     // Types `text` as it stands (tmux send-keys -l).
     void type(const std::string& text) const;
     // Presses keys by tmux's names ("Escape", "F2", "Down Down", "C-c").
     void keys(const std::string& names) const;
+
+    // How long a wait lasts when the test names no time.
+    std::chrono::milliseconds wait = kScreenWait;
 
 private:
     std::string tmux() const;

@@ -70,7 +70,6 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +86,23 @@ struct BoardSession;
 }  // namespace qv
 
 namespace qv::test {
+
+// Where a helper was called from, for its failure messages: the caller's
+// file and line as std::source_location gives them, through the compilers'
+// builtins, which clang 14 has while its <source_location> does not work.
+class Where {
+public:
+    static constexpr Where current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+        return Where(file, line);
+    }
+    constexpr const char* file_name() const { return file_; }
+    constexpr unsigned line() const { return line_; }
+
+private:
+    constexpr Where(const char* file, unsigned line) : file_(file), line_(line) {}
+    const char* file_;
+    unsigned line_;
+};
 
 // What n.exit_fn throws in tests: the program ended with ERRORLEVEL `level`.
 struct NodeExited {
@@ -253,7 +269,7 @@ public:
     std::string output();
     // output() must equal `expected` byte for byte.
     void expect_output(std::string_view expected,
-                       std::source_location where = std::source_location::current());
+                       Where where = Where::current());
     // The SysOp types `key` on the local keyboard.
     void press(int key);
     // Text of local screen row `row` (1-25), trailing blanks removed.

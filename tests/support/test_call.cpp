@@ -155,7 +155,7 @@ std::string TestCallBase::output() {
     return line.take_output();
 }
 
-void TestCallBase::expect_output(std::string_view expected, std::source_location where) {
+void TestCallBase::expect_output(std::string_view expected, Where where) {
     ::testing::ScopedTrace trace(where.file_name(), static_cast<int>(where.line()), "expect_output");
     std::string got = output();
     EXPECT_EQ(visible(got), visible(expected));

@@ -106,7 +106,7 @@ const std::vector<std::pair<int, std::string>>& fixed_rows() {
     static const std::vector<std::pair<int, std::string>> rows = {
         {1, frame_row('\xC9', '\xCD', '\xBB')},
         {4, frame_row('\xC7', '\xC4', '\xB6')},
-        {8, frame_row('\xC8', '\xCD', '\xBC')},
+        {kBoxH, frame_row('\xC8', '\xCD', '\xBC')},  // the box's last row
     };
     return rows;
 }

@@ -1,9 +1,9 @@
-#include "node/comm/cp437.h"
+#include "formats/cp437.h"
 
 #include <array>
 #include <iterator>
 
-namespace qv {
+namespace qv::cp437 {
 
 namespace {
 
@@ -78,27 +78,48 @@ constexpr Alias kAliases[] = {
     {0x2208, 0xEE},  // element of
 };
 
+// The byte of each character from 80h up, sorted, for the lookup.
+struct Entry {
+    char16_t u;
+    uint8_t c;
+};
+constexpr std::array<Entry, 128> make_index() {
+    std::array<Entry, 128> t{};
+    for (int i = 0; i < 128; ++i) t[i] = {kGlyph[128 + i], static_cast<uint8_t>(128 + i)};
+    for (size_t i = 1; i < t.size(); ++i)
+        for (size_t j = i; j > 0 && t[j - 1].u > t[j].u; --j) {
+            Entry e = t[j];
+            t[j] = t[j - 1];
+            t[j - 1] = e;
+        }
+    return t;
+}
+constexpr std::array<Entry, 128> kIndex = make_index();
+
 }  // namespace
 
-char32_t cp437_to_unicode(uint8_t c) { return kGlyph[c]; }
+char32_t glyph(uint8_t c) { return kGlyph[c]; }
 
-std::string_view cp437_utf8(uint8_t c) {
+std::string_view glyph_utf8(uint8_t c) {
     const Utf8& e = kUtf8[c];
     return std::string_view(e.bytes, static_cast<size_t>(e.len));
 }
 
-// ASCII and control bytes stand for themselves, so a blank is 20h and not
-// the blank glyph of 00h.
-int unicode_to_cp437(char32_t u) {
-    if (u >= 0x20 && u < 0x7F) return static_cast<int>(u);
-    if (u < 0x20) return static_cast<int>(u);
-    for (int i = 1; i < 256; ++i) {
-        bool ascii = i >= 0x20 && i < 0x7F;
-        if (!ascii && kGlyph[i] == u) return i;
+int from_unicode(char32_t u) {
+    if (u < 0x80) return static_cast<int>(u);
+    size_t lo = 0, hi = kIndex.size();
+    while (lo < hi) {
+        size_t mid = (lo + hi) / 2;
+        if (kIndex[mid].u < u) lo = mid + 1;
+        else hi = mid;
     }
+    if (lo < kIndex.size() && kIndex[lo].u == u) return kIndex[lo].c;
+    for (int i = 1; i < 0x20; ++i)
+        if (kGlyph[i] == u) return i;
+    if (u == kGlyph[0x7F]) return 0x7F;
     for (const Alias& a : kAliases)
         if (a.u == u) return a.c;
     return -1;
 }
 
-}  // namespace qv
+}  // namespace qv::cp437
