@@ -2,8 +2,9 @@
 // (a prompt and what the caller typed after it), so that the prompt can be
 // drawn again after a SysOp function that wrote over it or beside it.
 #pragma once
+#include <array>
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 namespace qv {
 
@@ -12,15 +13,26 @@ struct Terminal;
 // What out_char keeps of the current line; part of the terminal's state.
 struct PromptLine {
     static constexpr size_t kMax = 255;  // a longer line is not drawn again
-    std::string bytes;                   // as sent, color codes and all
+    std::array<char, kMax> bytes{};      // as sent, color codes and all
+    uint16_t len = 0;
     int16_t start_color = 7;             // the color in effect when the line began
     bool whole = true;                   // bytes holds all of the line
+
+    std::string_view text() const { return {bytes.data(), len}; }
+    // A new line begins (a line break, a cleared screen) in `color`.
+    void begin(int16_t color) {
+        len = 0;
+        start_color = color;
+        whole = true;
+    }
+    // out_char's note of a character sent; `color` is the color in effect.
+    void note(int c, int16_t color) {
+        if (c == '\n' || c == '\r' || c == '\f') return begin(color);
+        if (len < kMax) bytes[len++] = static_cast<char>(c);
+        else whole = false;
+    }
 };
 
-// out_char's note of a character sent to the caller.
-void note_line_char(Terminal& n, int c);
-// A new line begins (a line break, a cleared screen).
-void begin_line(Terminal& n);
 // Draws the line again on a line of its own, in its colors, and leaves the
 // terminal's color state as it was when `line` was taken.  Nothing when the
 // line was too long to keep.

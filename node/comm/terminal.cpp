@@ -241,7 +241,7 @@ void out_char(Terminal& n, int c) {
     if (c == kCtrlZ) return;
     if (n.call.local_video) local_putc(n, c);
     if (!n.call.local_call) send_char(n, c);
-    note_line_char(n, c);
+    n.term.line.note(c, n.term.cur_color);
 }
 
 void out_str(Terminal& n, std::string_view s) {
@@ -284,7 +284,7 @@ void cls(Terminal& n) {
         out_str(n, "\033[2J");
     else
         out_char(n, kFormFeed);
-    begin_line(n);
+    n.term.line.begin(n.term.cur_color);
 }
 
 void pad(Terminal& n, int len, int width) {
