@@ -10,6 +10,8 @@
 
 namespace qv::plat {
 
+struct CallInfo;  // what a virtual modem tells of the call (platform/modem_cable.h)
+
 // Modem status as the UART's modem status register reports it.
 struct ModemStatus {
     bool cts = true;   // clear to send
@@ -45,6 +47,9 @@ public:
     // modem lines change: a real port's descriptor does not wake a wait when
     // only carrier or ring changes.  -1: every change wakes the wait.
     virtual int64_t status_poll_ms() const { return -1; }
+    // What the line was told of the caller's terminal (a virtual modem's NAWS
+    // window and TTYPE); nullptr when it knows nothing (a serial port).
+    virtual const CallInfo* caller_terminal() const { return nullptr; }
 };
 
 }  // namespace qv::plat

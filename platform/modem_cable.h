@@ -59,6 +59,7 @@ public:
     bool ready_now() override { return !data_.empty() || gone_; }
 
     const CallInfo& call_info() const { return info_; }
+    const CallInfo* caller_terminal() const override { return &info_; }
     bool gone() const { return gone_; }
     // Bytes received and not yet read.
     size_t pending() const { return data_.size(); }

@@ -85,11 +85,11 @@ int32_t bi_delay(ScriptState& s) {
     return 0;
 }
 
-// clrscr: '(' ')'   ESC [2J for an ANSI caller, a form feed otherwise
+// clrscr: '(' ')'   ESC [2J and the home position for an ANSI caller, a form feed otherwise
 int32_t bi_clrscr(ScriptState& s) {
     open_paren(s);
     close_paren(s);
-    if (s.host.user().flags & (uf_ansi_color | uf_ansi_mono)) s.host.out_str("\x1b[2J");
+    if (s.host.user().flags & (uf_ansi_color | uf_ansi_mono)) s.host.out_str("\x1b[2J\x1b[H");
     else s.host.out_char(12);
     return 0;
 }

@@ -112,7 +112,7 @@ struct Renderer {
     bool code(std::string_view c) {
         if (!c.empty() && c[0] >= '0' && c[0] <= '9') return color_code(c);
         if (c == "cls") {
-            if (v != Variant::asc) out += "\x1b[2J";
+            if (v != Variant::asc) out += "\x1b[2J\x1b[H";  // with the home position, as the node clears
             return true;
         }
         if (c == "pause") {

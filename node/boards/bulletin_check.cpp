@@ -116,6 +116,9 @@ void new_bulletins(BoardSession& n) {
     if (listed.empty()) {
         out_color_str(n, kColorError, "\r\nNo new bulletins.");
         drain_output(n);
+        // The mail check clears the screen next: only an expert caller, who
+        // knows that nothing shown means nothing new, goes on at once.
+        if (prompt_level(n.call.user) != PromptLevel::expert) pause_to_read(n);
         return;
     }
     if (declined(n, "\r\nRead new bulletin(s)")) return;

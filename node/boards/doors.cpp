@@ -21,6 +21,7 @@
 #include "node/boards/board_session.h"
 #include "node/boards/sysexit.h"
 #include "platform/file.h"
+#include "platform/hostcfg.h"
 #include "platform/spawn.h"
 
 namespace qv {
@@ -70,12 +71,41 @@ void exit_for_door(BoardSession& n, const DoorRecord& d) {
     node_exit(n, level);
 }
 
+// The door's program file name, without its directory.
+std::string program_name(const DoorRecord& d) {
+    const std::string_view p = slot_text(d.program);
+    const size_t cut = p.find_last_of("\\/:");
+    std::string_view name = cut == std::string_view::npos ? p : p.substr(cut + 1);
+    return upper(std::string(name.substr(0, name.find(' '))));
+}
+
+// A door marked binary in the node's HOST.CFG (`binary_doors`, program names
+// separated by commas or blanks, such as a door that runs a file transfer)
+// has its bytes passed untranslated to a UTF-8 caller.
+bool binary_door(BoardSession& n, const DoorRecord& d) {
+    plat::HostConfig host;
+    (void)host.load_dir(n.paths.resolve(n.startup_dir()));
+    const std::string list = upper(host.get("binary_doors"));
+    const std::string name = program_name(d);
+    if (name.empty()) return false;
+    size_t at = 0;
+    while (at < list.size()) {
+        const size_t end = list.find_first_of(", \t", at);
+        const std::string item = list.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (item == name) return true;
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return false;
+}
+
 // The door as a child program on the caller's line.
 void run_door(BoardSession& n, const DoorRecord& d) {
     const std::string saved_dir = n.paths.current_dir();
     const std::string door_dir = without_trailing_slash(n.paths.resolve(slot_text(d.door_path)));
     if (!door_dir.empty() && plat::dir_exists(door_dir)) n.paths.set_current_dir(door_dir);
     const bool watch = d.watch_carrier == 1 && !n.call.local_call;
+    const bool binary = binary_door(n, d);
     const std::string command = door_command(n, d);
 
     syslog(n, kLogFree, "Door opened: " + std::string(slot_text(d.name)) + ".");
@@ -84,7 +114,7 @@ void run_door(BoardSession& n, const DoorRecord& d) {
     // The node watches the caller's time and takes the SysOp's keys all the
     // while: a door cannot run past the end of the call.
     const LineChildEnd end =
-        run_on_line(n, plat::shell_spec(n.shell, command, n.paths.current_dir()), watch, true);
+        run_on_line(n, plat::shell_spec(n.shell, command, n.paths.current_dir()), watch, binary, true);
     if (end.ended_by_watch) syslog(n, kLogFree, "System rebooted");
     syslog(n, kLogFree, "Door closed.");
 
@@ -178,7 +208,14 @@ void open_door(BoardSession& n, int door) {
 }
 
 void door_menu(BoardSession& n) {
-    if (!hours_ok(n, kDoorHours)) return;
+    // The refusal (a text, or the SysOp's screen) is read before the menu
+    // clears the screen.
+    n.call.abort_key = 0;
+    n.term.display_paused = false;
+    if (!hours_ok(n, kDoorHours)) {
+        pause_to_read(n);
+        return;
+    }
     const int doors = door_count(n);
     if (doors == 0) {
         out_color_str(n, kColorError, "\r\nNo doors available.");

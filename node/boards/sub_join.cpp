@@ -116,9 +116,13 @@ void join_sub_board(BoardSession& n) {
     }
     if (n.call.user.security_level < n.subs.list[static_cast<size_t>(index)].min_security) {
         notice(n, "You do not have access to that " + board_term(n) + ".", false);
+        pause_to_read(n);  // the menu clears the screen next
         return;
     }
-    if (!check_sub_password(n, index)) return;
+    if (!check_sub_password(n, index)) {
+        pause_to_read(n);
+        return;
+    }
     if (!enter_sub_board(n, number)) {
         restore_main_board(n);
         return;

@@ -144,6 +144,7 @@ constexpr bool mouse_help(int number) { return number < 3 || number > 5; }
 }  // namespace
 
 int showa(Terminal& n, int type, std::string_view name) {
+    n.term.display_paused = false;
     cls(n);
     std::string dir;
     if (!screen_dir(n, type, dir)) return 0;
@@ -249,7 +250,10 @@ void show_help(Terminal& n, int number) {
     if (number < 0 || number >= static_cast<int>(kHelpScreens.size())) return;
     std::string name = kHelpScreens[number];
     if (n.call.mouse_mode && mouse_help(number)) name = "M_" + name;
-    showa(n, scr_helps, name);
+    // The caller asked for it: what comes next clears the screen, so he gets
+    // the time to read it.
+    n.call.abort_key = 0;
+    if (showa(n, scr_helps, name) == 1) pause_to_read(n);
 }
 
 }  // namespace qv

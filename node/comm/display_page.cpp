@@ -25,8 +25,10 @@ constexpr int kColorNormal = 7;
 constexpr int64_t kDrainStepMs = 1000;
 
 // Lines per page: one less than the caller's screen, which counts as at least
-// 10 lines whatever the record says.
-int page_lines(const Terminal& n) {
+// 10 lines whatever the record says (his window, when his line tells it and
+// he has none yet, or when he changed it during the call).
+int page_lines(Terminal& n) {
+    note_window(n);
     int lines = n.call.user.screen_lines;
     if (lines < kMinScreenLines) lines = kMinScreenLines;
     return lines - 1;
@@ -143,6 +145,7 @@ void paged_display(Terminal& n, std::string_view text) {
             i += display_control(n, text, i) - 1;
         } else if (c == kCtrlA) {
             any_key(n);
+            n.term.display_paused = true;
             return;
         } else if (c == kFormFeed) {
             out_char(n, ' ');

@@ -11,6 +11,7 @@ namespace {
 
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kDel = 0x7F;
+constexpr uint8_t kCr = 13, kLf = 10;
 constexpr int kMaxParams = 8;
 constexpr int kLockCaps = 64, kLockNum = 128;  // lock bits of a reported modifier
 // Bits of the button field of an SGR mouse report.
@@ -171,12 +172,31 @@ void KeyDecoder::timeout(std::deque<int>& out) {
 
 size_t KeyDecoder::decode(bool final, std::deque<int>& out) {
     uint8_t b = static_cast<uint8_t>(held_[0]);
+    if (line() && b != kEsc) return decode_line_byte(b, out);
+    line_end_ = 0;
     if (b == kEsc) return decode_escape(final, out);
     if (b < 0x80) {
         push(out, b == kDel ? 8 : b);  // the Backspace key sends DEL
         return 1;
     }
     return decode_utf8(final, out);
+}
+
+// A byte of the caller's line other than ESC: CP437 text as it is; the end
+// of a line in any of its forms is one CR; DEL, which today's Backspace key
+// sends, is Backspace.
+size_t KeyDecoder::decode_line_byte(uint8_t b, std::deque<int>& out) {
+    const uint8_t ended = line_end_;
+    line_end_ = 0;
+    if (ended == kCr && (b == kLf || b == 0)) return 1;  // CR LF, CR NUL
+    if (ended == kLf && b == kCr) return 1;               // LF CR
+    if (b == kCr || b == kLf) {
+        line_end_ = b;
+        push(out, kCr);
+        return 1;
+    }
+    push(out, b == kDel ? 8 : b);
+    return 1;
 }
 
 // ESC alone is the Esc key, ESC + a letter or digit is Alt with it.
@@ -189,6 +209,12 @@ size_t KeyDecoder::decode_escape(bool final, std::deque<int>& out) {
     uint8_t b1 = static_cast<uint8_t>(held_[1]);
     if (b1 == '[') return decode_csi(final, out);
     if (b1 == 'O') return decode_ss3(final, out);
+    if (line()) {
+        // The caller has no Alt keys: ESC and a character are dropped
+        // together (a terminal's Alt-letter types nothing); before a control
+        // character, or another ESC, only the ESC goes.
+        return b1 < 0x20 ? 1 : 2;
+    }
     if (b1 == kDel || b1 == 8) {
         push(out, kKeyAltBackspace);
         return 2;
@@ -213,6 +239,7 @@ size_t KeyDecoder::decode_csi(bool final, std::deque<int>& out) {
     if (held_.size() >= 3 && held_[2] == '[') {
         if (held_.size() < 4) {
             if (!final) return 0;
+            if (line()) return held_.size();
             push(out, 27);
             return 1;
         }
@@ -226,6 +253,7 @@ size_t KeyDecoder::decode_csi(bool final, std::deque<int>& out) {
         ++i;
     if (i == held_.size()) {
         if (!final) return 0;
+        if (line()) return held_.size();  // broken off: dropped whole
         push(out, 27);
         return 1;
     }
@@ -247,6 +275,8 @@ size_t KeyDecoder::decode_csi(bool final, std::deque<int>& out) {
     }
     if (int ext = letter_ext(f); ext >= 0) {
         push(out, ext_key(ext, mods));
+    } else if (line() && (f == 'K' || f == 'M') && count == 1 && i == 2) {
+        push(out, ext_key(f == 'K' ? ext_end : ext_pgup, 0));  // the DOS terminals' End and Page Up
     } else if (f == 'Z') {
         push(out, kKeyShiftTab);
     } else if (f == 'u') {
@@ -268,6 +298,7 @@ size_t KeyDecoder::decode_ss3(bool final, std::deque<int>& out) {
     while (i < held_.size() && is_param(static_cast<uint8_t>(held_[i]))) ++i;
     if (i == held_.size()) {
         if (!final) return 0;
+        if (line()) return held_.size();  // broken off: dropped whole
         push(out, key_alt('O'));
         return 2;
     }

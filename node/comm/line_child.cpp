@@ -11,6 +11,7 @@
 
 #include "node/comm/console.h"
 #include "node/comm/comm.h"
+#include "node/comm/mouse.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
 #include "platform/clock.h"
@@ -131,6 +132,24 @@ int64_t look_ms(Terminal& n, plat::LineDevice* dev) {
 }
 
 bool carrier(plat::LineDevice* dev) { return dev && dev->status().dcd; }
+
+// A binary stretch of the line for the length of a program's run.  What the
+// node sent before it has gone to the line already (the callers drain the
+// transmit ring), so the start comes after the last text.
+class BinaryStretch {
+public:
+    BinaryStretch(plat::LineDevice* dev, bool on) : dev_(on ? dev : nullptr) {
+        if (dev_) dev_->set_binary(true);
+    }
+    ~BinaryStretch() {
+        if (dev_) dev_->set_binary(false);
+    }
+    BinaryStretch(const BinaryStretch&) = delete;
+    BinaryStretch& operator=(const BinaryStretch&) = delete;
+
+private:
+    plat::LineDevice* dev_;
+};
 
 // The relay between the program's terminal and the call.
 class Relay {
@@ -369,10 +388,12 @@ void window_of(plat::LineDevice* dev, int& cols, int& rows) {
 
 }  // namespace
 
-LineChildEnd run_on_line(Terminal& n, plat::SpawnSpec spec, bool watch_carrier, bool watch_call) {
+LineChildEnd run_on_line(Terminal& n, plat::SpawnSpec spec, bool watch_carrier, bool binary, bool watch_call) {
     plat::LineDevice* dev = n.call.local_call ? nullptr : n.port.device;
     const bool watch = watch_carrier && dev;
+    end_mouse_reports(n);  // the program gets no mouse reports it did not ask for
     console_flush(n);
+    const BinaryStretch stretch(dev, binary);
     if (auto* tty = dynamic_cast<plat::SerialTty*>(dev))
         return run_on_tty(n, *tty, std::move(spec), watch, watch_call);
     int cols = kCols, rows = kRows;

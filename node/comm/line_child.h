@@ -29,7 +29,10 @@ struct LineChildEnd {
 // writes is also shown on the local screen (while the screen shows the
 // call), and what the SysOp types on the local keyboard reaches it as the
 // caller's typing does.  The serial driver's rings are left alone: what the
-// caller typed before stays there.
+// caller typed before stays there.  With `binary` (a protocol transfer, a
+// door marked binary) the run is a binary stretch of the line: the line is
+// told at its start and its end, so that the modem program passes every
+// byte untranslated meanwhile.
 //
 // With `watch_call` the node also watches the call as at its own prompts
 // (through the hooks core installs): the caller's time, with its warnings
@@ -38,6 +41,7 @@ struct LineChildEnd {
 // is over the program and everything it started are ended, and then the call
 // as the time limit ends it; when the SysOp hangs up the program is ended
 // likewise.
-LineChildEnd run_on_line(Terminal& n, plat::SpawnSpec spec, bool watch_carrier, bool watch_call = false);
+LineChildEnd run_on_line(Terminal& n, plat::SpawnSpec spec, bool watch_carrier, bool binary = false,
+                         bool watch_call = false);
 
 }  // namespace qv

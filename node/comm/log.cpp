@@ -103,7 +103,10 @@ std::string node_log_line(Terminal& n, int code, std::string_view text) {
         const std::string name = clean_text(slot_text(n.call.user.name));
         std::snprintf(buf, sizeof buf, "%s  NODE# %d, %s online at %ld baud\r\n", stamp.c_str(), node,
                       name.c_str(), static_cast<long>(n.call.baud));
-        return std::string(kSeparator) + "\r\n" + buf;
+        // What the line knows of the caller's terminal goes with it.
+        const std::string terminal = terminal_text(n);
+        const std::string told = terminal.empty() ? "" : stamp + "  " + clean_text(terminal) + "\r\n";
+        return std::string(kSeparator) + "\r\n" + buf + told;
     }
     default:
         return stamp + " " + std::string(code_text(kEventText, code)) + " " + clean_text(text) + "\r\n";

@@ -272,6 +272,7 @@ void hangup(Terminal& n) {
         c.connected = 0;
         return;
     }
+    end_mouse_reports(n);
     const int64_t delay = response_delay(n);
     set_dtr(n, false);
     wait_ms(n, delay);

@@ -101,11 +101,19 @@ int read_mouse_report(Terminal& n) {
         return m.click_button;
     }
     forget_click(m);
-    int bytes[kReportBytes] = {};
-    if (read_report_bytes(n, bytes) < kReportBytes) return 0;
-    const int button = bytes[1];
-    const int col = mapped_back(bytes[2]);
-    const int row = mapped_back(bytes[3]);
+    int button = 0, col = 0, row = 0;
+    LocalClick click;
+    if (take_caller_click(n, click)) {  // the xterm mouse protocol's click, read by the key decoder
+        button = click.button;
+        col = click.col;
+        row = click.row;
+    } else {
+        int bytes[kReportBytes] = {};
+        if (read_report_bytes(n, bytes) < kReportBytes) return 0;
+        button = bytes[1];
+        col = mapped_back(bytes[2]);
+        row = mapped_back(bytes[3]);
+    }
     // The terminal counts from 1: a zero is no position (and would match the
     // unused all-zero regions).
     if (button < 1 || button > kMaxButton || col < 1 || col > kScreenCols || row < 1 ||

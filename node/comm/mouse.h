@@ -21,6 +21,8 @@ struct MouseState {
     int16_t click_col = 0;     // its column, 1-80
     int16_t click_row = 0;     // its row, 1 to the caller's screen length
     bool    in_test = false;   // the mouse test reads reports before mouse mode is on
+    bool    testing = false;   // the mouse test is running (its clicks may come as xterm reports)
+    bool    reporting = false; // the caller's terminal was told to report the mouse
 };
 
 // A caller's byte 11 starts a click report: in mouse mode, and during the
@@ -66,6 +68,14 @@ inline constexpr int kClickNone = -1;     // nothing chosen: the list is asked a
 // chosen (below kClickItems), kClickQuit, or kClickNone.  A typed digit 1-9
 // chooses item 0-8; a lost caller quits.
 int list_click(Terminal& n, ClickList list);
+
+// The caller's terminal reports the mouse as xterm does while he uses the
+// remote mouse (and during its test), when his terminal type says it can:
+// turns the reports on or off as that changes (every input wait looks).
+void sync_mouse_reports(Terminal& n);
+// Turns the reports off now, before a program takes the line or the call
+// ends (the next input wait turns them on again where they are wanted).
+void end_mouse_reports(Terminal& n);
 
 // Loads MOUSECFG.DAT from the current board's startup path (at start-up and
 // whenever the board changes); false, and no mouse on this board, when there

@@ -82,8 +82,25 @@ bool failed(Terminal& n, Click c) {
     return true;
 }
 
+// While the test runs, a terminal that speaks the xterm mouse protocol
+// reports clicks.
+class Testing {
+public:
+    explicit Testing(Terminal& n) : n_(n) {
+        n_.mouse.testing = true;
+        sync_mouse_reports(n_);
+    }
+    ~Testing() { n_.mouse.testing = false; }
+    Testing(const Testing&) = delete;
+    Testing& operator=(const Testing&) = delete;
+
+private:
+    Terminal& n_;
+};
+
 // The test, until passed (true) or aborted.
 bool mouse_test(Terminal& n) {
+    Testing testing(n);
     while (n.call.connected) {
         cls(n);
         out_color_str(n, kColorBright, "Mouse Test. (A)bort\r\n");
@@ -152,6 +169,7 @@ void mouse_setup(Terminal& n) {
             mouse_off(n);
     }
     if (!hot_keys_were_on && !n.call.mouse_mode) u.flags &= static_cast<uint16_t>(~uf_hotkeys);
+    sync_mouse_reports(n);
 }
 
 }  // namespace qv

@@ -6,6 +6,7 @@
 #include "node/comm/console.h"
 #include "node/comm/log.h"
 #include "node/comm/modem.h"
+#include "node/comm/mouse.h"
 #include "node/comm/serial.h"
 
 namespace qv {
@@ -18,6 +19,7 @@ constexpr int kEventSystemDown = 17;
 }  // namespace
 
 void node_exit(Terminal& n, int level) {
+    end_mouse_reports(n);  // a caller held for a door gets no mouse reports in it
     if (n.exit_fn) n.exit_fn(level);
     std::exit(level);
 }

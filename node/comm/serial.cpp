@@ -386,6 +386,7 @@ void dumpRbuf(Terminal& n) {
         if (receive(n) == 0) break;
     }
     ring_reset(n.port.rx);
+    forget_caller_keys(n);  // and what was decoded of it
     n.call.input_pending = pending;
     // With the ring empty the caller may send again; otherwise a caller held
     // at 1500 would stay held with nothing left to read.

@@ -20,6 +20,7 @@ namespace qv {
 namespace {
 
 constexpr int kBackspace = 8;
+constexpr int kDel = 127;
 constexpr int kCtrlK = 11;   // lead-in of a remote mouse report
 constexpr int kFormFeed = 12;
 constexpr int kEnter = 13;
@@ -120,9 +121,15 @@ void echo(Terminal& n, int c) {
     out_char(n, n.term.line_upper ? upper(c) : c);
 }
 
+// A key that a line takes: text (CP437 from space up), Backspace and Enter.
+// Other control characters are neither stored nor echoed, so that no ESC or
+// BEL a caller types reaches his screen or the local screen's interpreter.
+bool line_char(int c) { return c == kBackspace || c == kEnter || (c >= ' ' && c <= 0xFF && c != kDel); }
+
 // Takes one typed character into the line; true when it was Enter, which ends
 // the line.
 bool take_char(Terminal& n, char* buf, int& count, int c) {
+    if (!line_char(c)) return false;
     if (c == kBackspace) {
         if (count > 0) {
             --count;
@@ -137,6 +144,10 @@ bool take_char(Terminal& n, char* buf, int& count, int c) {
     buf[count - 1] = '\0';
     return true;
 }
+
+// A key of the caller that leads a mouse click: the lead-in of a click
+// report in mouse mode, or a click of the xterm mouse protocol.
+bool mouse_key(const Terminal& n, int c) { return c == kKeyMouse || (c == kCtrlK && mouse_lead_in(n)); }
 
 // The line reader of get_line and of get_key without hot keys.  A mouse click or
 // report ends it with the report left unread, for the caller to decide.
@@ -153,8 +164,8 @@ LineEnd read_line(Terminal& n, char* buf, int max) {
             buf[0] = '\0';
             return LineEnd::lost;
         }
-        int c = read_char(n);
-        if (c == kCtrlK && mouse_lead_in(n)) {
+        int c = caller_key(n);
+        if (mouse_key(n, c)) {
             buf[0] = '\0';
             return LineEnd::mouse_report;
         }
@@ -177,20 +188,26 @@ LineEnd read_line(Terminal& n, char* buf, int max) {
 
 // get_key with hot keys: the next key, the rest of the receive ring discarded
 // unless the key leads a mouse report.  Outside mouse mode a caller's 11 is a
-// key like any other.
+// key like any other.  A cursor or function key of the caller is no answer to
+// a prompt: it is passed over whole, and so is a control character other than
+// Enter, Backspace and 11 (the prompts that echo their key would send it on).
 int hot_key(Terminal& n) {
-    wait_input(n);
-    if (!n.call.connected) return kKeyLost;
-    if (n.term.mouse_clicked) return kKeyMouse;
-    int c = read_char(n);
-    if (c == kCtrlK && mouse_lead_in(n)) return kKeyMouse;
-    if (c >= 0) {
-        dumpRbuf(n);
-        n.call.last_key = static_cast<uint8_t>(c);
-        return c;
+    for (;;) {
+        wait_input(n);
+        if (!n.call.connected) return kKeyLost;
+        if (n.term.mouse_clicked) return kKeyMouse;
+        int c = caller_key(n);
+        if (mouse_key(n, c)) return kKeyMouse;
+        if (c > 0xFF || (c >= 0 && c < ' ' && c != kEnter && c != kBackspace && c != kCtrlK)) continue;
+        if (c >= 0) {
+            dumpRbuf(n);
+            n.call.last_key = static_cast<uint8_t>(c);
+            return c;
+        }
+        if (!local_key_waiting(n)) continue;  // the start of a sequence waits for its rest
+        int k = function_done(local_key(n));
+        return k < 0 ? 0 : k;
     }
-    int k = function_done(local_key(n));
-    return k < 0 ? 0 : k;
 }
 
 // get_key without hot keys: a line of up to 3 characters, upper-case echo in
@@ -279,9 +296,11 @@ void out_color_str(Terminal& n, int color, std::string_view s) {
     set_color(n, kColorNormal);
 }
 
+// Today's terminals do not move the cursor on ESC [2J: the home position
+// goes with it, so that every screen starts at the top.
 void cls(Terminal& n) {
     if (ansi_any(n.call.user))
-        out_str(n, "\033[2J");
+        out_str(n, "\033[2J\033[H");
     else
         out_char(n, kFormFeed);
     n.term.line.begin(n.term.cur_color);
@@ -328,12 +347,14 @@ void wait_input(Terminal& n) {
     for (;;) {
         const int64_t now = clk.now_ms();
         if (n.call.local_call) start = now;  // no inactivity limit at the local keyboard
+        note_window(n);
+        sync_mouse_reports(n);
         const int16_t was_connected = n.call.connected;
         if (n.hooks.check_time) n.hooks.check_time();  // may end the call when its time is up
         if (was_connected && !n.call.connected) return;
         test_cd(n);
         if (!n.call.connected) return;
-        if (rx_count(n) > 0) return;
+        if (caller_input_waiting(n)) return;
         if (n.call.mouse_driver && local_mouse_click(n)) {
             n.term.mouse_clicked = 1;
             return;
@@ -347,6 +368,8 @@ void wait_input(Terminal& n) {
         int64_t timeout = wait_timeout(n, idle_end, now);
         const int64_t frame_due = console_due_ms(n);  // the local screen has changes to draw
         if (frame_due >= 0 && frame_due < timeout) timeout = frame_due;
+        const int64_t key_due = caller_key_due_ms(n);  // a lone ESC is a key once nothing follows
+        if (key_due >= 0 && key_due < timeout) timeout = key_due;
         serial_wait(n, timeout, console_waitable(n));
         console_tick(n);
     }
@@ -356,8 +379,8 @@ int get_key(Terminal& n) { return hot_keys(n.call.user) ? hot_key(n) : line_key(
 
 int poll_key(Terminal& n) {
     if (rx_count(n) == 0) serial_poll_input(n);
-    int c = read_char(n);
-    if (c == kCtrlK && mouse_lead_in(n)) {
+    int c = caller_key(n);
+    if (mouse_key(n, c)) {
         switch (read_mouse_report(n)) {
         case 1: return 'S';
         case 2: return 'P';
@@ -431,6 +454,12 @@ void any_key(Terminal& n) {
     dumpRbuf(n);
 }
 
+void pause_to_read(Terminal& n) {
+    if (!n.call.connected || n.term.display_paused) return;
+    if (n.call.abort_key == 'S' || n.call.abort_key == 'A') return;
+    any_key(n);
+}
+
 // The transmitter is held (not RTS: under CTS/RTS a lowered RTS would keep the
 // very key that ends the pause in the modem).
 void pause_output(Terminal& n) {
@@ -501,7 +530,7 @@ void OutputWait::restart() {
 
 int more_prompt(Terminal& n) {
     wait_tx_empty(n);
-    const bool typed_ahead = rx_count(n) > 0 || local_key_waiting(n);
+    const bool typed_ahead = caller_input_waiting(n) || local_key_waiting(n);
     out_str(n, "More ");
     int k = 0;
     if (typed_ahead) {

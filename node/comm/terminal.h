@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "node/comm/caller_keys.h"
+#include "node/comm/caller_window.h"
 #include "node/comm/prompt_line.h"
 
 namespace qv {
@@ -14,7 +16,8 @@ namespace qv {
 struct Terminal;
 struct UserRecord;
 
-// Internal key codes lie outside 0-255, so a caller's bytes FE and FF are only bytes.
+// Internal key codes lie outside 0-255, so a caller's bytes FE and FF are only
+// bytes; extended keys (scan code << 8) are multiples of 256.
 inline constexpr int kKeyLost = 0x1FF;   // the caller was lost
 inline constexpr int kKeyDone = 0x1FE;   // the SysOp key handler performed a function
 inline constexpr int kKeyMouse = 0x10B;  // a remote mouse report follows
@@ -33,6 +36,9 @@ struct TermState {
     int16_t stop_locked = 0;    // the S key is ignored by displays
     int16_t mouse_clicked = 0;  // the local mouse was clicked
     int64_t local_look_ms = 0;  // when a display last looked at the local keyboard
+    CallerKeys keys;            // the caller's keys as the decoder read them
+    CallerWindow window;        // the caller's window as his line told it
+    bool display_paused = false;  // the last display ended at its own pause code (Ctrl-A)
     PromptLine line;            // the caller's current line, to draw the prompt again
 
     // Names shown by display codes; the menus that own them set them.
@@ -68,6 +74,10 @@ void get_line_color(Terminal& n, int color, char* buf, int max);
 int ask_yes(Terminal& n, int color);
 int ask_no(Terminal& n, int color);
 void any_key(Terminal& n);
+// A screen or text the caller was meant to read is not wiped by the next
+// screen's clear: the system's pause (any_key), unless the display paused at
+// its end by itself or the caller stopped or aborted it (S, A).
+void pause_to_read(Terminal& n);
 void pause_output(Terminal& n);
 void drain_output(Terminal& n);
 int tx_pending(Terminal& n);

@@ -31,7 +31,6 @@ constexpr int kColorError = 12;
 constexpr int kColorBright = 15;
 constexpr int kColorNormal = 7;
 constexpr int kEnter = 13;
-constexpr int kEsc = 27;
 constexpr int kSpace = 32;
 constexpr int kFlistHelp = 8;
 constexpr int64_t kEmptyPauseMs = 1000;
@@ -71,13 +70,13 @@ void prompt_text(FileSession& n, const char* keyboard, const char* mouse) {
     out_color_str(n, file_color(n, kFileColorPrompt), n.call.mouse_mode ? mouse : keyboard);
 }
 
-// A key of the caller or the SysOp as it stands: escapes, arrows and the
-// rest of the line are not thrown away (mark mode reads ESC [ A).
+// A key of the caller or the SysOp as it stands: arrows and the rest of the
+// line are not thrown away (mark mode reads the cursor keys).
 int raw_key(FileSession& n) {
     for (;;) {
         wait_input(n);
         if (!n.call.connected) return kKeyLost;
-        const int c = read_char(n);
+        const int c = caller_key(n);
         if (c >= 0) return c;
         if (!local_key_waiting(n)) continue;
         const int raw = local_get_key(n);
@@ -89,7 +88,7 @@ int raw_key(FileSession& n) {
 
 bool key_waiting(FileSession& n) {
     if (rx_count(n) == 0) serial_poll_input(n);
-    return rx_count(n) > 0 || local_key_waiting(n);
+    return caller_input_waiting(n) || local_key_waiting(n);
 }
 
 void clear_line(FileSession& n) {
@@ -477,14 +476,8 @@ void Viewer::mark_mode() {
     const int lowest = -above, highest = below;
     int offset = 0;  // negative: rows above the prompt row
     for (;;) {
-        int k = raw_key(n_);
+        const int k = raw_key(n_);
         if (k == kKeyLost) return;
-        if (k == kEsc) {
-            const int a = raw_key(n_);
-            if (a != '[') continue;
-            const int b = raw_key(n_);
-            k = b == 'A' ? kKeyUp : b == 'B' ? kKeyDown : 0;
-        }
         if (k == kEnter) break;
         if (k == kKeyUp && offset > lowest) {
             --offset;

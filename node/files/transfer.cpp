@@ -200,9 +200,9 @@ int run_protocol(FileSession& n, std::string_view cmd, std::string_view file, co
     plat::Stopwatch timer;
     wait_tx_empty(n);
     local_cls(n);
-    // The driver has the line; when the caller hangs up it and all it
-    // started are ended.
-    const int status = spec.program.empty() ? plat::kSpawnFailed : run_on_line(n, spec, true).status;
+    // The driver has the line, a binary stretch; when the caller hangs up it
+    // and all it started are ended.
+    const int status = spec.program.empty() ? plat::kSpawnFailed : run_on_line(n, spec, true, true).status;
     local_cls(n);
     n.files.transfer_secs = timer.secs();
     return status;

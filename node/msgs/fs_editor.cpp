@@ -36,8 +36,12 @@ constexpr KeyAction kKeyActions[] = {
 };
 static_assert(std::size(kKeyActions) == 22);
 
+// Text is ASCII from the space on and the CP437 characters above 127 (a
+// UTF-8 caller's text arrives as CP437 from the line).
+bool text_char(int k) { return (k >= ' ' && k <= '~') || (k >= 0x80 && k <= 0xFF); }
+
 void act_on_key(Editor& e, int k) {
-    if (k >= ' ' && k <= '~') {
+    if (text_char(k)) {
         type_char(e, k);
         return;
     }

@@ -70,6 +70,7 @@ struct Editor {
     int qcur = 0;                 // the selected quote line
     int qrow = kQuoteTop;         // and its row
     int quoted_mid = 0;           // quote lines put between lines of the text
+    int quoted_now = 0;           // lines quoted since the window opened
     End end = End::editing;
 
     Editor(MsgSession& node, Draft& draft) : n(node), d(draft) {}

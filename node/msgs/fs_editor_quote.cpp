@@ -64,6 +64,7 @@ void open_window(Editor& e) {
     e.qcur = 0;
     e.qrow = kQuoteTop;
     e.quoted_mid = 0;
+    e.quoted_now = 0;
     quote_cursor(e);
 }
 
@@ -113,8 +114,24 @@ void quote_line(Editor& e) {
     l.quote = 1;
     e.col = 0;
     if (!appended) ++e.quoted_mid;
+    ++e.quoted_now;
     show_new_line(e, !appended);
     quote_down(e);
+}
+
+// After quoting, the caller's answer starts on a fresh line below the last
+// line quoted (an empty line there is taken as it is), in the mode he chose,
+// so that nothing he types overwrites the quote.
+void answer_line(Editor& e) {
+    if (e.quoted_now == 0 || !e.line(e.cur).quote) return;
+    const bool next_empty = e.cur < e.last && e.len(e.cur + 1) == 0 && !e.line(e.cur + 1).quote;
+    if (!next_empty) {
+        if (e.full()) return;
+        insert_line(e, e.cur + 1);
+    }
+    ++e.cur;
+    e.col = 0;
+    if (e.row < kBottomRow) ++e.row;
 }
 
 void close_window(Editor& e) {
@@ -125,6 +142,7 @@ void close_window(Editor& e) {
     e.bottom = kBottomRow;
     // The row never goes above the text's first line.
     e.row = std::min({e.row + e.quoted_mid, kBottomRow, kTopRow + e.cur});
+    answer_line(e);
     redraw_everything(e);
 }
 

@@ -25,9 +25,6 @@ constexpr int kLineWidth = 72;
 constexpr int kLineDigits = 3;
 constexpr int kHelpEditor = 4;  // LEDH
 constexpr int kBackspace = 8;
-constexpr int kLineFeed = 10;
-constexpr int kEsc = 27;
-constexpr int64_t kEscapeSettleMs = 250;
 constexpr int kColorInfo = 10;
 constexpr int kColorNumber = 15;
 constexpr int kColorLabel = 13;
@@ -133,8 +130,10 @@ void rub_out(MsgSession& n, LineInput& in) {
     out_str(n, "\b \b");
 }
 
-// Takes one character into the line; true when it was Enter.
+// Takes one character into the line; true when it was Enter.  Other control
+// characters are neither stored nor echoed.
 bool take(MsgSession& n, LineInput& in, int c) {
+    if (c < ' ' && c != kBackspace && c != kEnter) return false;
     if (c == kBackspace) {
         rub_out(n, in);
         return false;
@@ -191,16 +190,13 @@ void input_line(MsgSession& n, int color, char* buf, int max) {
             break;
         }
         n.term.mouse_clicked = 0;
-        const int c = read_char(n);
+        const int c = caller_key(n);
         if (c >= 0) {
+            // Cursor keys, clicks and the like (read whole by the key
+            // decoder) type nothing.
+            if (c > 0xFF) continue;
             typed = true;
-            if (c == kEsc) {
-                // Escape sequences (cursor keys and the like) are thrown away.
-                wait_ms(n, kEscapeSettleMs);
-                dumpRbuf(n);
-            } else if (c != kLineFeed) {
-                ended = take(n, in, c);
-            }
+            ended = take(n, in, c);
             continue;
         }
         if (!local_key_waiting(n)) continue;

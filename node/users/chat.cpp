@@ -127,13 +127,20 @@ void refresh_status(Session& n) {
 
 }  // namespace
 
+// What the caller types into the chat: text, Backspace, Tab, Enter and
+// Ctrl-W (which clears his window).  Other control characters, cursor keys
+// and clicks are passed over.
 int chat_caller_char(Session& n) {
     if (rx_count(n) == 0) serial_poll_input(n);
-    return read_char(n);
+    for (int c = caller_key(n); c >= 0; c = caller_key(n))
+        if (c == 8 || c == 9 || c == 13 || c == 23 || (c >= ' ' && c <= 0xFF)) return c;
+    return -1;
 }
 
 void chat_idle(Session& n, int64_t ms) {
     console_flush(n);
+    const int64_t key_due = caller_key_due_ms(n);  // a lone ESC is read once nothing follows
+    if (key_due >= 0 && key_due < ms) ms = key_due;
     serial_wait(n, ms > 0 ? ms : 1, console_waitable(n));
 }
 

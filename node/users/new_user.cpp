@@ -194,17 +194,20 @@ bool ask_graphics(Session& n) {
     return true;
 }
 
-// Empty gives the default; anything outside 10-25 too.
+// Empty gives the default; anything outside 10-25 too.  The default is the
+// height of the caller's window when his line tells it, else 25.
 bool ask_screen_length(Session& n) {
+    const int window = window_lines(n);
+    const int dflt = window > 0 ? window : kLinesDefault;
     out_color_str(n, kColorWarn, "\r\n\nIMPORTANT: Enter an accurate number of available lines below.");
     out_color_str(n, n.call.prompt_color,
-                  "\r\nScreen length in number of usable lines ( 25 is the default ): ");
+                  "\r\nScreen length in number of usable lines ( " + std::to_string(dflt) + " is the default ): ");
     char buf[kLinesMax + 1];
     get_line_color(n, n.call.input_color, buf, kLinesMax);
     if (lost(n)) return false;
-    const int lines = buf[0] == '\0' ? kLinesDefault : std::atoi(buf);
+    const int lines = buf[0] == '\0' ? dflt : std::atoi(buf);
     n.call.user.screen_lines =
-        static_cast<int16_t>(lines > kLinesDefault || lines < kLinesLeast ? kLinesDefault : lines);
+        static_cast<int16_t>(lines > kLinesDefault || lines < kLinesLeast ? dflt : lines);
     return true;
 }
 

@@ -230,7 +230,12 @@ void change_screen_length(Session& n) {
     }
 }
 
-void view_statistics(Session& n) { showa(n, scr_main_screens, "USERSTAT"); }
+// The caller asked to see them: the configuration menu that follows clears
+// the screen, so he gets the time to read them.
+void view_statistics(Session& n) {
+    n.call.abort_key = 0;
+    if (showa(n, scr_main_screens, "USERSTAT") == 1) pause_to_read(n);
+}
 
 void config_help(Session& n) { show_help(n, kConfigHelp); }
 

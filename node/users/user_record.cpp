@@ -109,6 +109,7 @@ void unlock_region(plat::File& f, int64_t offset, int64_t length) {
 void save_user(Session& n) {
     UserRecord& u = n.call.user;
     const time32 now = plat::clock().now();
+    u.screen_lines = chosen_screen_lines(n);  // not the length a window change set for the call
     u.time_today_secs = time_today_after_call(n, now);
     u.last_call_time = now;
     const UserFiles uf = main_user_files(n);

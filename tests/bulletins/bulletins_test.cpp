@@ -173,7 +173,7 @@ TEST_F(Bulletins, ABulletinIsNewFromTheMinuteOfTheLastCall) {
         if (c.is_new)
             s.t.expect_output("\f\r\nNew bulletin(s) - # 1" + kReadNew + "N\r" + " N\r\n\n");
         else
-            s.t.expect_output("\f.\r\nNo new bulletins.");
+            s.t.expect_output("\f.\r\nNo new bulletins.\r\nAny key to continue....");
     }
 }
 
@@ -237,7 +237,14 @@ TEST_F(Bulletins, CallersBelowTheBulletinCommandSkipTheCheck) {
     t.expect_output("\f");
 }
 
+// The mail check clears the screen next: the caller gets the pause to read
+// that there is nothing new, unless he is an expert.
 TEST_F(Bulletins, WithoutBulletinsNothingIsNew) {
+    type_each(t, {" "});
+    new_bulletins(t.n);
+    t.expect_output("\f\r\nNo new bulletins.\r\nAny key to continue....");
+    EXPECT_EQ(t.n.call.connected, 1);
+    t.n.call.user.flags |= uf_level_lo;  // Expert
     new_bulletins(t.n);
     t.expect_output("\f\r\nNo new bulletins.");
 }

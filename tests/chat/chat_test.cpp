@@ -28,7 +28,7 @@ std::string at(int row, int col) { return "\x1b[" + std::to_string(row) + ";" + 
 
 // The chat screen of an ANSI color caller whose window ends at `bottom`.
 std::string color_screen(int bottom = 24) {
-    return "\x1b[2J\x1b[0;1;44m" + at(13, 1) + kBar + at(bottom, 1) + "\x1b[0;36m";
+    return "\x1b[2J\x1b[H\x1b[0;1;44m" + at(13, 1) + kBar + at(bottom, 1) + "\x1b[0;36m";
 }
 std::string clear_sysop() {
     std::string s = at(1, 1);
@@ -68,7 +68,7 @@ TEST_F(ChatTest, TheSplitScreenCarriesBothSides) {
     EXPECT_EQ(sysop_key(n, key_f(4)), kKeyDone);
     EXPECT_TRUE(looked);
     EXPECT_EQ(visible(received()), visible(color_screen() + at(14, 1) + typed(1, 1, "Hi") +
-                                           typed(14, 1, "Yo") + "\x1b[2J"));
+                                           typed(14, 1, "Yo") + "\x1b[2J\x1b[H"));
     EXPECT_EQ(n.call.in_chat, 0);
     EXPECT_EQ(n.call.time.time_allowed, kAllowedSecs);  // three seconds are not given back
 }
@@ -79,7 +79,7 @@ TEST_F(ChatTest, AnAnsiCallerWithoutColorGetsTheBarInReverse) {
     key_at(start + 1000, kEsc);
     chat(n, 1);
     EXPECT_EQ(visible(received()),
-              visible("\x1b[2J\x1b[7m" + at(13, 1) + kBar + at(24, 1) + "\x1b[0;37m" + at(14, 1) + "\x1b[2J"));
+              visible("\x1b[2J\x1b[H\x1b[7m" + at(13, 1) + kBar + at(24, 1) + "\x1b[0;37m" + at(14, 1) + "\x1b[2J\x1b[H"));
 }
 
 TEST_F(ChatTest, AnAsciiCallerGetsALineChat) {
@@ -127,7 +127,7 @@ TEST_F(ChatTest, AWordThatPassesTheRowGoesToTheNextRow) {
     for (int i = 0; i < 6; ++i) erase += "\b \b";
     const std::string want = color_screen() + at(14, 1) + typed(1, 1, first + " bcdefg") + erase + "\r\nbcdefg" +
                              typed(2, 7, "h") + typed(14, 1, std::string(77, 'x')) + "\r\n" +
-                             typed(15, 1, "xxx") + "\x1b[2J";
+                             typed(15, 1, "xxx") + "\x1b[2J\x1b[H";
     EXPECT_EQ(visible(received()), visible(want));
 }
 
@@ -144,7 +144,7 @@ TEST_F(ChatTest, AFullWindowIsClearedAndStartsAgain) {
     for (int row = 1; row < 12; ++row) want += at(row, 1) + "\r\n";
     want += at(12, 1) + clear_sysop() + typed(1, 1, "z");
     for (int row = 14; row < 20; ++row) want += at(row, 1) + "\r\n";
-    want += at(20, 1) + clear_caller(20) + typed(14, 1, "w") + "\x1b[2J";
+    want += at(20, 1) + clear_caller(20) + typed(14, 1, "w") + "\x1b[2J\x1b[H";
     EXPECT_EQ(visible(received()), visible(want));
 }
 
@@ -159,7 +159,7 @@ TEST_F(ChatTest, TheCallersWindowEndsAtHisLastRowAtMostRow24) {
         n.call.user.screen_lines = c.lines;
         key_at(t.clock.now_ms() + 100, kEsc);
         chat(n, 1);
-        EXPECT_EQ(visible(received()), visible(color_screen(c.bottom) + at(14, 1) + "\x1b[2J"));
+        EXPECT_EQ(visible(received()), visible(color_screen(c.bottom) + at(14, 1) + "\x1b[2J\x1b[H"));
     }
 }
 
@@ -175,7 +175,7 @@ TEST_F(ChatTest, ControlWClearsAWindowAndControlROrAFunctionKeyRedrawsTheScreen)
     const std::string want = color_screen() + at(14, 1) + typed(1, 1, "a") + clear_sysop() + typed(1, 1, "b") +
                              color_screen() +  // ^R
                              // F4 does nothing while a chat runs; F5 turns the mirror off and on.
-                             color_screen() + color_screen() + typed(14, 1, "c") + clear_caller() + "\x1b[2J";
+                             color_screen() + color_screen() + typed(14, 1, "c") + clear_caller() + "\x1b[2J\x1b[H";
     EXPECT_EQ(visible(received()), visible(want));
     EXPECT_EQ(n.call.local_video, 1);
 }
@@ -187,7 +187,7 @@ TEST_F(ChatTest, BackspaceStopsAtTheFirstColumnAndTabIsIgnored) {
     look_at(start + 1500, [&] { EXPECT_EQ(t.screen_row(1), "c"); });
     chat(n, 1);
     const std::string want = color_screen() + at(14, 1) + typed(1, 1, "ab") + at(1, 3) + "\b \b" + at(1, 2) +
-                             "\b \b" + at(1, 1) + at(1, 1) + typed(1, 1, "c") + "\x1b[2J";
+                             "\b \b" + at(1, 1) + at(1, 1) + typed(1, 1, "c") + "\x1b[2J\x1b[H";
     EXPECT_EQ(visible(received()), visible(want));
 }
 
@@ -226,7 +226,7 @@ TEST_F(ChatTest, AChatOfMoreThanAMinuteIsGivenBack) {
         chat(n, 1);
         std::string want = color_screen() + at(14, 1);
         for (const char* m = c.minutes; *m; ++m) want += at(13, 46) + "\x1b[0;1;44m" + *m + "\x1b[0;36m";
-        EXPECT_EQ(visible(received()), visible(want + "\x1b[2J"));
+        EXPECT_EQ(visible(received()), visible(want + "\x1b[2J\x1b[H"));
         EXPECT_EQ(n.call.time.time_allowed, kAllowedSecs + c.back);
         EXPECT_EQ(n.call.time.warned5, c.back ? 0 : 1);
     }

@@ -165,6 +165,93 @@ TEST(KeyDecoder, NumLockWhereTheTerminalReportsIt) {
     EXPECT_EQ(d.numlock(), 0);
 }
 
+// ---- the caller's line: the same decoder with the line's profile -------------
+
+std::vector<int> line_keys(std::string_view bytes, bool timeout = false) {
+    KeyDecoder d(KeyDecoder::Source::line);
+    std::deque<int> out;
+    d.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out);
+    if (timeout) d.timeout(out);
+    return {out.begin(), out.end()};
+}
+
+const Case kLineSequences[] = {
+    // CP437 text passes as it is (the modem program translates UTF-8)
+    {"a\x84\xc9\xff", {'a', 0x84, 0xC9, 0xFF}}, {"\xc3\xa4", {0xC3, 0xA4}},
+    // Backspace as today's terminals send it
+    {"\x7f", {8}}, {"\x08", {8}},
+    // every form of a line end is one CR
+    {"\r", {13}}, {"\n", {13}}, {"\r\n", {13}},
+    {"\n\r", {13}}, {"\r\r", {13, 13}}, {"\n\n", {13, 13}}, {"\r\n\r\n", {13, 13}},
+    {"\n\r\n", {13, 13}}, {"a\nb", {'a', 13, 'b'}},
+    // the keys of xterm, PuTTY, the Linux console and screen/tmux, as for the local terminal
+    {"\x1b[A", {0x4800}}, {"\x1bOB", {0x5000}}, {"\x1b[1~", {0x4700}}, {"\x1b[4~", {0x4F00}},
+    {"\x1b[3~", {0x5300}}, {"\x1b[5~", {0x4900}}, {"\x1b[6~", {0x5100}}, {"\x1b[H", {0x4700}},
+    {"\x1b[F", {0x4F00}}, {"\x1bOH", {0x4700}}, {"\x1b[[A", {0x3B00}}, {"\x1b[11~", {0x3B00}},
+    {"\x1bOP", {0x3B00}}, {"\x1b[1;5C", {0x7400}},
+    // and those of the DOS terminals
+    {"\x1b[K", {0x4F00}}, {"\x1b[M", {0x4900}},
+    // no Alt keys: ESC and a character go together, before a control character only the ESC
+    {"\x1b" "a", {}}, {"\x1b" "ab", {'b'}}, {"\x1b\r", {13}}, {"\x1b\x1b[A", {0x4800}},
+    // reports and the unknown are dropped
+    {"\x1b[?1;2c", {}}, {"\x1b[99~", {}}, {"\x1b[2J", {}},
+};
+
+TEST(LineKeyDecoder, Sequences) {
+    for (const Case& c : kLineSequences) {
+        const std::string bytes = c.bytes;
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        EXPECT_EQ(line_keys(bytes), c.keys);
+    }
+    EXPECT_EQ(line_keys(std::string("\r\0", 2)), std::vector<int>{13});  // CR NUL
+    EXPECT_EQ(line_keys(std::string("a\0", 2)), (std::vector<int>{'a', 0}));  // a NUL on its own is a byte
+}
+
+// A line end split between two reads still counts once; the split sequences
+// are one key as on the local terminal.
+TEST(LineKeyDecoder, SplitAcrossReads) {
+    for (const Case& c : kLineSequences) {
+        const std::string bytes = c.bytes;
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        KeyDecoder d(KeyDecoder::Source::line);
+        std::vector<int> keys;
+        for (char b : bytes) {
+            std::vector<int> got = decode(d, std::string(1, b));
+            keys.insert(keys.end(), got.begin(), got.end());
+        }
+        EXPECT_EQ(keys, c.keys);
+    }
+}
+
+// Held when nothing more comes: a lone ESC is the Esc key; the start of a
+// sequence is dropped whole, never typed.
+TEST(LineKeyDecoder, WhatATimeOutMakesOfHeldBytes) {
+    EXPECT_EQ(line_keys("\x1b", true), std::vector<int>{27});
+    EXPECT_EQ(line_keys("a\x1b[", true), std::vector<int>{'a'});
+    EXPECT_EQ(line_keys("\x1b[1;5", true), std::vector<int>{});
+    EXPECT_EQ(line_keys("\x1bO", true), std::vector<int>{});
+    EXPECT_EQ(line_keys("\x1b[[", true), std::vector<int>{});
+}
+
+// ESC [ M is the older mouse report while the mouse is reported, else the
+// DOS terminals' Page Up.
+TEST(LineKeyDecoder, TheOlderMouseReportOnlyWhileTheMouseIsOn) {
+    KeyDecoder d(KeyDecoder::Source::line);
+    EXPECT_EQ(decode(d, "\x1b[M"), std::vector<int>{0x4900});
+    d.expect_mouse();
+    EXPECT_EQ(decode(d, "\x1b[M 5\x22\x1b[M#5\x22"), std::vector<int>{});  // press, release
+    LocalClick c;
+    ASSERT_TRUE(d.take_click(c));
+    EXPECT_EQ(c.button, 1);
+    EXPECT_EQ(c.col, 21);
+    EXPECT_EQ(c.row, 2);
+    EXPECT_EQ(decode(d, "\x1b[<2;38;2M\x1b[<2;38;2m"), std::vector<int>{});
+    ASSERT_TRUE(d.take_click(c));
+    EXPECT_EQ(c.button, 2);
+    d.expect_mouse(false);
+    EXPECT_EQ(decode(d, "\x1b[M"), std::vector<int>{0x4900});
+}
+
 TEST(KeyCodes, BiosForm) {
     EXPECT_EQ(kKeyF1, 0x3B00);
     EXPECT_EQ(kKeyF10, 0x4400);

@@ -91,8 +91,10 @@ TEST(DoorMenu, OutsideTheDoorHours) {
     char window[16];
     std::snprintf(window, sizeof window, "%02d:00-%02d:59", (hour + 2) % 24, (hour + 2) % 24);
     set_slot(t.n.board().door_hours, window);
+    // The refusal is read before the menu clears the screen.
+    type_each(t, {" "});
     door_menu(t.n);
-    t.expect_output(std::string("\r\nDoor access hours are ") + window);
+    t.expect_output(std::string("\r\nDoor access hours are ") + window + "\r\nAny key to continue....");
 
     // The SysOp's exemption passes.
     t.n.call.user.flags = uf_exempt;

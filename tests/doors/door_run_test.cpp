@@ -117,6 +117,40 @@ TEST(DoorRun, TheDoorTalksToTheCaller) {
     EXPECT_EQ(t.n.port.open, 1) << "the port is the node's again";
 }
 
+// A door is a binary stretch of the line only when HOST.CFG's binary_doors
+// names its program (commas or blanks between names, any case).
+TEST(DoorRun, ADoorMarkedBinaryIsABinaryStretch) {
+    struct Case {
+        const char* binary_doors;  // nullptr: no HOST.CFG
+        bool binary;
+    };
+    const Case cases[] = {
+        {nullptr, false}, {"other.sh", false}, {"greet.sh", true}, {"ZMODEM.SH, Greet.SH", true},
+        {"x.sh greet.sh", true}, {"greet", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.binary_doors ? c.binary_doors : "no HOST.CFG");
+        TestNode t;
+        door_program(t, "BBS/DOORS/GREET.SH", "printf 'in the door'\n");
+        install_doors(t, {door("Greeter", "C:\\BBS\\DOORS\\", "greet.sh", "")});
+        if (c.binary_doors) t.dir.write("BBS/HOST.CFG", std::string("binary_doors = ") + c.binary_doors + "\n");
+        {
+            RealTime real(t);
+            open_door(t.n, 1);
+        }
+        t.flush();
+        if (!c.binary) {
+            EXPECT_TRUE(t.line.binary_calls().empty());
+            continue;
+        }
+        ASSERT_EQ(t.line.binary_calls(), (std::vector<bool>{true, false}));
+        const std::string& out = t.line.output();
+        const size_t start = t.line.binary_marks()[0], end = t.line.binary_marks()[1];
+        EXPECT_EQ(out.substr(0, start), "\r\nLoading, please wait....");
+        EXPECT_EQ(out.substr(start, end - start), "in the door");
+    }
+}
+
 // What the caller typed before the door stays for the node.
 TEST(DoorRun, TypedAheadKeysStayInTheReceiveRing) {
     TestNode t;

@@ -38,7 +38,8 @@ function launch() {
                 "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
                 "--remote-debugging-port=0", "--window-size=1000,700", "about:blank"];
   if (process.getuid && process.getuid() === 0) args.unshift("--no-sandbox");
-  const proc = spawn(chromium(), args, { stdio: ["ignore", "ignore", "pipe"] });
+  // A process group of its own, so that its renderers end with it.
+  const proc = spawn(chromium(), args, { stdio: ["ignore", "ignore", "pipe"], detached: true });
   return new Promise((resolve, reject) => {
     let err = "";
     const timer = setTimeout(() => reject(new Error("chromium did not start: " + err)), 20000);
@@ -104,6 +105,13 @@ async function main() {
       ["Do you want HotKeys enabled (Enter)=yes?", "Y", true],
       ["More prompts (page prompts) displayed (Enter)=yes?", "", true],
       ["select a default Transfer Protocol (Enter)=yes?", "N", false],
+      // The welcome screens wait to be read (the screen, then its pause).
+      ["Welcome to the", "", false],
+      ["Any key to continue....", " ", false],
+      ["How this board works", "", false],
+      ["Any key to continue....", " ", false],
+      ["A word to new callers", "", false],
+      ["Any key to continue....", " ", false],
       ["Check for new mail and bulletins (Enter)=yes?", "N", false],
       ["Command", "", false],
     ];
@@ -132,8 +140,11 @@ async function main() {
     console.log("hung up");
   } finally {
     if (client) await client.close();
-    browser.proc.kill("SIGKILL");
-    fs.rmSync(browser.profile, { recursive: true, force: true });
+    // The whole group ends, and the profile goes once nothing writes to it.
+    const ended = new Promise((r) => browser.proc.once("exit", r));
+    try { process.kill(-browser.proc.pid, "SIGKILL"); } catch (e) { browser.proc.kill("SIGKILL"); }
+    await Promise.race([ended, new Promise((r) => setTimeout(r, 5000))]);
+    fs.rmSync(browser.profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   }
 }
 

@@ -69,6 +69,13 @@ TEST(EndToEnd, ANewCallerEnrolsAtTheLocalKeyboardAndLogsOff) {
         {"Do you want HotKeys enabled (Enter)=yes?", "Y", true},
         {"More prompts (page prompts) displayed (Enter)=yes?", "", true},
         {"select a default Transfer Protocol (Enter)=yes?", "N", true},
+        // The welcome screens wait to be read (the screen, then its pause).
+        {"Welcome to the", "", false},
+        {"Any key to continue....", " ", false},
+        {"How this board works", "", false},
+        {"Any key to continue....", " ", false},
+        {"A word to new callers", "", false},
+        {"Any key to continue....", " ", false},
         {"Check for new mail and bulletins (Enter)=yes?", "N", false},  // hot keys from here
         {"Command?", "G", false},
         {"Log off system (Enter)=yes?", "", true},

@@ -85,6 +85,13 @@ TEST_F(SshCall, ANewCallerEnrolsOverSshAndSeesTheFrameDrawn) {
         {"Do you want HotKeys enabled (Enter)=yes?", "Y", true},
         {"More prompts (page prompts) displayed (Enter)=yes?", "", true},
         {"select a default Transfer Protocol (Enter)=yes?", "N", false},
+        // The welcome screens wait to be read (the screen, then its pause).
+        {"Welcome to the", "", false},
+        {"Any key to continue....", " ", false},
+        {"How this board works", "", false},
+        {"Any key to continue....", " ", false},
+        {"A word to new callers", "", false},
+        {"Any key to continue....", " ", false},
         {"Check for new mail and bulletins (Enter)=yes?", "N", false},
         {"Command", "", false},
     };

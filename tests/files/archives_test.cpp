@@ -436,7 +436,7 @@ TEST_F(ArchiveContents, MouseClicksStandForTheKeys) {
     const size_t again = out.find("Contents of PACK.ZIP", first + 1);
     ASSERT_NE(again, std::string::npos) << test::visible(out);
     EXPECT_EQ(out.find("Contents of PACK.ZIP", again + 1), std::string::npos) << test::visible(out);
-    EXPECT_EQ(out.substr(out.size() - 5), "\r\033[2J");
+    EXPECT_EQ(out.substr(out.size() - 8), "\r\033[2J\033[H");
 }
 
 // The LHARC and PAK lines of an extraction name the work directory with its

@@ -32,7 +32,7 @@ protected:
 };
 
 // The Expert prompt of an ANSI caller.
-std::string prompt(const std::string& area, const char* echo) { return "\r\n\033[2J[" + area + "] Command?" + echo; }
+std::string prompt(const std::string& area, const char* echo) { return "\r\n\033[2J\033[H[" + area + "] Command?" + echo; }
 
 TEST_F(FilesMenu, TheCurrentAreaNamesThePrompt) {
     t.dir.write("FILES/A2/files.bbs", "GAME.ZIP 4 01-01-94 A game\r\n");

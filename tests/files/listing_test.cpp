@@ -104,7 +104,7 @@ TEST_F(ListingView, ShortListingPromptsAfterItsLastLine) {
     listing(entries(3));
     keys({"\r", "\r"});
     list();
-    t.expect_output("\033[2J" + joined(entries(3)) + kPagePrompt + "\r\r\033[K" + "\r\033[K" + kEndPrompt + "\r");
+    t.expect_output("\033[2J\033[H" + joined(entries(3)) + kPagePrompt + "\r\r\033[K" + "\r\033[K" + kEndPrompt + "\r");
     EXPECT_EQ(t.n.files.line_count[0], 3);
 }
 
@@ -115,7 +115,7 @@ TEST_F(ListingView, PagesForwardAndQuits) {
     keys({"\r", "y", "q"});
     list();
     // The Q's own CR is pending output, which quitting discards.
-    t.expect_output("\033[2J" + joined(lines, 0, 9) + kPagePrompt + "\r\r\033[K" + joined(lines, 9, 18) + kPagePrompt +
+    t.expect_output("\033[2J\033[H" + joined(lines, 0, 9) + kPagePrompt + "\r\r\033[K" + joined(lines, 9, 18) + kPagePrompt +
                     "\r\r\033[K" + joined(lines, 18, 27) + kPagePrompt);
     EXPECT_EQ(t.n.files.line_count[0], 30);
 }
@@ -127,7 +127,7 @@ TEST_F(ListingView, EndAndUpNeedEnhancedAnsi) {
     listing(lines);
     keys({"e", "u", "q"});
     list();
-    t.expect_output("\033[2J" + joined(lines, 0, 9) + kPagePrompt + "\r\r\033[K" + joined(lines, 9, 18) + kPagePrompt +
+    t.expect_output("\033[2J\033[H" + joined(lines, 0, 9) + kPagePrompt + "\r\r\033[K" + joined(lines, 9, 18) + kPagePrompt +
                     "\r\r\033[K" + joined(lines, 18, 27) + kPagePrompt);
 }
 
@@ -144,7 +144,7 @@ TEST_F(ListingView, EndPagesBackwardWithEnhancedAnsi) {
     std::string back = lines[29];
     for (int i = 28; i >= 21; --i) back += insert + lines[static_cast<size_t>(i)];
     const std::string out = t.output();
-    const std::string first = "\033[2J" + joined(lines, 0, 9) + kPagePrompt + "\r\033[2J" + back;
+    const std::string first = "\033[2J\033[H" + joined(lines, 0, 9) + kPagePrompt + "\r\033[2J\033[H" + back;
     ASSERT_EQ(out.substr(0, first.size()), first) << test::visible(out);
     EXPECT_NE(out.find(insert + kPagePrompt + "\r\033[9B"), std::string::npos) << test::visible(out);
 }
@@ -158,7 +158,7 @@ TEST_F(ListingView, BackwardAtTheFirstLineWaitsForTheNextKey) {
     listing(one);
     keys({"e", "q"});
     list();
-    t.expect_output("\033[2J" + one[0] + kPagePrompt + "\r\033[2J");
+    t.expect_output("\033[2J\033[H" + one[0] + kPagePrompt + "\r\033[2J\033[H");
 
     t.n.call.user.flags &= static_cast<uint16_t>(~uf_more);
     const std::vector<std::string> three = entries(3);
@@ -166,7 +166,7 @@ TEST_F(ListingView, BackwardAtTheFirstLineWaitsForTheNextKey) {
     keys({"e", "x", "q"});
     list();
     const std::string insert = "\033[1;1f\033[1L\033[1;1f";
-    t.expect_output("\033[2J" + joined(three) + "\r\033[K" + kEndPrompt + "\r\033[2J" + insert + three[2] + insert +
+    t.expect_output("\033[2J\033[H" + joined(three) + "\r\033[K" + kEndPrompt + "\r\033[2J\033[H" + insert + three[2] + insert +
                     three[1] + insert + three[0] + insert + "Top of File List. (D)own, (E)nd, (V)iew, (H)elp, (Q)uit? " +
                     "\r\r");
 }
@@ -192,7 +192,7 @@ TEST_F(ListingView, TopStartsAgain) {
     listing(lines);
     keys({"t", "q"});
     list();
-    t.expect_output("\033[2J" + joined(lines, 0, 9) + kPagePrompt + "\r\033[2J" + joined(lines, 0, 9) + kPagePrompt);
+    t.expect_output("\033[2J\033[H" + joined(lines, 0, 9) + kPagePrompt + "\r\033[2J\033[H" + joined(lines, 0, 9) + kPagePrompt);
 }
 
 // Mark mode: the arrows move over the page's lines, the space bar marks and
@@ -210,7 +210,7 @@ TEST_F(ListingView, MarkingAndUnmarking) {
     const std::string mark2 = "\r\033[7mFILE02.ZIP          200  01-05-94  Number 2\r\033[0m\n\033[1A";
     const std::string mark1 = "\r\033[7mFILE01.ZIP          100  01-05-94  Number 1\r\033[0m\n\033[1A";
     const std::string plain2 = "\r" + lines[2] + "\033[1A";
-    t.expect_output("\033[2JThe files\r\n" + joined(lines, 1) + kPagePrompt + "\r" + help +
+    t.expect_output("\033[2J\033[HThe files\r\n" + joined(lines, 1) + kPagePrompt + "\r" + help +
                     // up twice to FILE03 (the empty line cannot be marked), mark it, up, mark
                     // FILE02, up, mark FILE01, up to the heading (nothing), up (the top: no move),
                     // down twice to FILE02 and unmark it
@@ -290,7 +290,7 @@ TEST(ChooseFileArea, MouseCallerClicksAnArea) {
     for (const std::string& k : {test::left(3, 2), std::string("q")}) t.type_at(at += 3000, k);
     choose_file_area(t.n);
     const std::string out = t.output();
-    EXPECT_EQ(out, "\033[2J[AREAS]\r\nNo files listed in this directory.\033[2J[AREAS]") << test::visible(out);
+    EXPECT_EQ(out, "\033[2J\033[H[AREAS]\r\nNo files listed in this directory.\033[2J\033[H[AREAS]") << test::visible(out);
     EXPECT_EQ(t.n.files.current, 1);
 }
 

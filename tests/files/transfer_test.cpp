@@ -239,6 +239,21 @@ TEST_F(Download, OneFileThroughTheDriver) {
     EXPECT_FALSE(t.dir.exists("BBS/PROTOCOL/DSZ.LOG"));
 }
 
+// The transfer is a binary stretch of the line: started after the last text
+// before the driver, ended before the first text after it.
+TEST_F(Download, TheTransferIsABinaryStretch) {
+    keys({"\r", "game.zip\r", "\r"});
+    download_files(t.n);
+    t.flush();
+    ASSERT_EQ(t.line.binary_calls(), (std::vector<bool>{true, false}));
+    const std::string& out = t.line.output();
+    const size_t start = t.line.binary_marks()[0], end = t.line.binary_marks()[1];
+    EXPECT_EQ(out.substr(0, start).find("SENDING"), std::string::npos);
+    EXPECT_NE(out.substr(start, end - start).find("SENDING GAME.ZIP"), std::string::npos) << test::visible(out);
+    EXPECT_EQ(out.substr(end).find("SENDING"), std::string::npos);
+    EXPECT_NE(out.substr(0, start).find("Xmodem download ready."), std::string::npos);
+}
+
 // "G" at the confirmation: after the transfer the auto-logoff countdown runs,
 // and with no key the caller is logged off.
 TEST_F(Download, GoodbyeAfterTheTransfer) {
@@ -619,9 +634,10 @@ TEST_F(Upload, NamesRefusedBeforeTheTransfer) {
 
 // Terminal control codes never reach a listing: what a caller types into a
 // description loses its control bytes and the ANSI sequences they lead, so
-// no later caller's screen is cleared, set blinking or rung.
+// no later caller's screen is cleared, set blinking or rung.  (DEL is the
+// Backspace key of today's terminals: it takes back the x.)
 TEST_F(Upload, DescriptionsLoseTheirControlCodes) {
-    keys({"\r", "new.zip\r", "Nice \x1b[2J\x1b[5;31mgame\x07\x7f\xff, \x82t\xe9!\r", "\r"});
+    keys({"\r", "new.zip\r", "Nice \x1b[2J\x1b[5;31mgamex\x07\x7f\xff, \x82t\xe9!\r", "\r"});
     upload_files(t.n);
     const std::string listing = t.dir.read("FILES/A1/files.bbs");
     EXPECT_EQ(listing.substr(listing.size() - 19), "  Nice game, \x82t\xe9!\r\n") << test::visible(listing);

@@ -102,12 +102,15 @@ TEST_F(FullScreen, SaveFromThePrompt) {
 
 TEST_F(FullScreen, HelpShowsItsScreenThenEverything) {
     b.t.dir.write("BBS/HELP/FSEDH.ANS", "Editor help.");
-    b.answers({"x" + ctrl('K'), "?", ctrl('Z')});
+    b.answers({"x" + ctrl('K'), "?", " ", ctrl('Z')});
     EXPECT_EQ(run(), 1);
     const std::string out = until_save(b.t.output());
     const size_t help = out.find("Editor help.");
     ASSERT_NE(help, std::string::npos) << test::visible(out);
     EXPECT_EQ(out.substr(0, help), "x" + kPrompt + kCls);
+    // The redraw clears the screen: the caller reads the help first.
+    EXPECT_NE(out.find("Editor help.\033[0m\033[1;37;40m\r\nAny key to continue....", help), std::string::npos)
+        << test::visible(out);
     expect_tail(out, redrawn({"x"}, 3, 2));
 }
 
@@ -117,7 +120,7 @@ TEST_F(FullScreen, ColorChange) {
     b.answers({"x" + ctrl('K'), "c", "5\r", "13\r", ctrl('Z')});
     EXPECT_EQ(run(), 1);
     const std::string out = until_save(b.t.output());
-    const std::string table = std::string("\033[2J") + "Low intensity       High intensity\r\n" +
+    const std::string table = std::string("\033[2J\033[H") + "Low intensity       High intensity\r\n" +
                               "1: blue             9: blue\r\n" + "2: green            10: green\r\n" +
                               "3: cyan             11: cyan\r\n" + "4: red              12: red\r\n" +
                               "5: magenta          13: magenta\r\n" + "6: brown            14: yellow\r\n" +

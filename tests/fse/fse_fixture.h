@@ -16,7 +16,7 @@
 
 namespace qv::test {
 
-inline const std::string kCls = "\033[2J";
+inline const std::string kCls = "\033[2J\033[H";
 inline const std::string kTitleText =
     "       Corvale Full Screen Editor          ^K ?  help        Insert             \r\n\n";
 inline const std::string kQuoteBarText =
@@ -69,6 +69,8 @@ inline std::string repeat(const std::string& key, int k) {
 inline const std::string kUp = "\033[A", kDown = "\033[B", kRight = "\033[C", kLeft = "\033[D";
 inline const std::string kEnd = "\033[K", kPgUp = "\033[M", kHome = "\033[H";
 inline const std::string kPgDn = "\033[H\033[2J";
+// Del as today's terminals send it; their Backspace sends DEL (127).
+inline const std::string kDelKey = "\033[3~";
 
 inline std::string ctrl(char c) { return std::string(1, static_cast<char>(c - '@')); }
 

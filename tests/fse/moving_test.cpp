@@ -67,6 +67,46 @@ TEST_F(FullScreen, CursorKeysOfTheCaller) {
     }
 }
 
+// The keys of today's terminals in each form they send: xterm's and the VT
+// keypad's (CSI n ~), the application mode (SS3), PuTTY's and the Linux
+// console's, screen's and tmux's; each does what the editor's key does.
+TEST_F(FullScreen, TheKeysOfTodaysTerminals) {
+    struct Form {
+        const char* name;
+        std::string key;
+        std::string sent;  // after "abc" + Left Left
+    };
+    const Form forms[] = {
+        {"Home CSI 1 ~ (PuTTY, the Linux console, tmux)", "\033[1~", at(3, 1)},
+        {"Home CSI 7 ~ (rxvt)", "\033[7~", at(3, 1)},
+        {"Home CSI H (xterm)", "\033[H", at(3, 1)},
+        {"Home SS3 H", "\033OH", at(3, 1)},
+        {"End CSI 4 ~", "\033[4~", at(3, 4)},
+        {"End CSI 8 ~", "\033[8~", at(3, 4)},
+        {"End CSI F", "\033[F", at(3, 4)},
+        {"End SS3 F", "\033OF", at(3, 4)},
+        {"End CSI K (DOS terminals)", "\033[K", at(3, 4)},
+        {"Del CSI 3 ~", "\033[3~", "\033[1P"},
+        {"Left SS3 D", "\033OD", at(3, 1)},
+        {"Right SS3 C", "\033OC", at(3, 3)},
+        {"Left with Ctrl is no key of the editor", "\033[1;5D", at(3, 2)},
+    };
+    for (const Form& f : forms) {
+        SCOPED_TRACE(f.name);
+        draft();
+        edit("abc" + kLeft + kLeft + f.key);
+        expect_tail(after_start(), f.sent);
+        EXPECT_EQ(text(0), f.key == "\033[3~" ? "ac" : "abc");
+    }
+    // Page Up and Page Down as CSI 5 ~ and 6 ~ move as ESC [ M and Page Down do.
+    draft();
+    edit(lines(30) + repeat(kUp, 5) + "\033[5~");
+    expect_tail(after_start(), at(3, 1));
+    draft();
+    edit(lines(30) + repeat(kUp, 25) + "\033[6~");
+    expect_tail(after_start(), at(22, 1));
+}
+
 // Sequences that name no key of the editor are dropped whole; an ESC not
 // followed by "[" is dropped with the character after it.
 TEST_F(FullScreen, OtherSequencesTypeNothing) {

@@ -154,12 +154,12 @@ TEST_F(FullScreen, TheTextWindowShrinks) {
 TEST_F(FullScreen, ClosingRedrawsInTheQuoteColor) {
     const std::vector<std::string> q = quote_lines(4);
     draft(q);
-    edit("Hi" + ctrl('W') + "\r" + ctrl('W') + kEnd + "\rMe");
+    edit("Hi" + ctrl('W') + "\r" + ctrl('W') + "Me");
     const std::string out = after_start();
     std::string closed;
     for (int r = 18; r <= 22; ++r) closed += at(r, 1) + kErase;
     EXPECT_NE(out.find(closed + test::kCls + test::title_bar() + at(3, 1) + kCyan + "Hi" + at(4, 1) + kYellow +
-                       " > Quote line 1." + kCyan + at(4, 1)),
+                       " > Quote line 1." + kCyan + at(5, 1)),
               std::string::npos)
         << test::visible(out);
     EXPECT_EQ(row(4), " > Quote line 1.");
@@ -180,11 +180,35 @@ TEST_F(FullScreen, ClosingAfterQuotingInTheMiddleOfALongText) {
     edit(keys + test::repeat(kUp, 10) + ctrl('W') + "\r\r" + ctrl('W'));
     EXPECT_EQ(text(20), " > Quote line 1.");
     EXPECT_EQ(text(21), " > Quote line 2.");
+    EXPECT_EQ(text(22), "") << "the answer's fresh line";
+    EXPECT_EQ(text(23), "L21");
     EXPECT_EQ(row(3), "L9");
     EXPECT_EQ(row(15), " > Quote line 1.");
     EXPECT_EQ(row(16), " > Quote line 2.");
-    EXPECT_EQ(row(22), "L26");
-    expect_tail(after_start(), at(22, 1) + "L26" + at(16, 1));
+    EXPECT_EQ(row(22), "L25");
+    expect_tail(after_start(), at(22, 1) + "L25" + at(17, 1));
+}
+
+// After quoting, the answer starts on a fresh line below the quote, in the
+// mode the caller chose (insert stays on): nothing typed overwrites the quote.
+// An empty line already below the quote is taken as it is.
+TEST_F(FullScreen, TheAnswerStartsOnAFreshLineAfterTheQuote) {
+    draft(quote_lines(4));
+    edit(ctrl('V') + ctrl('W') + "\r\r" + ctrl('W') + "ok");
+    EXPECT_EQ(text(1), " > Quote line 1.");
+    EXPECT_EQ(text(2), " > Quote line 2.");
+    EXPECT_EQ(text(3), "ok");
+    EXPECT_FALSE(quoted(3));
+    EXPECT_EQ(row(6), "ok");
+    EXPECT_EQ(row(1).substr(69, 2), "ON") << "insert mode stays as chosen";
+
+    draft(quote_lines(4));
+    edit("Hi\r\r" + kUp + kUp + ctrl('W') + "\r" + ctrl('W') + "ok");
+    EXPECT_EQ(text(0), "Hi");
+    EXPECT_EQ(text(1), " > Quote line 1.");
+    EXPECT_EQ(text(2), "ok");
+    EXPECT_EQ(text(3), "") << "no second empty line was made";
+    EXPECT_EQ(row(5), "ok");
 }
 
 // Every line used: quoting rings the bell.
@@ -202,7 +226,7 @@ TEST_F(FullScreen, AReplyWithQuoting) {
     b.post(0, test::Msg{.subject = "Question", .lines = {"Why?", "Because."}});
     ASSERT_TRUE(select_area(n, 0));
     ASSERT_TRUE(read_entry(n, 0));
-    b.answers({"\r", "\r", ctrl('W') + "\r\r" + ctrl('W') + kEnd + "\rThanks." + ctrl('Z')});
+    b.answers({"\r", "\r", ctrl('W') + "\r\r" + ctrl('W') + "Thanks." + ctrl('Z')});
     reply(n);
     const std::string out = b.t.output();
     EXPECT_NE(out.find("Quote original message"), std::string::npos) << test::visible(out);

@@ -12,6 +12,7 @@ using test::at;
 using test::ctrl;
 using test::expect_tail;
 using test::FullScreen;
+using test::kDelKey;
 using test::kEnd;
 using test::kHome;
 using test::kLeft;
@@ -32,6 +33,13 @@ TEST_F(FullScreen, TypedTextIsEchoedAndSavedWithItsLineEnds) {
     EXPECT_EQ(until_save(out), "Hello" + at(4, 1) + kErase + at(4, 1) + "world") << test::visible(out);
     EXPECT_EQ(saved_text(), "Hello\r\nworld\r\n");
     EXPECT_NE(out.find("\r\nSaving message #1. Please wait.\r\n"), std::string::npos);
+}
+
+// Text above 127 is typed and stored as the CP437 bytes the line carries (a
+// UTF-8 caller's "é" arrives as 82h).
+TEST_F(FullScreen, CharactersAbove127AreText) {
+    EXPECT_EQ(run_typing("Caf\x82 \x84\xe1\xc9\xcd\xbb" + ctrl('Z')), 1);
+    EXPECT_EQ(saved_text(), "Caf\x82 \x84\xe1\xc9\xcd\xbb\r\n");
 }
 
 // Past column 75 the last word moves to the next line and typing goes on
@@ -111,7 +119,7 @@ TEST_F(FullScreen, EnterInTheMiddleOfTheTextOpensARow) {
 // A split line keeps its quote mark on both halves.
 TEST_F(FullScreen, ASplitQuotedLineStaysQuoted) {
     draft({"quoted words"});
-    edit(ctrl('W') + "\r" + ctrl('W') + kHome + test::kRight + "\r");
+    edit(ctrl('W') + "\r" + ctrl('W') + kUp + kHome + test::kRight + "\r");
     EXPECT_EQ(text(1), " ");
     EXPECT_EQ(text(2), "> quoted words");
     EXPECT_TRUE(quoted(1));
@@ -133,9 +141,10 @@ TEST_F(FullScreen, BackspaceTabDelAndCtrlD) {
         {"tab that would reach 75", std::string(67, 'a') + kHome + "\t", std::string(67, 'a'), at(3, 1)},
         {"tab below 75", std::string(66, 'a') + kHome + "\t", std::string(8, ' ') + std::string(66, 'a'),
          at(3, 1) + std::string(8, ' ') + std::string(66, 'a') + at(3, 9)},
-        {"del under the cursor", "abc" + kHome + "\x7f", "bc", at(3, 1) + "\033[1P"},
+        {"del under the cursor", "abc" + kHome + kDelKey, "bc", at(3, 1) + "\033[1P"},
+        {"DEL (127) is today's backspace", "abc" + kLeft + "\x7f", "ac", at(3, 3) + "\b\033[1P"},
         {"ctrl-d erases to the end", "abcdef" + kLeft + kLeft + ctrl('D'), "abcd", at(3, 5) + kErase},
-        {"del at the end of the last line", "abc\x7f", "abc", ""},
+        {"del at the end of the last line", "abc" + kDelKey, "abc", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,7 +160,7 @@ TEST_F(FullScreen, BackspaceTabDelAndCtrlD) {
 // ^D and Del in an empty line that is not the last delete it: the rows below
 // move up and the row that comes into row 22 is drawn there.
 TEST_F(FullScreen, AnEmptyLineIsDeleted) {
-    for (const std::string& key : {ctrl('D'), std::string("\x7f")}) {
+    for (const std::string& key : {ctrl('D'), kDelKey}) {
         SCOPED_TRACE(test::visible(key));
         draft();
         edit("one\r\rthree" + kUp + key);
@@ -176,7 +185,7 @@ TEST_F(FullScreen, TheLastLineStays) {
 // Del at the end of a short line followed by a short line joins them and
 // leaves an empty line below.
 TEST_F(FullScreen, DelJoinsTheNextLine) {
-    edit("short\rline" + kUp + kEnd + "\x7f");
+    edit("short\rline" + kUp + kEnd + kDelKey);
     EXPECT_EQ(text(0), "shortline");
     EXPECT_EQ(text(1), "");
     const std::string out = after_start();
@@ -202,7 +211,7 @@ TEST_F(FullScreen, DelJoinsTheWordsThatFit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.next);
         draft();
-        edit(words(14) + "\r" + c.next + kUp + kEnd + "\x7f");
+        edit(words(14) + "\r" + c.next + kUp + kEnd + kDelKey);
         EXPECT_EQ(text(0), c.joined);
         EXPECT_EQ(text(1), c.left);
         EXPECT_EQ(row(4), c.left.substr(0, c.left.find_last_not_of(' ') + 1));

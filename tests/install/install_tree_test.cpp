@@ -74,6 +74,9 @@ void expect_system_runs(const std::string& bin) {
     for (const auto& e : fs::recursive_directory_iterator(sys.sys())) {
         if (!e.is_regular_file() || e.file_size() > (1 << 20)) continue;
         const std::string bytes = LineSystem::read_file(e.path().string());
+        // The programs linked into the system (the archivers, the scanner)
+        // may name their sources in their debugging information.
+        if (bytes.starts_with("\x7f" "ELF")) continue;
         EXPECT_EQ(bytes.find(build), std::string::npos) << e.path() << " names the build tree";
         EXPECT_EQ(bytes.find(QV_SOURCE_DIR), std::string::npos) << e.path() << " names the source tree";
     }

@@ -50,6 +50,9 @@ public:
 
     // false: refuse every option, answer nothing (a client that ignores telnet).
     bool answer_options = true;
+    // Waits press a key at the system's pauses (below).
+    bool read_pauses = true;
+    static constexpr std::string_view kPauseText = "Any key to continue....";
     std::string ttype = "ANSI";
     int cols = 80, rows = 25;
     // A raw TCP line (tcp://): no telnet at all, every byte is data.
@@ -167,11 +170,21 @@ public:
 
     // Reads until `want` appears after what earlier waits matched; the match
     // then becomes the new starting point.  False after `timeout_ms` or when
-    // the connection ended without it.
+    // the connection ended without it.  On the way, with `read_pauses`, the
+    // caller presses a key at each pause of the system ("Any key to
+    // continue....") as one does who has read the screen.
     bool wait_for(std::string_view want, int timeout_ms = 5000) {
         const int64_t until = wall_ms() + timeout_ms;
         for (;;) {
             const size_t at = text.find(want, from_);
+            if (read_pauses && want.find(kPauseText) == std::string_view::npos) {
+                const size_t pause = text.find(kPauseText, std::max(from_, paused_at_));
+                if (pause != std::string::npos && (at == std::string::npos || pause < at)) {
+                    paused_at_ = pause + kPauseText.size();
+                    if (!type(" ")) return false;
+                    continue;
+                }
+            }
             if (at != std::string::npos) {
                 from_ = at + want.size();
                 return true;
@@ -217,6 +230,7 @@ public:
     void forget() {
         text.clear();
         from_ = 0;
+        paused_at_ = 0;
     }
 
     std::string text;       // the data received, telnet commands (and the charset probe) taken out
@@ -230,6 +244,7 @@ private:
     void reset_session() {
         text.clear();
         from_ = 0;
+        paused_at_ = 0;
         closed_ = false;
         state_ = In::data;
         raw_bytes = 0;
@@ -367,6 +382,7 @@ private:
     int fd_ = -1;
     bool closed_ = false;
     size_t from_ = 0;
+    size_t paused_at_ = 0;  // the pauses before this are answered
     In state_ = In::data;
     uint8_t verb_ = 0;
     uint8_t sent_[256] = {};

@@ -170,7 +170,7 @@ TEST(ChooseProtocol, InColor) {
     t.type_at(kTestStartMs + 1000, "z");
     EXPECT_EQ(choose_protocol(t.n), 1);
     const std::string n7 = "\033[0;37;40m";
-    t.expect_output("\033[2J\033[1;37;40m Available Transfer Protocols\r\n ----------------------------\r\n" +
+    t.expect_output("\033[2J\033[H\033[1;37;40m Available Transfer Protocols\r\n ----------------------------\r\n" +
                     n7 + "\033[1;37;40m*" + n7 + "\033[36;40m(\033[37;40m" + "\033[1;33;40mZ" + n7 +
                     "\033[36;40m) Zmodem\r\n\033[37;40m" + "\033[1;37;40m\r\n (Enter)=" + n7 +
                     "\033[1;33;40mZmodem " + n7);

@@ -87,9 +87,13 @@ public:
 
     // The member logs on a minute into the test, with his password on the
     // name line.
+    // The sample's welcome screens pause at their ends: the member reads
+    // each (a space at the mail question that follows is no answer).
     void log_on_at_minute_one() {
         t.type_at(t0 + kMinuteMs, std::string(kMember) + " " + kMemberPassword + "\r");
+        for (int i = 1; i <= kWelcomePauses; ++i) t.type_at(t0 + kMinuteMs + i * 10000, " ");
     }
+    static constexpr int kWelcomePauses = 3;  // WELCOME1, WELCOME2 and the level's screen
 
     // Runs one pass of the call cycle; the ERRORLEVEL it ended with, -1
     // when it returned.

@@ -123,8 +123,12 @@ TEST(Logon, PasswordEntriesFarOverTheirLengthOrWithControlCharacters) {
         {"the password and more", {"Secret" + std::string(20, 'Z') + "\r", "Secret\r"}, 1,
          kPwPrompt + stars15 + kBadPw + kPwPrompt + std::string(11, '*') + "\r\n" + kBadPw + kPwPrompt +
              "******\r\n"},
-        {"control characters", {"Sec\x01ret\r", "Secret\x1b\r", "Secret\r"}, 1,
-         kPwPrompt + "*******\r\n" + kBadPw + kPwPrompt + "*******\r\n" + kBadPw + kPwPrompt + "******\r\n"},
+        // Control characters are not typed: what remains is the password.
+        {"control characters", {"Sec\x01ret\x1b\r"}, 1, kPwPrompt + "******\r\n"},
+        {"a cursor key", {"Sec\x1b[Dret\r"}, 1, kPwPrompt + "******\r\n"},
+        {"backspace and today's backspace (DEL) erase", {"Sxx\b\x7f" "ecret\r"}, 1,
+         kPwPrompt + "***\b \b\b \b*****\r\n"},
+        {"a client that ends lines with LF", {"Secret\n"}, 1, kPwPrompt + "******\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,6 +153,7 @@ TEST(Logon, NameEntriesAtTheLimits) {
     struct Case {
         std::string typed;  // with its CR
         Outcome outcome;
+        std::string echo = {};  // what the caller sees of it; empty: the typed bytes
     };
     const std::vector<Case> cases = {
         {std::string(40, 'A') + "\r", asked_again},   // 40 characters without a blank
@@ -160,9 +165,16 @@ TEST(Logon, NameEntriesAtTheLimits) {
         {"1Joe\r", asked_again},
         {" Joe Smith\r", asked_again},
         {"\r", asked_again},
-        {"Joe\x01Smith\r", asked_again},
-        {"Joe\x1b[2JSmith\r", asked_again},
-        {"Joe Smith\x7f\r", asked_again},
+        // Control characters and sequences are neither typed nor echoed;
+        // DEL, which today's Backspace key sends, erases as backspace does.
+        {"Joe\x01Smith\r", not_found, "JoeSmith\r"},
+        {"Joe\x1b[2JSmith\r", not_found, "JoeSmith\r"},
+        {"Joe Smith\x7f\r", not_found, "Joe Smith\b \b\r"},
+        {"Joe Smiht\b\bth\r", found, "Joe Smiht\b \b\b \bth\r"},
+        {"Joe Smitx\x7fh\r", found, "Joe Smitx\b \bh\r"},
+        {"Joe\x1b[D\x1bOC\x1b[3~ Smith\r", found, "Joe Smith\r"},
+        {"Joe Smith\n", found, "Joe Smith\r"},
+        {std::string("Joe Smith\r\0", 11), found, "Joe Smith\r"},
         {"Joe Smith\xff\r", asked_again},
     };
     for (const Case& c : cases) {
@@ -175,18 +187,19 @@ TEST(Logon, NameEntriesAtTheLimits) {
         s.hang_up_next();  // whatever is asked next finds the caller gone
         const int r = s.run_logon();
         const std::string out = s.t.output();
+        const std::string typed = c.echo.empty() ? c.typed : c.echo;
         switch (c.outcome) {
         case asked_again:
             EXPECT_EQ(r, 0);
-            EXPECT_EQ(visible(out), visible("\r\n" + kPrompt + echo_of(c.typed) + kPrompt));
+            EXPECT_EQ(visible(out), visible("\r\n" + kPrompt + echo_of(typed) + kPrompt));
             break;
         case not_found:
             EXPECT_EQ(r, 0);
-            EXPECT_EQ(visible(out), visible("\r\n" + kPrompt + echo_of(c.typed) + kSearch + kMissing + kPrompt));
+            EXPECT_EQ(visible(out), visible("\r\n" + kPrompt + echo_of(typed) + kSearch + kMissing + kPrompt));
             break;
         case found:
             EXPECT_EQ(r, 1);
-            EXPECT_EQ(visible(out), visible("\r\n" + kPrompt + echo_of(c.typed) + kSearch + kPwPrompt + "******\r\n"));
+            EXPECT_EQ(visible(out), visible("\r\n" + kPrompt + echo_of(typed) + kSearch + kPwPrompt + "******\r\n"));
             break;
         }
     }

@@ -166,7 +166,7 @@ TEST(NewUser, AnsiColorDialogue) {
     const std::string out = s.t.output();
     const std::string from_graphics = out.substr(out.find(kGraphics));
     EXPECT_EQ(visible(from_graphics),
-              visible(kGraphics + "1\r" + "\x1b[2J\x1b[2JTypes\r\n\x1b[0m" + bright(37) + kTypeQuestion + kNormal +
+              visible(kGraphics + "1\r" + "\x1b[2J\x1b[H\x1b[2J\x1b[HTypes\r\n\x1b[0m" + bright(37) + kTypeQuestion + kNormal +
                       bright(37) + "2\r" + kNormal + bright(37) + kEnhanced + kNormal + bright(31) + kImportant +
                       kNormal + bright(36) + kLines + kNormal + bright(37) + "24\r\r\n" + kNormal + kFse +
                       bright(37) + "Y\r" + kNormal + "\r\n" + bright(36) + kHot + kNormal + bright(37) + "N\r" +
@@ -240,8 +240,10 @@ TEST(NewUser, AnsiTypeOneClearsWhatAnEarlierTypeSet) {
 TEST(NewUser, NameRulesAtEnrolment) {
     Enrolment s;
     Steps st;
-    st.name = {"\r", "NEW\r", "new\r", "1abc\r", " Joe Smith\r", "Joe\x01Smith\r", "Joe\x7fSmith\r",
-               "Joe Smith   \r"};
+    // Control characters and cursor keys are not typed (what is left of the
+    // second last entry is nothing); DEL erases.
+    st.name = {"\r", "NEW\r", "new\r", "1abc\r", " Joe Smith\r", "Joe\xffSmith\r", "\x1b[A\x01\r",
+               "Joe Smitx\x7fh   \r"};
     s.give(st);
     EXPECT_EQ(s.run_new_user(), 1);
     EXPECT_EQ(count_of(s.t.output(), kNewName), 8);
@@ -337,13 +339,15 @@ TEST(NewUser, PhoneNumbers) {
         {false, "555-1234-567\r", false, ""},
         {false, "555-123-456\r", false, ""},
         {false, "555-12a-4567\r", false, ""},
-        {false, "555-123-4567\x01", false, ""},
+        {false, "555-123-4567\x01\r", true, "555-123-4567"},  // the control character is not typed
+        {false, "555-123-4568\x7f" "7\r", true, "555-123-4567"},
+        {false, "555-123-4567\n", true, "555-123-4567"},
         {false, "\r", false, ""},
         {true, "12345\r", false, ""},
         {true, "123456\r", true, "123456"},
         {true, "+1 (555) 1234", true, "+1 (555) 1234"},
         {true, "12345     \r", false, ""},  // trailing blanks do not count
-        {true, "555\x1b[2J1234\r", false, ""},
+        {true, "555\x1b[2J1234\r", true, "5551234"},  // the sequence is not typed
         {true, "555 1234\xff\r", false, ""},
     };
     for (const Case& c : cases) {
@@ -366,7 +370,7 @@ TEST(NewUser, PhoneNumbers) {
 TEST(NewUser, CityRules) {
     Enrolment s;
     Steps st;
-    st.city = {"\r", "    \r", "Town\x07\r", std::string(35, 'A') + "BB\r"};
+    st.city = {"\r", "    \r", "Town\xff\r", std::string(35, 'A') + "BB\r"};
     st.graphics = {"3\r"};  // read after the rest of the long city ("BB") was taken as a key
     s.give(st);
     EXPECT_EQ(s.run_new_user(), 1);
@@ -390,6 +394,34 @@ TEST(NewUser, ScreenLength) {
         st.lines = {c.typed};
         s.give(st);
         EXPECT_EQ(s.run_new_user(), 1);
+        EXPECT_EQ(value(s.enrolled().screen_lines), c.lines);
+    }
+}
+
+// The caller's window, when his line tells it, is the default answer (within
+// 10-25), and the question says so.
+TEST(NewUser, TheWindowIsTheDefaultScreenLength) {
+    struct Case {
+        int rows;
+        std::string typed;
+        int16_t lines;
+        const char* asked;
+    };
+    const Case cases[] = {
+        {30, "\r", 25, "( 25 is the default )"}, {20, "\r", 20, "( 20 is the default )"},
+        {20, "9\r", 20, "( 20 is the default )"}, {20, "24\r", 24, "( 20 is the default )"},
+        {6, "\r", 10, "( 10 is the default )"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " rows, " + visible(c.typed));
+        Enrolment s;
+        s.t.line.set_terminal(80, c.rows, "xterm");
+        Steps st;
+        st.lines = {c.typed};
+        s.give(st);
+        EXPECT_EQ(s.run_new_user(), 1);
+        EXPECT_NE(s.t.output().find(std::string("Screen length in number of usable lines ") + c.asked),
+                  std::string::npos);
         EXPECT_EQ(value(s.enrolled().screen_lines), c.lines);
     }
 }

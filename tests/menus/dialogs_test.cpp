@@ -68,7 +68,7 @@ TEST(ChoosePromptLevel, InTheMenusColors) {
     enter_menu(t.n, menu_record(test::kMainKeys));  // output 11, input 15
     t.type_at(kTestStartMs + 1000, "2");
     choose_prompt_level(t.n);
-    t.expect_output("\033[2J\033[1;36;40m" + kPromptLevels + "\033[0;37;40m\033[1;37;40m" +
+    t.expect_output("\033[2J\033[H\033[1;36;40m" + kPromptLevels + "\033[0;37;40m\033[1;37;40m" +
                     "New level, (Enter)=none? \033[0;37;40m");
 }
 
@@ -111,9 +111,9 @@ TEST(Setgraph, Choices) {
         EXPECT_EQ(t.n.call.graphics, c.graphics_after);
         const std::string got = t.output();
         if (c.before & uf_ansi_color) {
-            EXPECT_EQ(got.substr(0, 14), "\033[2J\033[1;36;40m");
+            EXPECT_EQ(got.substr(0, 17), "\033[2J\033[H\033[1;36;40m");
         } else if (c.before & uf_ansi_mono) {
-            EXPECT_EQ(got.substr(0, 4), "\033[2J");
+            EXPECT_EQ(got.substr(0, 7), "\033[2J\033[H");
         } else {
             // The key is echoed with hot keys; Enter is not.
             const std::string sent = kGraphicsAscii + (c.key[0] == '\r' ? "" : c.key);
@@ -137,7 +137,7 @@ TEST(Setgraph, MonoTurnsTheRemoteMouseOff) {
     EXPECT_EQ(uint16_t{t.n.call.user.flags}, uf_hotkeys);
     EXPECT_STREQ(t.n.call.key_label, "Enter");
     // The mouse form: the choices without their numbers, on rows 3-5.
-    t.expect_output("\033[2J\033[1;36;40mGraphics Modes\r\n---------------\r\nANSI with Color\r\n"
+    t.expect_output("\033[2J\033[H\033[1;36;40mGraphics Modes\r\n---------------\r\nANSI with Color\r\n"
                     "ANSI no Color\r\nMONO\r\n\033[37;40m\r\nMove cursor to selection and click a button"
                     "\033[0;37;40m3");
 }
@@ -177,7 +177,7 @@ TEST(ConfirmLogoff, InTheBoardsOutputColor) {
     t.n.board().colors[color_output] = 10;
     t.type_at(kTestStartMs + 1000, "y");
     EXPECT_TRUE(confirm_logoff(t.n));
-    t.expect_output("\033[2J\033[0;37;40m\033[1;32;40mLog off system\033[32;40m (Enter)=yes? \033[0;37;40m");
+    t.expect_output("\033[2J\033[H\033[0;37;40m\033[1;32;40mLog off system\033[32;40m (Enter)=yes? \033[0;37;40m");
 }
 
 // ---- show_help ---------------------------------------------------------------------------
@@ -194,9 +194,12 @@ TEST(ShowHelp, ScreensByNumberAndTheMousePrefix) {
                 t.dir.write(std::string("BBS/HELP/") + nm + ".ASC", nm);
                 t.dir.write(std::string("BBS/HELP/M_") + nm + ".ASC", std::string("M_") + nm);
             }
+            t.type(" ");
             show_help(t.n, i);
             const bool prefixed = mouse && (i < 3 || i > 5);
-            t.expect_output(std::string("\f") + (prefixed ? "M_" : "") + names[i]);
+            // The caller reads it before what follows clears the screen.
+            t.expect_output(std::string("\f") + (prefixed ? "M_" : "") + names[i] +
+                            (mouse ? "\r\nClick any button to continue...." : "\r\nAny key to continue...."));
         }
     }
 }
@@ -213,8 +216,30 @@ TEST(ShowHelp, FromTheBoardsHelpsPath) {
     TestBoard t;
     t.dir.write("SUB/HELP/MAINH.ASC", "sub help");
     set_slot(t.n.board().helps_path, "C:\\SUB\\HELP\\");
+    t.type(" ");
     show_help(t.n, 0);
-    t.expect_output("\fsub help");
+    t.expect_output("\fsub help\r\nAny key to continue....");
+}
+
+// A help screen that pauses at its end by itself (the display files' pause
+// code) gets no second pause, nor one that the caller aborted; a missing
+// screen none at all.
+TEST(ShowHelp, NoSecondPause) {
+    TestBoard t;
+    t.dir.write("BBS/HELP/MAINH.ASC", "own pause\x01");
+    t.type(" ");
+    show_help(t.n, 0);
+    t.expect_output("\fown pause\r\nAny key to continue....");
+    std::string longer;
+    for (int i = 0; i < 200; ++i) longer += "a long help line\r\n";
+    t.dir.write("BBS/HELP/MSGH.ASC", longer);
+    t.type("A");
+    show_help(t.n, 1);
+    const std::string out = t.output();
+    EXPECT_EQ(out.find("continue...."), std::string::npos) << test::visible(out);
+    EXPECT_EQ(t.n.call.abort_key, 'A');
+    show_help(t.n, 2);  // FILEH is not there
+    t.expect_output("\f");
 }
 
 // ---- check_marked_files -----------------------------------------------------------

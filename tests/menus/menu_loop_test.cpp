@@ -205,10 +205,12 @@ TEST_F(MenuTest, HelpScreensOfTheThreeMenus) {
     t.dir.write("BBS/HELP/MAINH.ASC", "main help");
     t.dir.write("BBS/HELP/MSGH.ASC", "msg help");
     t.dir.write("BBS/HELP/FILEH.ASC", "file help");
-    type_each(t, {"?\r", "m\r", "?\r", "f\r", "?\r", "g\r", "y\r"});
+    // Each help screen waits to be read before the menu clears it.
+    type_each(t, {"?\r", " ", "m\r", "?\r", " ", "f\r", "?\r", " ", "g\r", "y\r"});
     main_menu(t.n);
-    t.expect_output(main_prompt("?\r") + "\fmain help" + main_prompt("M\r") + msgs_prompt("?\r") +
-                    "\fmsg help" + msgs_prompt("F\r") + file_prompt("?\r") + "\ffile help" +
+    const std::string pause = "\r\nAny key to continue....";
+    t.expect_output(main_prompt("?\r") + "\fmain help" + pause + main_prompt("M\r") + msgs_prompt("?\r") +
+                    "\fmsg help" + pause + msgs_prompt("F\r") + file_prompt("?\r") + "\ffile help" + pause +
                     file_prompt("") + kLogoff);
 }
 
@@ -255,14 +257,14 @@ TEST_F(ScriptMenuTest, ScriptMenuChangesTheGraphicsMode) {
     // ANSITYPE screen; type 1 shows ANSINOTE (missing too) and the menu
     // screen follows, with the prompt in the menu's colors.
     const std::string type_question =
-        "\033[2J\033[2J\033[1;37;40m\r\nEnter your comm program's type from the list above: "
+        "\033[2J\033[H\033[2J\033[H\033[1;37;40m\r\nEnter your comm program's type from the list above: "
         "\033[0;37;40m\033[1;37;40m1\r\033[0;37;40m";
-    const std::string menu_in_color = "\033[2J\033[2Jmain\r\n\033[0m\033[0;37;40m\033[1;37;40mCommand?\033[0m\033[0;37;40m";
+    const std::string menu_in_color = "\033[2J\033[H\033[2J\033[Hmain\r\n\033[0m\033[0;37;40m\033[1;37;40mCommand?\033[0m\033[0;37;40m";
     const std::string want = main_prompt("S\r") + graphics + "1\r" + type_question + menu_in_color;
     const std::string got = t.output();
     EXPECT_EQ(test::visible(got.substr(0, want.size())), test::visible(want));
     EXPECT_NE(got.find("\033[1;36;40mLog off system", want.size()), std::string::npos) << test::visible(got);
-    const std::string goodbye = "\033[2Jbye\033[0m";
+    const std::string goodbye = "\033[2J\033[Hbye\033[0m";
     ASSERT_GT(got.size(), goodbye.size());
     EXPECT_EQ(got.substr(got.size() - goodbye.size()), goodbye);
     EXPECT_EQ(t.n.call.graphics, gfx_ansi_color);

@@ -298,7 +298,7 @@ TEST(MenuPrompt, LineModeGivesNoChoiceForKeysThatSelectNothing) {
         const char* echo;
     };
     const Case cases[] = {
-        {"\x01\r", -1, "\x01\r"},
+        {"\x01\r", -1, "\r"},  // a control character is not typed
         {"e\r", -1, "E\r"},
         {"\r", -1, "\r"},
         {"g\r", kGoodbye, "G\r"},
@@ -328,7 +328,7 @@ TEST(MenuPrompt, AnUnusedCommandIsNoneEvenForTheHighestLevel) {
     };
     const Case cases[] = {
         {"hot keys", uf_hotkeys, {"\x01", "?"}, nullptr, 0, "\f\r\nCommand??"},
-        {"line mode", 0, {"\x01\r"}, nullptr, -1, "\f\r\nCommand?\x01\r"},
+        {"line mode", 0, {"\x01\r"}, nullptr, -1, "\f\r\nCommand?\r"},  // control characters are not echoed
         {"during the screen", uf_hotkeys, {"\x01", "?"}, "main", 0, "\fmain\r\nCommand??"},
         {"semi expert key list", uf_hotkeys | kSemiExpert, {"?"}, nullptr, 0,
          "\r\n\f[?BCDEFGJMPSUWX]??"},

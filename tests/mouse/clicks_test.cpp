@@ -20,7 +20,7 @@
 namespace qv::test {
 namespace {
 
-constexpr std::string_view kCls = "\033[2J";
+constexpr std::string_view kCls = "\033[2J\033[H";
 
 struct MouseTest : ::testing::Test {
     TestBoard t;

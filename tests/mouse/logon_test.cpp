@@ -43,6 +43,8 @@ TEST_F(MouseCall, TheMouseIsTestedAtLogonAndDrivesTheCall) {
         "Y",             // mouse support enabled: the test follows
         left(38, 2),
         right(38, 2),
+        left(1, 1),      // the two welcome screens' pauses
+        left(1, 1),
         left(1, 1),      // no mail check
         left(goodbye.first_col, goodbye.row),
         right(1, 1),     // yes, log off

@@ -171,12 +171,13 @@ TEST(LeadIn, OutsideMouseModeItIsAnOrdinaryByte) {
     EXPECT_EQ(get_key(t.n), kLeadIn);
     EXPECT_EQ(rx_count(t.n), 0);
 
+    // In a line it is a control character, which is not typed.
     t.n.call.user.flags = 0;
     t.type("a\x0b" "b\r");
     char buf[10];
     get_line(t.n, buf, 9);
-    EXPECT_EQ(std::string(buf), "a\x0b" "b");
-    t.expect_output("a\x0b" "b\r\r\n");
+    EXPECT_EQ(std::string(buf), "ab");
+    t.expect_output("ab\r\r\n");
 
     t.type(left(5, 2));
     EXPECT_EQ(poll_key(t.n), kLeadIn);

@@ -16,7 +16,7 @@
 namespace qv::test {
 namespace {
 
-constexpr std::string_view kCls = "\033[2J";
+constexpr std::string_view kCls = "\033[2J\033[H";
 const std::string kEnableQuestion = std::string(kCls) + "Do you want mouse support enabled (Enter)=no? ";
 const std::string kTestScreen = std::string(kCls) +
                                 "Mouse Test. (A)bort\r\nPlace mouse cursor on the asterik -> * <-\r\n"

@@ -76,6 +76,7 @@ TEST_F(MailAtLogon, TheMemberIsToldAndReadsHisMail) {
     mail_for_member();
     ASSERT_EQ(start({"/B2400"}), -1) << screen();
     t.type_at(t0 + kMinuteMs, std::string(kMember) + " Secret\r");
+    for (int i = 1; i <= 3; ++i) t.type_at(t0 + kMinuteMs + i * 10000, " ");  // the welcome screens' pauses
     t.type_at(t0 + 2 * kMinuteMs, "Y");  // check for new mail and bulletins
     t.type_at(t0 + 3 * kMinuteMs, "N");  // the new bulletins another time
     t.type_at(t0 + 4 * kMinuteMs, "Y");  // read the mail now

@@ -134,9 +134,11 @@ TEST_F(Entering, ReadOnlyAreasTakeMessagesFromTheirSysopOnly) {
     EXPECT_EQ(b.index(0).size(), 1u);
 }
 
+// Control characters never reach a subject (the line input does not type
+// them); characters above 0x7E do and are refused.
 TEST_F(Entering, SubjectsWithControlCodesAreRefused) {
     b.open();
-    for (const char* subject : {"Tab\there\r", "Caf\x82\r"}) {
+    for (const char* subject : {"Caf\x82\r", "\xff\r"}) {
         SCOPED_TRACE(subject);
         b.answers({"\r", subject});
         new_message(n);

@@ -168,21 +168,26 @@ TEST_F(LineEditor, AbortAnsweredNoAndYes) {
 TEST_F(LineEditor, HelpShowsTheScreenAndTheLines) {
     b.t.dir.write("BBS/HELP/LEDH.ASC", "editor help");
     b.open();
-    b.answers({"only\r", "\r", "h\r", "\r", "s\r"});
+    b.answers({"only\r", "\r", "h\r", " ", "\r", "s\r"});
     EXPECT_EQ(run(), 1);
     const std::string out = b.t.output();
-    EXPECT_NE(out.find("H\r\r\n\feditor help\f01: only\r\n02: "), std::string::npos) << test::visible(out);
+    // The listing clears the screen: the caller reads the help first.
+    EXPECT_NE(out.find("H\r\r\n\feditor help\r\nAny key to continue....\f01: only\r\n02: "), std::string::npos)
+        << test::visible(out);
 }
 
-// Backspace takes back a character (nothing at the start of a line),
-// line feeds are dropped, and cursor keys are thrown away.
+// Backspace and DEL (today's Backspace key) take back a character (nothing
+// at the start of a line), a line ends with CR, LF, CR LF or CR NUL alike,
+// and cursor keys and other control characters type nothing.
 TEST_F(LineEditor, BackspaceLineFeedsAndCursorKeys) {
     b.open();
-    b.answers({"\babc\b\bd\n", "e\x1b[A", "f\r", "\r", "s\r"});
+    b.answers({"\babc\b\x7f" "d", "e\x1b[A\x1bOB\x1b[3~\x07", "f\r\n", "g\n", std::string("h\r\0", 3), "\r",
+               "s\r"});
     EXPECT_EQ(run(), 1);
     const std::string out = b.t.output();
-    EXPECT_NE(out.find("01: abc\b \b\b \bdef\r\n02: "), std::string::npos) << test::visible(out);
-    EXPECT_EQ(saved_text(), "adef\r\n");
+    EXPECT_NE(out.find("01: abc\b \b\b \bdef\r\n02: g\r\n03: h\r\n04: "), std::string::npos)
+        << test::visible(out);
+    EXPECT_EQ(saved_text(), "adef\r\ng\r\nh\r\n");
 }
 
 TEST_F(LineEditor, ALostCallerSavesNothing) {

@@ -156,7 +156,7 @@ TEST_F(NewScan, TheConfigurationWithAnsiPlacesTheColumns) {
     b.open();
     b.answers({"\r"});
     new_scan_config(n);
-    b.t.expect_output("\033[2JMessage Areas: X = selected.\r\n" + std::string("\033[3;1H") +
+    b.t.expect_output("\033[2J\033[HMessage Areas: X = selected.\r\n" + std::string("\033[3;1H") +
                       entry(1, "One", false) + "\033[3;41H" + entry(2, "Two", false) + "\r\n" + "\033[4;41H" +
                       entry(3, "Three", false) + "\r\n" + "\r\nEnter Area(s) to toggle. (Enter)=none? \r\r\n");
 }

@@ -25,7 +25,7 @@ TEST(Markup, EachCodeInEachVariant) {
         {"{7}x{1}y", "\x1b[0;37;40mx\x1b[0;34;40my\x1b[0m", "xy", "xy"},
         {"{15/1}B", "\x1b[0;1;37;44mB\x1b[0m", "B", "B"},
         {"{0}z", "\x1b[0;30;40mz\x1b[0m", "z", "z"},
-        {"{cls}x", "\x1b[2Jx\x1b[0m", "\x1b[2Jx", "x"},
+        {"{cls}x", "\x1b[2J\x1b[Hx\x1b[0m", "\x1b[2J\x1b[Hx", "x"},
         {"{^F:A}{^K:O}", "\x06" "A\x0bO\x1b[0m", "\x06" "A\x0bO", "\x06" "A\x0bO"},
         {"a{pause}b", "a\x01" "b\x1b[0m", "a\x01" "b", "a\x01" "b"},
         {"{{x}", "{x}\x1b[0m", "{x}", "{x}"},

@@ -155,7 +155,7 @@ TEST(ScriptBuiltins, TheCallersRecordInTheNode) {
     NodeHost ansi;
     ansi.user_rec.flags = uf_ansi_mono;
     ansi.run("main()\n{\n  clrscr();\n}\n");
-    EXPECT_EQ(visible(ansi.out), "\\e[2J");
+    EXPECT_EQ(visible(ansi.out), "\\e[2J\\e[H");
     NodeHost plain;
     plain.run("main()\n{\n  clrscr();\n}\n");
     EXPECT_EQ(plain.out, "\x0c");

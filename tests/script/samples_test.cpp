@@ -34,7 +34,7 @@ TEST(SampleScripts, TheGreeting) {
     Oslrun r;
     r.dir.write("LOGIN.OSL", sample("login.osl"));
     EXPECT_EQ(visible(r.run_file("LOGIN.OSL")),
-              visible("\x1b[1;36m\r\nHello, !\r\n\x1b[0;37mYour security level is 0.\r\n" + status("showa() called, string: TIMELEFT") +
+              visible(status("showa() called, string: TIMELEFT") + "\x1b[1;36m\r\nHello, !\r\n\x1b[0;37mYour security level is 0.\r\n" +
                       "\x1b[1;31mNew callers: please read the bulletins first.\r\n\x1b[0;37m"));
 
     NodeHost h;

@@ -113,7 +113,7 @@ TEST(ScriptDisplay, ShowaShowsAScreenOfTheBoard) {
     ansi.set_flags(uf_ansi_color);
     ansi.t.dir.write("BBS/SCREENS/RULES.ANS", "\x1b[1mBe nice.\r\n");
     EXPECT_EQ(ansi.run("main()\n{\n  showa(\"RULES\");\n}\n"), 1);
-    ansi.t.expect_output("\x1b[2J\x1b[1mBe nice.\r\n\x1b[0m");
+    ansi.t.expect_output("\x1b[2J\x1b[H\x1b[1mBe nice.\r\n\x1b[0m");
 }
 
 TEST(ScriptDisplay, ShowShowsAFileAndWaitsForAKey) {

@@ -161,6 +161,7 @@ TEST_F(LoginScript, LoginOslAndGoodbyeOslOnAWholeCall) {
     script("goodbye.osl", "main()\n{\n  puts(\"GOODBYE SCRIPT\");\n}\n");
     const int64_t t0 = plat::clock().now_ms();
     t.type_at(t0 + 60000, std::string(kSysopName) + " " + kSysopPassword + "\r");
+    for (int i = 1; i <= 3; ++i) t.type_at(t0 + 60000 + i * 10000, " ");  // the welcome screens' pauses
     t.type_at(t0 + 120000, "N");   // no mail check
     t.type_at(t0 + 180000, "G");   // Goodbye
     t.type_at(t0 + 240000, "\r");  // yes, log off

@@ -48,8 +48,8 @@ TEST(ScriptTerminal, OutputReachesTheCallerColorsOnlyWithAnsiColor) {
          "\x1b[1;33;40mhi\r\n\x1b[36;40mho\r\n\x1b[0;37;40m"},
         {"no colors for ANSI without color", kMono, {}, kColors, "hi\r\nho\r\n"},
         {"no colors for plain text", kAscii, {}, kColors, "hi\r\nho\r\n"},
-        {"clrscr with ANSI color", kColor, {}, kClear, "\x1b[2J"},
-        {"clrscr with ANSI without color", kMono, {}, kClear, "\x1b[2J"},
+        {"clrscr with ANSI color", kColor, {}, kClear, "\x1b[2J\x1b[H"},
+        {"clrscr with ANSI without color", kMono, {}, kClear, "\x1b[2J\x1b[H"},
         {"clrscr with plain text", kAscii, {}, kClear, "\f"},
         {"gotoxy counts from 0", kColor, {}, "main()\n{\n  gotoxy(4, 2);\n}\n", "\x1b[3;5H"},
     });

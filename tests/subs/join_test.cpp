@@ -79,11 +79,12 @@ TEST_F(SubBoardTest, ALaterVisitReadsTheCallersRecord) {
     mine.posts = 7;
     mine.last_call_time = 12345;
     t.dir.write("GAMES/SUBUSER.DAT", bytes_of(other) + bytes_of(mine));
-    type_each(t, {"1\r", "\r"});
+    type_each(t, {"1\r", "\r", " "});
     join_sub_board(t.n);
     // The index is made from the file for the lookup; nothing is created.
     // Enter says yes: the new-bulletin check follows (the mail check is to come).
-    t.expect_output(join_typed("1") + kIndexing + "\f" + kMailQuestion + "\r" + "\f\r\nNo new bulletins.");
+    t.expect_output(join_typed("1") + kIndexing + "\f" + kMailQuestion + "\r" +
+                    "\f\r\nNo new bulletins.\r\nAny key to continue....");
     EXPECT_EQ(t.n.call.on_main_board, 0);
     EXPECT_EQ(+t.n.call.sub_user.calls, 4);
     EXPECT_EQ(+t.n.call.sub_user.posts, 7);
@@ -114,7 +115,7 @@ TEST_F(SubBoardTest, TheAccessPassword) {
         s.add_board({"GAMES", "Games", 0, "Secret"});
         std::vector<std::string_view> typed = {"1\r"};
         typed.insert(typed.end(), c.typed.begin(), c.typed.end());
-        typed.push_back("n\r");
+        typed.push_back(c.enters ? "n\r" : " ");  // the refusal waits to be read
         int64_t at = s.t.clock.now_ms();
         for (std::string_view e : typed) s.t.type_at(at += 1000, e);
         join_sub_board(s.t.n);
@@ -129,6 +130,7 @@ TEST_F(SubBoardTest, TheAccessPassword) {
             ++wrong;
         }
         if (c.enters) want += kIndexing + kCreating + kIndexing + "\f" + kMailQuestion + "N\r";
+        else want += "\r\nAny key to continue....";
         s.t.expect_output(want);
         EXPECT_EQ(s.t.n.call.on_main_board, c.enters ? 0 : 1);
         const std::string log = s.node_log();
@@ -154,10 +156,11 @@ TEST_F(SubBoardTest, TheMinimumSecurity) {
         s.add_board({"GAMES", "Games", c.min_security, ""});
         type_each(s.t, {"1\r", "n\r"});
         join_sub_board(s.t.n);
+        // The refusal waits to be read before the menu clears the screen.
         if (c.enters)
             s.t.expect_output(join_typed("1") + kIndexing + kCreating + kIndexing + "\f" + kMailQuestion + "N\r");
         else
-            s.t.expect_output(join_typed("1") + "You do not have access to that Conference.");
+            s.t.expect_output(join_typed("1") + "You do not have access to that Conference.\r\nAny key to continue....");
         EXPECT_EQ(s.t.n.call.on_main_board, c.enters ? 0 : 1);
         EXPECT_EQ(s.t.dir.exists("GAMES/SUBUSER.DAT"), c.enters);
     }

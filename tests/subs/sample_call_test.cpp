@@ -47,6 +47,8 @@ TEST_F(SampleCall, TheSysopVisitsTheGamesConference) {
     int step = 0;
     auto next = [&](std::string_view text) { t.type_at(ms + 60000 * ++step, text); };
     next(std::string(kSysopName) + " " + kSysopPassword + "\r");
+    next(" ");      // the two welcome screens' pauses
+    next(" ");
     next("N");      // no mail check at logon
     next("J");      // join a conference
     next("1\r");    // the Games conference
@@ -67,6 +69,12 @@ TEST_F(SampleCall, TheSysopVisitsTheGamesConference) {
                           "Games Main Menu", "Games Conference Main Menu ", "Quorvane Sample BBS  -  Main Menu",
                           "Log off system"});
     EXPECT_EQ(out.find("How the conference works"), std::string::npos) << "bulletin 1 is not new";
+    // Every clear of the whole call, the node's and the screens' own, puts
+    // the cursor home.
+    size_t clears = 0;
+    for (size_t at = out.find("\x1b[2J"); at != std::string::npos; at = out.find("\x1b[2J", at + 1), ++clears)
+        EXPECT_EQ(out.substr(at + 4, 3), "\x1b[H") << "the clear at " << at;
+    EXPECT_GT(clears, 10u);
 
     const SubUserRecord rec = record<SubUserRecord>("games/SUBUSER.DAT");
     EXPECT_EQ(slot_text(rec.name), kSysopName);

@@ -140,6 +140,19 @@ void FakeLine::set_cts(bool on) {
     st_.cts = on;
 }
 
+void FakeLine::set_terminal(int cols, int rows, std::string ttype) {
+    info_.kind = "telnet";
+    info_.cols = cols;
+    info_.rows = rows;
+    info_.ttype = std::move(ttype);
+    told_ = true;
+}
+
+void FakeLine::set_binary(bool on) {
+    binary_calls_.push_back(on);
+    binary_marks_.push_back(out_.size());
+}
+
 bool FakeLine::carrier() const {
     if (hangup_at_ms_ >= 0 && now() >= hangup_at_ms_) return false;
     const int64_t dtr_at = dtr_hangup_time();

@@ -28,6 +28,11 @@
 //                carrier; set_dtr_hangup(false) makes a modem that ignores DTR.
 //              A status change makes the line ready, as the cable's status messages
 //              make its socket readable, until the node reads the status.
+//              - what the virtual modem tells of the caller's terminal:
+//                set_terminal(cols, rows, ttype) (NAWS and TTYPE; a later call is a
+//                window change);
+//              - binary stretches: binary_calls() lists every set_binary(on) in
+//                order, binary_marks() the output length at each.
 //
 // TestClock    plat::ManualClock that also counts waits and sleeps and the time
 //              each moved the clock, so a test can show that time passed only
@@ -77,6 +82,7 @@
 #include "node/comm/comm.h"
 #include "platform/clock.h"
 #include "platform/line_device.h"
+#include "platform/modem_cable.h"
 
 namespace qv {
 struct Session;
@@ -172,6 +178,12 @@ public:
     const std::vector<long>& speeds() const { return speeds_; }
     int status_reads() const { return status_reads_; }
 
+    // The caller's terminal as the virtual modem tells it.
+    void set_terminal(int cols, int rows, std::string ttype = {});
+    // Binary stretches the node started and ended.
+    const std::vector<bool>& binary_calls() const { return binary_calls_; }
+    const std::vector<size_t>& binary_marks() const { return binary_marks_; }
+
     // plat::LineDevice
     long write(const uint8_t* data, size_t n) override;
     long read(uint8_t* data, size_t n) override;
@@ -181,6 +193,8 @@ public:
     void set_speed(long bps) override { speeds_.push_back(bps); }
     bool drain(int64_t) override { return true; }
     plat::Waitable* writable() override { return &writable_; }
+    void set_binary(bool on) override;
+    const plat::CallInfo* caller_terminal() const override { return told_ ? &info_ : nullptr; }
 
     // plat::Waitable (readable)
     bool ready_now() override;
@@ -227,6 +241,10 @@ private:
     int dtr_drops_ = 0, rts_drops_ = 0, rts_raises_ = 0;
     std::vector<long> speeds_;
     int status_reads_ = 0;
+    plat::CallInfo info_;
+    bool told_ = false;
+    std::vector<bool> binary_calls_;
+    std::vector<size_t> binary_marks_;
     Writable writable_;
 };
 

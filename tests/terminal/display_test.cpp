@@ -71,7 +71,7 @@ TEST(Showa, VariantByGraphicsMode) {
         for (const char* ext : c.present)
             t.dir.write(std::string("BBS/SCREENS/NEWS") + ext, std::string("news") + ext);
         EXPECT_EQ(showa(t.n, scr_screens, "NEWS"), c.result);
-        const char* clear = c.graphics == gfx_ascii ? "\f" : "\033[2J";
+        const char* clear = c.graphics == gfx_ascii ? "\f" : "\033[2J\033[H";
         const char* reset = c.shown && c.graphics == gfx_ansi_color ? "\033[0m" : "";
         t.expect_output(std::string(clear) + (c.shown ? std::string("news") + c.shown : "") + reset);
     }
@@ -431,7 +431,7 @@ TEST(ShowMenuScreen, AsciiCallersGetSpacesForHighBytes) {
     const std::string file("\x00" "A\xC9" "B\x80\xFF", 6);
     const Case cases[] = {
         {gfx_ascii, "\f A B  "},
-        {gfx_ansi_color, std::string("\033[2J") + file},
+        {gfx_ansi_color, std::string("\033[2J\033[H") + file},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.graphics);
@@ -481,10 +481,10 @@ TEST(ShowWelcome, LevelScreenForAnAnsiCaller) {
     t.n.term.cur_bright = 0;
     show_welcome(t.n);
     t.expect_output(
-        "\033[2J\033[1;31;40m\r\n(S)top, (P)ause, (A)bort.\033[0;37;40m"
-        "\033[0m\033[2Jone\033[0m"
+        "\033[2J\033[H\033[1;31;40m\r\n(S)top, (P)ause, (A)bort.\033[0;37;40m"
+        "\033[0m\033[2J\033[Hone\033[0m"
         "\033[0m"
-        "\033[2Jten\033[0m");
+        "\033[2J\033[Hten\033[0m");
 }
 
 TEST(ShowWelcome, WithoutWelcomeScreensOnlyTheLevelScreen) {

@@ -50,8 +50,20 @@ TEST(GetLine, Cases) {
         {"upper-case echo keeps the case stored", "ab\r", 5, 1, 0, "ab", "AB\r"},
         {"password echoes stars, not for Enter", "secret\r", 15, 0, 1, "secret", "******\r\n"},
         {"password filling the line", "abc", 3, 0, 1, "abc", "***"},
-        {"control characters are stored and echoed", "a\x01\x7F\r", 5, 0, 0, "a\x01\x7F",
-         "a\x01\x7F\r\r\n"},
+        {"control characters are neither stored nor echoed", "a\x01\x07\x1b\tb\r", 5, 0, 0, "ab", "ab\r\r\n"},
+        {"DEL erases like backspace", "AB\x7f" "C\r", 5, 0, 0, "AC", "AB\b \bC\r\r\n"},
+        {"DEL at the start sends nothing", "\x7f" "A\r", 5, 0, 0, "A", "A\r\r\n"},
+        {"DEL in a password", "ab\x7f" "c\r", 5, 0, 1, "ac", "**\b \b*\r\n"},
+        {"a bare LF ends the line", "A\n", 3, 0, 0, "A", "A\r\r\n"},
+        {"cursor keys in CSI and SS3 form type nothing", "A\x1b[D\x1b[1;5C\x1bOA\x1b[H\x1b[F" "B\r", 5, 0, 0,
+         "AB", "AB\r\r\n"},
+        {"Home End Ins Del PgUp PgDn type nothing", "A\x1b[1~\x1b[4~\x1b[2~\x1b[3~\x1b[5~\x1b[6~" "B\r", 5, 0, 0,
+         "AB", "AB\r\r\n"},
+        {"F-keys of xterm, the VT220 and the Linux console type nothing",
+         "A\x1bOP\x1b[15~\x1b[24~\x1b[[A\x1b[[E" "B\r", 5, 0, 0, "AB", "AB\r\r\n"},
+        {"an Alt key types nothing", "A\x1b" "xB\r", 5, 0, 0, "AB", "AB\r\r\n"},
+        {"a clear-screen typed at the prompt never reaches a screen", "A\x1b[2JB\r", 5, 0, 0, "AB",
+         "AB\r\r\n"},
         {"bytes FE and FF are only bytes", "\xFE\xFF\r", 5, 0, 0, "\xFE\xFF", "\xFE\xFF\r\r\n"},
         {"max 0 reads nothing", "X", 0, 0, 0, "", ""},
     };
@@ -65,6 +77,71 @@ TEST(GetLine, Cases) {
         get_line(t.n, buf.data(), c.max);
         EXPECT_EQ(visible(buf.data()), visible(c.line));
         t.expect_output(c.echo);
+    }
+}
+
+// Each way a client ends a line is one Enter: CR, LF, CR LF, CR NUL, LF CR;
+// two of them are two lines.
+TEST(GetLine, EveryFormOfALineEndIsOneEnter) {
+    struct Case {
+        std::string typed;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"A\rB\r", {"A", "B"}},
+        {"A\nB\n", {"A", "B"}},
+        {"A\r\nB\r\n", {"A", "B"}},
+        {std::string("A\r\0B\r\0", 6), {"A", "B"}},
+        {"A\n\rB\n\r", {"A", "B"}},
+        {"\r\n\r\nB\r", {"", "", "B"}},
+        {"\n\nB\n", {"", "", "B"}},
+        {"A\r\rB\r", {"A", "", "B"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(visible(c.typed));
+        TestTerminal t;
+        t.type(c.typed);
+        for (const std::string& want : c.lines) {
+            char buf[10];
+            get_line(t.n, buf, 9);
+            EXPECT_EQ(std::string(buf), want);
+        }
+        char buf[10];
+        t.line.hang_up_at(t.clock.now_ms() + kSec);
+        get_line(t.n, buf, 9);  // nothing is left of the line ends: the caller goes before the next Enter
+        EXPECT_EQ(std::string(buf), "");
+        EXPECT_EQ(t.n.call.connected, 0);
+    }
+}
+
+// A sequence that arrives in pieces is still one key; a lone ESC becomes a
+// key once nothing follows within the sequence time, and the start of a
+// sequence that never ends is dropped whole.
+TEST(GetLine, SequencesInPiecesAndALoneEsc) {
+    struct Case {
+        std::vector<std::string> pieces;  // 50 ms apart
+        int64_t last_after_ms;            // the last piece's delay
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"A\x1b", "[", "D", "B\r"}, 50, "AB"},
+        {{"A\x1b", "[1;5", "C", "B\r"}, 50, "AB"},
+        {{"A\x1b", "B\r"}, 1000, "AB"},          // Esc, then B a second later
+        {{"A\x1b[1", "B\r"}, 1000, "AB"},        // broken off: dropped whole
+        {{"A\x1bO", "B\r"}, 1000, "AB"},         // broken off too
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(visible(c.pieces[0] + c.pieces[1]));
+        TestTerminal t;
+        int64_t at = t.clock.now_ms();
+        for (size_t i = 0; i < c.pieces.size(); ++i) {
+            at += i + 1 == c.pieces.size() ? c.last_after_ms : 50;
+            t.type_at(at, c.pieces[i]);
+        }
+        char buf[10];
+        get_line(t.n, buf, 9);
+        EXPECT_EQ(std::string(buf), c.line);
+        t.expect_output(c.line + "\r\r\n");
     }
 }
 
@@ -248,6 +325,33 @@ TEST(GetKey, HotKeyTakesOneKeyAndDiscardsTheRest) {
     EXPECT_EQ(rx_count(t.n), 0);
     EXPECT_EQ(t.line.input_left(), 0u);
     t.expect_output("");  // hot keys echo nothing
+}
+
+// A cursor or function key, or a control character other than Enter and
+// Backspace, is no answer: the next key is; a lone ESC waits for what
+// follows and then is passed over too.
+TEST(GetKey, HotKeyPassesOverSequencesAndControlCharacters) {
+    struct Case {
+        std::string typed;
+        int key;
+    };
+    const Case cases[] = {
+        {"\x1b[Ax", 'x'}, {"\x1bOPy", 'y'}, {"\x1b[3~\x1b[[Bz", 'z'}, {"\x01\x07\x1b\x1b[Aq", 'q'},
+        {"\x7f", 8}, {"\n", 13}, {"\r\n", 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(visible(c.typed));
+        TestTerminal t;
+        hot(t.n);
+        t.type(c.typed);
+        EXPECT_EQ(get_key(t.n), c.key);
+        t.expect_output("");
+    }
+    TestTerminal t;
+    hot(t.n);
+    t.type("\x1b");
+    t.type_at(t.clock.now_ms() + kSec, "k");
+    EXPECT_EQ(get_key(t.n), 'k');
 }
 
 TEST(GetKey, HotKeyMouseLeadInKeepsTheReport) {

@@ -132,8 +132,8 @@ TEST(Cls, AnsiClearOrFormFeed) {
         const char* sent;
     };
     const Case cases[] = {
-        {uf_ansi_color, "\033[2J"},
-        {uf_ansi_mono, "\033[2J"},
+        {uf_ansi_color, "\033[2J\033[H"},
+        {uf_ansi_mono, "\033[2J\033[H"},
         {0, "\f"},
     };
     for (const Case& c : cases) {

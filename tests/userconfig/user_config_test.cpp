@@ -91,7 +91,7 @@ TEST_F(UserConfig, AnAnsiColorCallerSeesTheKeysInBrightWhiteAndTheValuesInYellow
     const std::string got = run();
     const std::string cyan = "\x1b[0;36;40m", yellow = "\x1b[1;33;40m";
     const std::string want =
-        "\x1b[2J\x1b[1;37;40m \r\n  Configuration Menu\r\n  ------------------\r\n \r\n" +
+        "\x1b[2J\x1b[H\x1b[1;37;40m \r\n  Configuration Menu\r\n  ------------------\r\n \r\n" +
         cyan + "  (\x1b[1;37mC\x1b[0;36m)hange Password   " + yellow + "******\r\n" +
         cyan + "  (\x1b[1;37mD\x1b[0;36m)efault Protocol  " + yellow + "\r\n" +
         cyan + "  (\x1b[1;37mE\x1b[0;36m)ditor            " + yellow + "Line Editor       \r\n" +
@@ -131,7 +131,7 @@ TEST_F(UserConfig, WithTheMouseAColorCallerGetsTheLinesInTheColorBeforeThem) {
     typing({"q"});
     const std::string got = run();
     const std::string want =
-        "\x1b[2J\x1b[1;37;40m \r\n  Configuration Menu\r\n  ------------------\r\n \r\n"
+        "\x1b[2J\x1b[H\x1b[1;37;40m \r\n  Configuration Menu\r\n  ------------------\r\n \r\n"
         "  Change Password   \x1b[33;40m******\r\n"
         "  Default Protocol  \x1b[33;40m\r\n"
         "  Editor            \x1b[33;40mLine Editor       \r\n"
@@ -279,16 +279,19 @@ TEST_F(UserConfig, TheGraphicsModeIsTheMenusQuestion) {
     EXPECT_EQ(flags() & (uf_ansi_color | uf_ansi_mono), uf_ansi_mono);
     EXPECT_EQ(n.call.graphics, gfx_ansi_mono);
     // The menu comes back in ANSI.
-    EXPECT_NE(got.find("\x1b[2J \r\n  Configuration Menu"), std::string::npos) << visible(got);
+    EXPECT_NE(got.find("\x1b[2J\x1b[H \r\n  Configuration Menu"), std::string::npos) << visible(got);
     EXPECT_NE(got.find("  (G)raphics Mode     ANSI no Color\r\n"), std::string::npos);
 }
 
 TEST_F(UserConfig, StatisticsAndHelpAreTheirScreens) {
     t.dir.write("BBS/SCREENS/USERSTAT.ASC", "Your calls: 12");
     t.dir.write("BBS/HELP/UCFGH.ASC", "How to configure");
-    typing({"v\r", "?\r", "q\r"});
+    // The menu clears the screen after each: the caller reads them first.
+    typing({"v\r", " ", "?\r", " ", "q\r"});
     const std::string got = run();
-    EXPECT_NE(got.find("V\r\fYour calls: 12" + default_menu() + "?\r\fHow to configure" + default_menu() + "Q\r"),
+    const std::string pause = "\r\nAny key to continue....";
+    EXPECT_NE(got.find("V\r\fYour calls: 12" + pause + default_menu() + "?\r\fHow to configure" + pause +
+                       default_menu() + "Q\r"),
               std::string::npos)
         << visible(got);
 }
