@@ -46,4 +46,15 @@ int usage_error(const ProgramInfo& p, std::string_view why) {
 
 bool is_switch(std::string_view arg) { return arg.size() > 1 && arg.front() == '-'; }
 
+bool number_arg(std::string_view arg, int lo, int hi, int& out) {
+    constexpr size_t kMaxDigits = 9;  // no overflow of an int
+    if (arg.empty() || arg.size() > kMaxDigits || arg.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    int v = 0;
+    for (char c : arg) v = v * 10 + (c - '0');
+    if (v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
 }  // namespace qv::cli

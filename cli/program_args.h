@@ -33,4 +33,8 @@ int usage_error(const ProgramInfo& p, std::string_view why);
 // A switch word: one that starts with "-" (and is not "-" alone).
 bool is_switch(std::string_view arg);
 
+// A number argument of decimal digits only, from lo to hi (a node number, a
+// count of seconds); false for anything else.
+bool number_arg(std::string_view arg, int lo, int hi, int& out);
+
 }  // namespace qv::cli

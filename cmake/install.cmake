@@ -1,7 +1,7 @@
 # What `cmake --install` (and `make install PREFIX=...`) puts where, and the
 # Debian package `cpack -G DEB` makes of it:
 #
-#   bin/                        the programs (QV_PROGRAMS)
+#   bin/                        the programs (QV_PROGRAMS, qvcon among them)
 #   share/quorvane/sample/      the sample content qvinit writes systems from
 #   share/quorvane/web/         the browser line's page (its own rule, beside this)
 #   share/doc/quorvane/         README.md
@@ -22,7 +22,8 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Quorvane is a multi-node bulletin board system.  Each node is one qvbbs\n"
     "process; callers reach it with telnet through its virtual modem qvmodem or\n"
     "through a real serial modem.  qvinit writes a working system, qvctl starts\n"
-    "and stops its nodes (with systemd or without it).")
+    "and stops its nodes (with systemd or without it), and qvcon attaches to a\n"
+    "node's local console from any terminal.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

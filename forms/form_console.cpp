@@ -19,13 +19,6 @@ constexpr int kExtendedBase = 128;  // an extended key's code is this + its scan
 constexpr int kTabStop = 8;
 constexpr uint8_t kFirstPrintable = 0x20, kLastPrintable = 0x7E;
 
-bool truecolor_terminal() {
-    const char* ct = std::getenv("COLORTERM");
-    if (!ct) return false;
-    const std::string_view v(ct);
-    return v == "truecolor" || v == "24bit";
-}
-
 ConsoleHost* open_host(FormConsole& f) {
     ConsoleHost* h = f.host.get();
     return h && h->is_open() ? h : nullptr;

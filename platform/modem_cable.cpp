@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/local_socket.h"
 #include "platform/serial_tty.h"
 
 namespace qv::plat {
@@ -25,30 +26,6 @@ namespace {
 
 constexpr int kHandshakeMs = 3000;   // host time for the modem's hello
 constexpr int kReadMessages = 64;    // messages taken per call
-
-// The socket address of dir/name.  When the path does not fit, the
-// directory is opened and reached as /proc/self/fd/N; `dirfd` then holds it
-// for the caller to close after bind or connect.
-bool unix_address(const std::string& dir, const std::string& name, sockaddr_un& a, int& dirfd) {
-    std::string d = dir.empty() ? "." : dir;
-    std::string path = d + "/" + name;
-    dirfd = -1;
-    a = sockaddr_un{};
-    a.sun_family = AF_UNIX;
-    if (path.size() >= sizeof a.sun_path) {
-        dirfd = open(d.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (dirfd < 0) return false;
-        path = "/proc/self/fd/" + std::to_string(dirfd) + "/" + name;
-        if (path.size() >= sizeof a.sun_path) {
-            close(dirfd);
-            dirfd = -1;
-            errno = ENAMETOOLONG;
-            return false;
-        }
-    }
-    std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
 
 void set_why(std::string* why, std::string text) {
     if (why) *why = std::move(text);

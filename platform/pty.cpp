@@ -11,7 +11,7 @@
 
 namespace qv::plat {
 
-IoErr Pty::open(int cols, int rows) {
+IoErr Pty::open(int cols, int rows, Mode mode) {
     close();
     int m = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (m < 0) return errno == EMFILE || errno == ENFILE ? IoErr::too_many_open : IoErr::other;
@@ -21,7 +21,14 @@ IoErr Pty::open(int cols, int rows) {
         return IoErr::other;
     }
     // The terminal's mode is set once through a slave descriptor; it stays
-    // with the pair while the master is open.
+    // with the pair while the master is open.  A new pair is an ordinary
+    // terminal already.
+    if (mode == Mode::terminal) {
+        master_ = m;
+        slave_path_ = name;
+        set_size(cols, rows);
+        return IoErr::ok;
+    }
     int s = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (s < 0) {
         ::close(m);

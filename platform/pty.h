@@ -2,7 +2,9 @@
 // protocol driver while the line is a virtual modem's): the child gets the
 // slave side as its terminal, and the node relays between the master side and
 // the line while it watches carrier.  The slave side is raw: bytes pass as
-// they are both ways, nothing is echoed or translated.
+// they are both ways, nothing is echoed or translated.  The SysOp's shell on
+// a console's terminal gets one in the mode of an ordinary terminal instead
+// (lines edited and echoed, Ctrl-C an interrupt).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -20,8 +22,9 @@ public:
     Pty(const Pty&) = delete;
     Pty& operator=(const Pty&) = delete;
 
+    enum class Mode { raw, terminal };
     // Opens a new pair with a window of `cols` x `rows`.
-    IoErr open(int cols = 80, int rows = 25);
+    IoErr open(int cols = 80, int rows = 25, Mode mode = Mode::raw);
     void close();
     bool is_open() const { return master_ >= 0; }
     // Path of the slave side: SpawnSpec::terminal for the child.

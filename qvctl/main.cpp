@@ -7,7 +7,6 @@
 // Without N every node of NODES.DAT.  Exit status 0 when every node ended
 // up as asked, 1 when one did not, 2 for a usage error.
 #include <cstdio>
-#include <cstdlib>
 #include <set>
 #include <string>
 #include <string_view>
@@ -51,12 +50,6 @@ struct Args {
     std::vector<int> nodes;
 };
 
-bool to_number(std::string_view s, int lo, int hi, int& out) {
-    if (s.empty() || s.size() > 5 || s.find_first_not_of("0123456789") != std::string_view::npos) return false;
-    out = std::atoi(std::string(s).c_str());
-    return out >= lo && out <= hi;
-}
-
 // The exit status when the arguments end the program, else -1.
 int parse(int argc, char** argv, const cli::ProgramInfo& program, Args& a) {
     for (int i = 1; i < argc; ++i) {
@@ -66,7 +59,7 @@ int parse(int argc, char** argv, const cli::ProgramInfo& program, Args& a) {
             if (i + 1 >= argc) return cli::usage_error(program, std::string(arg) + " needs a value");
             const std::string_view v = argv[++i];
             if (arg == "--dir") a.dir = std::string(v);
-            else if (!to_number(v, 1, 3600, a.timeout_secs))
+            else if (!cli::number_arg(v, 1, 3600, a.timeout_secs))
                 return cli::usage_error(program, "--timeout takes seconds from 1 to 3600");
         } else if (arg == "--no-systemd") {
             a.use_systemd = false;
@@ -78,7 +71,7 @@ int parse(int argc, char** argv, const cli::ProgramInfo& program, Args& a) {
             a.verb = std::string(arg);
         } else {
             int n = 0;
-            if (!to_number(arg, 1, 250, n)) return cli::usage_error(program, "not a node number: " + std::string(arg));
+            if (!cli::number_arg(arg, 1, 250, n)) return cli::usage_error(program, "not a node number: " + std::string(arg));
             a.nodes.push_back(n);
         }
     }

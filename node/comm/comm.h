@@ -15,6 +15,7 @@
 #include "node/comm/modem.h"
 #include "node/comm/mouse.h"
 #include "node/comm/serial.h"
+#include "node/comm/stop.h"
 #include "node/comm/terminal.h"
 #include "platform/paths.h"
 
@@ -54,6 +55,7 @@ struct Terminal {
     plat::Paths  paths;         // DOS path resolution and the current directory
     std::string  main_screens;  // the Main board's screens_path at start-up
     int16_t      node_log_failed = 0;  // NODE.LOG could not be created (the node is going down)
+    NodeStop     stop;          // SIGTERM and SIGHUP: the stop of the node program
     LineHooks    hooks;
     // How the node program ends with an ERRORLEVEL; tests replace it.
     std::function<void(int)> exit_fn;

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <string>
 
 #include "formats/text.h"
 #include "node/comm/console_host.h"
+#include "node/comm/console_server.h"
 #include "node/comm/comm.h"
 #include "platform/hostcfg.h"
 
@@ -22,16 +22,41 @@ constexpr uint32_t kTickEvery = 4096;
 constexpr int kErrorRow = 24;
 constexpr int kErrorColor = 12;
 
-bool truecolor_terminal() {
-    const char* ct = std::getenv("COLORTERM");
-    if (!ct) return false;
-    std::string v(ct);
-    return v == "truecolor" || v == "24bit";
-}
-
 ConsoleHost* open_host(Terminal& n) {
     ConsoleHost* h = n.screen.host.get();
     return h && h->is_open() ? h : nullptr;
+}
+
+ConsoleServer* server(Terminal& n) {
+    ConsoleServer* s = n.screen.server.get();
+    return s && s->is_open() ? s : nullptr;
+}
+
+void close_host(Terminal& n) {
+    if (!n.screen.host) return;
+    console_flush(n);
+    n.screen.host->close();
+    n.screen.host.reset();
+    if (ConsoleServer* srv = server(n)) srv->also_watch(nullptr);
+}
+
+// Keys from this program's terminal came from console 0.
+void note_terminal_keys(LocalScreen& s) {
+    while (s.key_from.size() < s.keys.size()) s.key_from.push_back(0);
+    while (s.key_from.size() > s.keys.size()) s.key_from.pop_back();
+}
+
+// Takes in what the terminal and the attached consoles sent.
+void take_console_input(Terminal& n) {
+    LocalScreen& s = n.screen;
+    if (ConsoleServer* srv = server(n)) srv->serve(s.keys, s.key_from);
+    if (ConsoleHost* h = open_host(n)) {
+        h->read_keys(s.keys);
+        note_terminal_keys(s);
+        // A terminal that went away while reading wakes nothing any more.
+        if (!h->is_open())
+            if (ConsoleServer* srv = server(n)) srv->also_watch(nullptr);
+    }
 }
 
 }  // namespace
@@ -54,36 +79,66 @@ bool console_open(Terminal& n, const plat::HostConfig& host) {
 }
 
 bool console_open_on(Terminal& n, int in_fd, int out_fd) {
-    console_close(n);
+    close_host(n);
     auto host = std::make_unique<ConsoleHost>();
     if (!host->open(truecolor_terminal(), n.screen.keys, in_fd, out_fd)) return false;
     n.screen.host = std::move(host);
+    if (ConsoleServer* srv = server(n)) srv->also_watch(n.screen.host->waitable());
     console_flush(n);
     return true;
 }
 
 void console_close(Terminal& n) {
-    if (!n.screen.host) return;
+    close_host(n);
+    if (!n.screen.server) return;
     console_flush(n);
-    n.screen.host->close();
-    n.screen.host.reset();
+    n.screen.server->close();
+    n.screen.server.reset();
 }
 
 bool console_headless(const Terminal& n) { return !n.screen.host || !n.screen.host->is_open(); }
 
+bool console_listen(Terminal& n, const std::string& dir, std::string* why) {
+    auto srv = std::make_unique<ConsoleServer>();
+    if (!srv->open(dir, n.call.node_num, n.screen.keys, why)) return false;
+    if (ConsoleHost* h = open_host(n)) srv->also_watch(h->waitable());
+    if (n.screen.server) n.screen.server->close();
+    n.screen.server = std::move(srv);
+    return true;
+}
+
+bool console_watched(Terminal& n) {
+    if (open_host(n)) return true;
+    ConsoleServer* srv = server(n);
+    return srv && srv->attached() > 0;
+}
+
+bool console_attached(Terminal& n, int id) {
+    if (id == 0) return open_host(n) != nullptr;
+    ConsoleServer* srv = server(n);
+    return srv && srv->attached(id);
+}
+
 void console_tick(Terminal& n) {
     if (ConsoleHost* h = open_host(n)) h->tick(n.screen, n.screen.cursor, false);
+    if (ConsoleServer* srv = server(n)) srv->tick(n.screen, n.screen.cursor, false);
     n.screen.since_tick = 0;
 }
 
 void console_flush(Terminal& n) {
     if (ConsoleHost* h = open_host(n)) h->tick(n.screen, n.screen.cursor, true);
+    if (ConsoleServer* srv = server(n)) srv->tick(n.screen, n.screen.cursor, true);
     n.screen.since_tick = 0;
 }
 
 int64_t console_due_ms(Terminal& n) {
-    ConsoleHost* h = open_host(n);
-    return h ? h->due_ms(n.screen, n.screen.cursor) : -1;
+    int64_t due = -1;
+    if (ConsoleHost* h = open_host(n)) due = h->due_ms(n.screen, n.screen.cursor);
+    if (ConsoleServer* srv = server(n)) {
+        const int64_t d = srv->due_ms(n.screen, n.screen.cursor);
+        if (d >= 0 && (due < 0 || d < due)) due = d;
+    }
+    return due;
 }
 
 void console_suspend(Terminal& n) {
@@ -102,23 +157,32 @@ void console_bell(Terminal& n) { ++n.screen.bells; }
 // --- the local keyboard ---
 
 bool local_key_waiting(Terminal& n) {
-    if (ConsoleHost* h = open_host(n)) h->read_keys(n.screen.keys);
+    take_console_input(n);
     return !n.screen.keys.empty();
 }
 
 int local_get_key(Terminal& n) {
     if (!local_key_waiting(n)) return -1;
-    int k = n.screen.keys.front();
-    n.screen.keys.pop_front();
+    LocalScreen& s = n.screen;
+    note_terminal_keys(s);
+    const int k = s.keys.front();
+    s.keys.pop_front();
+    s.key_console = s.key_from.front();
+    s.key_from.pop_front();
     return k;
 }
 
 plat::Waitable* console_waitable(Terminal& n) {
+    if (ConsoleServer* srv = server(n)) return srv->waitable();
     ConsoleHost* h = open_host(n);
     return h ? h->waitable() : nullptr;
 }
 
-void push_local_key(Terminal& n, int code) { n.screen.keys.push_back(code); }
+void push_local_key(Terminal& n, int code) {
+    note_terminal_keys(n.screen);
+    n.screen.keys.push_back(code);
+    n.screen.key_from.push_back(0);
+}
 
 bool numlock_on(Terminal& n) {
     ConsoleHost* h = open_host(n);
@@ -136,6 +200,7 @@ bool console_click(Terminal& n, LocalClick& c) {
     ConsoleHost* h = open_host(n);
     if (!h) return false;
     h->read_keys(n.screen.keys);
+    note_terminal_keys(n.screen);
     return h->take_click(c);
 }
 

@@ -23,6 +23,7 @@ namespace qv {
 
 struct Terminal;
 class ConsoleHost;
+class ConsoleServer;
 
 // Status texts of the waiting box.
 enum BoxStatus { box_waiting = 0, box_ring = 1, box_answering = 2, box_local = 3,
@@ -47,8 +48,11 @@ struct LocalScreen : Screen {
     std::string next_event_hhmm;
     CursorShape cursor = CursorShape::underline;
     std::deque<int> keys;           // local keys decoded or pushed, BIOS form
+    std::deque<int> key_from;       // beside each key: the console it came from (0 = this terminal)
+    int key_console = 0;            // the console of the key taken last
     uint32_t since_tick = 0;        // characters written since the renderer looked
-    std::unique_ptr<ConsoleHost> host;  // the terminal; nullptr headless
+    std::unique_ptr<ConsoleHost> host;      // the terminal; nullptr headless
+    std::unique_ptr<ConsoleServer> server;  // the console socket; nullptr when not served
 };
 
 // --- the console and its terminal ---
@@ -61,9 +65,21 @@ bool console_open(Terminal& n, std::string_view mode);
 bool console_open(Terminal& n, const plat::HostConfig& host);
 // Opens the console on another terminal (tests use a pseudo-terminal).
 bool console_open_on(Terminal& n, int in_fd, int out_fd);
-// Gives the terminal back as it was (also done at exit and on fatal signals).
+// Gives the terminal back as it was (also done at exit and on fatal signals)
+// and closes the console socket, whose file goes.
 void console_close(Terminal& n);
+// No terminal is drawn on by this program (consoles may be attached).
 bool console_headless(const Terminal& n);
+// Serves the local screen on the console socket in `dir` (the node's
+// directory, once the node has made it its own): consoles attach to it with
+// qvcon, see the screen and type the SysOp's keys.  False with `why` when
+// the socket cannot be made.
+bool console_listen(Terminal& n, const std::string& dir, std::string* why);
+// Somebody sees the screen: it is drawn on the terminal, or a console is
+// attached.  Between calls nothing is redrawn by the clock when nobody does.
+bool console_watched(Terminal& n);
+// Console `id` is attached (0, this program's terminal, when it is drawn on).
+bool console_attached(Terminal& n, int id);
 // Draws the changes when the last frame is at least the frame time old.  The
 // node's waits call it when they wake.
 void console_tick(Terminal& n);
@@ -83,9 +99,11 @@ void console_bell(Terminal& n);
 
 // A local key is waiting (reads what the terminal sent without blocking).
 bool local_key_waiting(Terminal& n);
-// The next local key in BIOS form (node/comm/keys.h), -1 when none.
+// The next local key in BIOS form (node/comm/keys.h), -1 when none; the
+// console it came from is n.screen.key_console afterwards.
 int local_get_key(Terminal& n);
-// What a wait blocks on for the local keyboard; nullptr headless.
+// What a wait blocks on for the local keyboard and the attached consoles;
+// nullptr headless with no console socket.
 plat::Waitable* console_waitable(Terminal& n);
 // Queues a local key as if the SysOp typed it (tests; works headless too).
 void push_local_key(Terminal& n, int code);
@@ -125,6 +143,8 @@ void show_error_line(Terminal& n, std::string_view line);
 // --- the waiting box and the status line ---
 
 void draw_box(Terminal& n);
+// The box's title line: "   Quorvane v" and the version, 22 columns.
+std::string box_title();
 void box_status(Terminal& n, int status);
 // The bottom line during a call (with local_video and a caller's name).
 void status_line(Terminal& n);

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "cli/version.h"
 #include "node/comm/time_text.h"
 #include "node/comm/console.h"
 #include "node/comm/comm.h"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr int kBoxInner = 28;
 constexpr int kBoxRows = 8;
+constexpr size_t kTitleWidth = 22;  // the title line, blanks around the name and version
 constexpr int kShortenFrom = 15;  // names this long are shortened
 
 // CP437 frame characters.
@@ -62,6 +64,12 @@ int status_color(int status) {
 
 }  // namespace
 
+std::string box_title() {
+    std::string t = "   Quorvane v" + std::string(kVersion);
+    t.resize(kTitleWidth, ' ');
+    return t;
+}
+
 std::string short_name(std::string_view name) {
     if (name.size() < static_cast<size_t>(kShortenFrom)) return std::string(name);
     std::string_view second;
@@ -79,7 +87,7 @@ void draw_box(Terminal& n) {
     local_color(n, cyan, blue);
     for (int i = 0; i < kBoxRows; ++i) local_print(n, s.box_x + 1, s.box_y + 1 + i, box_row(i));
     local_color(n, yellow, blue);
-    local_print(n, s.box_x + 6, s.box_y + 2, "   Quorvane v2.00     ");
+    local_print(n, s.box_x + 6, s.box_y + 2, box_title());
     s.box_drawn = 1;
 }
 

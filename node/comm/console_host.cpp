@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 #include "platform/clock.h"
 
@@ -13,7 +14,17 @@ constexpr int kMaxEscWaits = 4;  // a sequence arriving in pieces gets a few wai
 // Button presses and releases, reported as ESC [ < b ; x ; y M / m.  The
 // renderer's stop sequence switches them off again.
 constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
+// What a program expects of a terminal it is given: the cursor at home on a
+// clear screen in the normal colours.
+constexpr std::string_view kClearScreen = "\x1b[0m\x1b[H\x1b[2J";
 }  // namespace
+
+bool truecolor_terminal() {
+    const char* ct = std::getenv("COLORTERM");
+    if (!ct) return false;
+    const std::string_view v(ct);
+    return v == "truecolor" || v == "24bit";
+}
 
 bool ConsoleHost::open(bool truecolor, const std::deque<int>& keys, int in_fd, int out_fd) {
     if (!plat::Tty::is_terminal(in_fd) || !plat::Tty::is_terminal(out_fd)) return false;
@@ -27,7 +38,38 @@ bool ConsoleHost::open(bool truecolor, const std::deque<int>& keys, int in_fd, i
     return true;
 }
 
-void ConsoleHost::close() { tty_.close(); }
+void ConsoleHost::close() {
+    passing_ = false;
+    tty_.close();
+}
+
+void ConsoleHost::pass_through(bool on) {
+    if (on == passing_ || !tty_.is_open()) return;
+    passing_ = on;
+    if (on) {
+        std::string give;
+        give += Renderer::stop_sequence();
+        give += kClearScreen;
+        if (!tty_.write(give)) close();
+        return;
+    }
+    if (!tty_.write(Renderer::start_sequence())) close();
+    if (mouse_) (void)tty_.write(kMouseOn);
+    renderer_.invalidate();
+    last_size_ms_ = -1;
+}
+
+long ConsoleHost::read_raw(uint8_t* buf, size_t n) {
+    if (!tty_.is_open()) return -1;
+    return tty_.read(buf, n);
+}
+
+bool ConsoleHost::write_raw(std::string_view bytes) {
+    if (!tty_.is_open()) return false;
+    if (tty_.write(bytes)) return true;
+    close();
+    return false;
+}
 
 void ConsoleHost::suspend(const Screen& s, CursorShape shape) {
     tick(s, shape, true);
@@ -63,7 +105,7 @@ void ConsoleHost::check_size(int64_t now) {
 }
 
 void ConsoleHost::tick(const Screen& s, CursorShape shape, bool now) {
-    if (!tty_.is_open()) return;
+    if (!tty_.is_open() || passing_) return;
     int64_t t = plat::clock().now_ms();
     if (!now && !resized_ && last_frame_ms_ >= 0 && t - last_frame_ms_ < kFrameMs) return;
     check_size(t);
@@ -75,7 +117,7 @@ void ConsoleHost::tick(const Screen& s, CursorShape shape, bool now) {
 }
 
 int64_t ConsoleHost::due_ms(const Screen& s, CursorShape shape) {
-    if (!tty_.is_open()) return -1;
+    if (!tty_.is_open() || passing_) return -1;
     if (resized_) return 0;
     if (!renderer_.changed(s, shape)) return -1;
     if (last_frame_ms_ < 0) return 0;

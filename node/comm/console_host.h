@@ -14,6 +14,9 @@
 
 namespace qv {
 
+// COLORTERM says the terminal shows 24-bit colour.
+bool truecolor_terminal();
+
 class ConsoleHost {
 public:
     static constexpr int64_t kFrameMs = 30;      // at most one frame per this time
@@ -43,6 +46,21 @@ public:
     bool enable_mouse();
     // The last click decoded by read_keys, once.
     bool take_click(LocalClick& c) { return decoder_.take_click(c); }
+    // The line below the screen on a terminal with rows to spare.
+    void set_footer(std::string_view text) { renderer_.set_footer(text); }
+    // The terminal's window; false when unknown.
+    bool size(int& cols, int& rows) const { return tty_.size(cols, rows); }
+
+    // Pass-through: a program elsewhere (a node's shell) has the terminal
+    // for a while.  The screen is given up and the terminal left raw and
+    // clear; bytes go both ways as they are, and tick() draws nothing.
+    // Ending it draws the whole screen again.
+    void pass_through(bool on);
+    bool passing_through() const { return passing_; }
+    // Pass-through's bytes: what was typed (the count, 0 when nothing, -1
+    // when the terminal is gone), and what the program wrote.
+    long read_raw(uint8_t* buf, size_t n);
+    bool write_raw(std::string_view bytes);
 
 private:
     // Ready when the terminal has input or decoded keys wait in the queue;
@@ -73,6 +91,7 @@ private:
     int64_t last_size_ms_ = -1;
     bool resized_ = false;  // the size is asked at the next tick
     bool mouse_ = false;    // the terminal was asked to report the mouse
+    bool passing_ = false;  // in pass-through
 };
 
 }  // namespace qv

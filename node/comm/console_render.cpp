@@ -10,6 +10,7 @@ namespace qv {
 namespace {
 
 constexpr int kGapFill = 4;  // rewriting up to this many unchanged cells is shorter than a move
+constexpr uint8_t kFooterAttr = 0x70;  // black on light grey
 
 // PC color to ANSI color number.
 constexpr uint8_t kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -56,14 +57,30 @@ void Renderer::set_size(int cols, int rows) {
     invalidate();
 }
 
+void Renderer::set_footer(std::string_view text) {
+    if (text == footer_) return;
+    footer_ = std::string(text);
+    footer_drawn_ = false;
+    if (!wanted_notice_.empty()) invalidate();  // the notice may move for it
+}
+
+// The size notice goes on the terminal's last row; below a screen that
+// fits in height that is a row of its own, unless the footer has it.
+int Renderer::notice_row() const {
+    if (wanted_notice_.empty()) return 0;
+    const bool footer_row = !footer_.empty() && rows_ > Screen::kRows;
+    if (rows_ > Screen::kRows + (footer_row ? 1 : 0)) return rows_;
+    return std::min(rows_, Screen::kRows);
+}
 
 int Renderer::model_rows() const {
     const int rows = std::min(Screen::kRows, rows_);
-    return rows < Screen::kRows || cols_ < Screen::kCols ? std::min(rows, rows_ - 1) : rows;
+    const int at = notice_row();
+    return at != 0 && at <= rows ? at - 1 : rows;
 }
 
 bool Renderer::changed(const Screen& s, CursorShape shape) const {
-    if (!valid_ || s.bells != bells_) return true;
+    if (!valid_ || s.bells != bells_ || footer_due()) return true;
     if (wanted_notice_ != notice_) return true;
     bool visible = shape != CursorShape::off;
     if (visible != shown_ || (visible && shape != shape_)) return true;
@@ -112,6 +129,7 @@ void Renderer::frame(const Screen& s, CursorShape shape, std::string& out) {
     }
     if (wanted_notice_ != notice_) draw_notice(wanted_notice_, out);
     valid_ = true;
+    if (footer_due()) draw_footer(out);
     if (s.bells != bells_) {
         out += '\a';
         bells_ = s.bells;
@@ -119,17 +137,34 @@ void Renderer::frame(const Screen& s, CursorShape shape, std::string& out) {
     cursor_state(s, shape, out);
 }
 
-// The notice in black on grey across the terminal's last row.
+// The notice in black on grey across its row.
 void Renderer::draw_notice(const std::string& text, std::string& out) {
     if (shown_) {
         out += "\x1b[?25l";
         shown_ = false;
     }
-    move_to(1, rows_, out);
+    move_to(1, notice_row(), out);
     set_attr(0x70, out);
     out += text;
     at_col_ = 0;  // where the terminal leaves its cursor after the last column is its own
     notice_ = text;
+}
+
+// The footer's row across the screen's width; the row below the screen is
+// not the model's, so its cells are not kept.
+void Renderer::draw_footer(std::string& out) {
+    if (shown_) {
+        out += "\x1b[?25l";
+        shown_ = false;
+    }
+    const int width = std::min(Screen::kCols, cols_);
+    std::string text = footer_.substr(0, static_cast<size_t>(width));
+    text.resize(static_cast<size_t>(width), ' ');
+    move_to(1, Screen::kRows + 1, out);
+    set_attr(kFooterAttr, out);
+    out += text;
+    at_col_ = at_row_ = 0;  // wherever the terminal put it
+    footer_drawn_ = true;
 }
 
 void Renderer::draw_cell(int col, int row, const Cell& c, std::string& out) {

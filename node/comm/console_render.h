@@ -31,10 +31,14 @@ public:
     // The terminal's contents are unknown: the next frame draws every cell.
     void invalidate() {
         valid_ = false;
+        footer_drawn_ = false;
         shape_ = CursorShape::off;
         shown_ = true;  // assume the worst: hide it while drawing
         cursor_known_ = false;
     }
+    // A line below the screen, on a terminal with rows to spare (a console
+    // attached to a node says there how it detaches); empty for none.
+    void set_footer(std::string_view text);
     // Something differs between the model and what the terminal shows.
     bool changed(const Screen& s, CursorShape shape) const;
     // Appends to `out` what brings the terminal to the model's state.
@@ -46,9 +50,13 @@ private:
     void set_attr(uint8_t attr, std::string& out);
     void cursor_state(const Screen& s, CursorShape shape, std::string& out);
     // Rows of the screen that the terminal shows (the notice takes its last
-    // row when the screen's rows do not fit).
+    // row when the screen's rows do not fit), and the row of the notice (0
+    // for none).
     int model_rows() const;
+    int notice_row() const;
     void draw_notice(const std::string& text, std::string& out);
+    bool footer_due() const { return !footer_.empty() && !footer_drawn_ && rows_ > Screen::kRows; }
+    void draw_footer(std::string& out);
 
     std::array<Cell, Screen::kCols * Screen::kRows> front_{};  // what the terminal shows
     bool valid_ = false;
@@ -62,6 +70,8 @@ private:
     bool cursor_known_ = false;             // shown_ has been sent at least once
     std::string notice_;                    // the size notice on the terminal, empty = none
     std::string wanted_notice_;             // the notice of the terminal's size
+    std::string footer_;
+    bool footer_drawn_ = false;
 };
 
 }  // namespace qv

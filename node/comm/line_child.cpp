@@ -241,8 +241,9 @@ void Relay::to_line() {
 }
 
 void Relay::block() {
-    plat::Waitable* src[6];
+    plat::Waitable* src[7];
     size_t k = 0;
+    if (plat::Waitable* stop = stop_waitable(n_)) src[k++] = stop;
     if (line_up()) src[k++] = dev_;  // input and carrier come this way
     if (line_up() && !to_line_.empty()) src[k++] = dev_->writable();
     if (!pty_closed_ && to_line_.size() < kChunk) src[k++] = &pty_;
@@ -317,6 +318,12 @@ LineChildEnd Relay::run() {
             last_output();
             break;
         }
+        if (stop_requested(n_)) {
+            stop_noticed(n_);
+            child_.end_group();
+            end.stopped = true;
+            break;
+        }
         block();
     }
     console_flush(n_);
@@ -339,6 +346,12 @@ LineChildEnd run_on_tty(Terminal& n, plat::SerialTty& tty, plat::SpawnSpec spec,
     if (!child.started()) return end;
     CallWatch call(n, &tty, watch_call);
     while (!child.ready_now()) {
+        if (stop_requested(n)) {
+            stop_noticed(n);
+            child.end_group();
+            end.stopped = true;
+            break;
+        }
         bool hung_up = false;
         while (!hung_up && local_key_waiting(n))
             if (const int k = local_get_key(n); k > 0xFF) hung_up = call.function_key(k, nullptr);
@@ -361,8 +374,9 @@ LineChildEnd run_on_tty(Terminal& n, plat::SerialTty& tty, plat::SpawnSpec spec,
             }
         }
         console_tick(n);
-        plat::Waitable* w[2] = {&child};
+        plat::Waitable* w[3] = {&child};
         size_t k = 1;
+        if (plat::Waitable* stop = stop_waitable(n)) w[k++] = stop;
         if (plat::Waitable* kb = console_waitable(n)) w[k++] = kb;
         int64_t ms = look_ms(n, &tty);
         if (const int64_t t = call.due_ms(); t >= 0 && t < ms) ms = t;

@@ -19,6 +19,7 @@ struct LineChildEnd {
     bool hung_up = false;             // the node hung up on the caller meanwhile (the SysOp's
                                       // Alt-H, the end of his time) and ended the program
     bool time_over = false;           // it was the end of the caller's time
+    bool stopped = false;             // its process group was ended for the node's stop
 };
 
 // Runs `spec` on the caller's line and waits for it.  With `watch_carrier`
@@ -32,7 +33,8 @@ struct LineChildEnd {
 // caller typed before stays there.  With `binary` (a protocol transfer, a
 // door marked binary) the run is a binary stretch of the line: the line is
 // told at its start and its end, so that the modem program passes every
-// byte untranslated meanwhile.
+// byte untranslated meanwhile.  A stop of the node (SIGTERM) ends the
+// program and everything it started before the call ends.
 //
 // With `watch_call` the node also watches the call as at its own prompts
 // (through the hooks core installs): the caller's time, with its warnings

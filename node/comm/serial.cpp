@@ -340,6 +340,11 @@ void send_char(Terminal& n, int c) {
         // A full ring with nobody to take it (no line, carrier gone) would
         // never drain: the character is dropped rather than the node hung.
         if (!line_alive(n) || p.tx_stalled) return;
+        // A stop ends the call in the middle of the output.
+        if (stop_ends_call(n)) {
+            test_cd(n);
+            return;
+        }
         if (p.tx.count != seen) {
             seen = p.tx.count;
             still.start();
@@ -416,6 +421,8 @@ void set_thre(Terminal& n, bool on) { n.port.thre_on = on ? 1 : 0; }
 // ---- modem signals ---------------------------------------------------------
 
 int test_cd(Terminal& n) {
+    // A stop that was asked for ends the call as a hang-up does.
+    end_call_for_stop(n);
     CallState& c = n.call;
     if (c.local_call) {
         c.connected = c.logged_off_locally ? 0 : 1;
@@ -460,13 +467,15 @@ void serial_wait(Terminal& n, int64_t timeout_ms, plat::Waitable* also) {
     SerialPort& p = n.port;
     // Bytes moved already are what a waiter waits for (input, room, output gone).
     if (pump(n) > 0) return;
-    std::array<plat::Waitable*, 3> src{};
+    std::array<plat::Waitable*, 4> src{};
     size_t k = 0;
     bool line = p.device && p.open && !p.gone;
     if (line && rx_can_take(n)) src[k++] = p.device;
     if (line && tx_can_move(n)) src[k++] = p.device->writable();
     if (also) src[k++] = also;
     if (k == 0 && timeout_ms < 0) return;  // nothing could ever wake it
+    // A stop wakes every wait.
+    if (plat::Waitable* stop = stop_waitable(n)) src[k++] = stop;
     // A real port's descriptor does not wake the wait when carrier or ring
     // changes, so the wait is cut to the device's status interval: a caller
     // who hangs up is noticed at once, not when the wait runs out.
@@ -481,6 +490,7 @@ void serial_wait(Terminal& n, int64_t timeout_ms, plat::Waitable* also) {
     if (const int64_t frame = console_due_ms(n); frame >= 0 && (timeout_ms < 0 || frame < timeout_ms))
         timeout_ms = frame;
     plat::clock().wait(std::span<plat::Waitable* const>(src.data(), k), timeout_ms);
+    stop_noticed(n);
     pump(n);
     console_tick(n);
 }

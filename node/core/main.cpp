@@ -8,6 +8,7 @@
 
 #include "cli/program_args.h"
 #include "node/comm/console.h"
+#include "node/comm/stop.h"
 #include "node/core/call_cycle.h"
 #include "node/core/node.h"
 #include "node/core/startup.h"
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
         if (starting && qv::console_headless(*n)) std::fputs(qv::screen_text(*n).c_str(), stderr);
         qv::console_close(*n);  // the last frame reaches the terminal, which is given back
     };
+    // SIGTERM and SIGHUP stop the node at its own pace, not in the handler.
+    (void)qv::watch_stop_signals(*n);
     if (!qv::node_startup(*n, args)) return 0;
     starting = false;
     qv::call_cycle(*n);

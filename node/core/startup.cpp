@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "cli/version.h"
 #include "node/boards/menus.h"
 #include "node/boards/subs.h"
 #include "node/comm/console.h"
@@ -33,6 +34,7 @@ namespace {
 
 constexpr int64_t kXfersPauseMs = 2000;
 constexpr int64_t kInitNoticeMs = 1000;
+constexpr int kLogFree = 21;  // NODE.LOG: a free-text event
 
 void local_text(Node& n, std::string_view text) {
     for (char c : text) local_putc(n, static_cast<uint8_t>(c));
@@ -79,6 +81,16 @@ void init_notice(Node& n) {
     if (c.com_debug) local_text(n, "\r\nCOM debug on.");
     local_text(n, c.cts_rts ? "\r\nCTS/RTS flow control." : "\r\nXON/XOFF flow control.");
     wait_ms(n, kInitNoticeMs);
+}
+
+// Once the node has made its number and directory its own, its local screen
+// is served on the console socket there (a socket left by a node that was
+// killed is replaced); and which version runs goes into the log.
+void serve_console(Node& n) {
+    std::string why;
+    if (!console_listen(n, n.paths.current_dir(), &why)) local_message(n, "\r\nNo console socket: " + why);
+    syslog(n, kLogFree, "Quorvane v" + std::string(kVersion) + ", node " + std::to_string(n.call.node_num) +
+                            " started.");
 }
 
 // Step 15: the port at init_baud (open_port leaves the speed alone with /B),
@@ -130,6 +142,7 @@ bool node_startup(Node& n, std::span<const std::string_view> args) {
     load_syscfg(n);
     load_node(n);
     claim_node_dirs(n);
+    serve_console(n);
     n.main_screens = std::string(slot_text(n.board().screens_path));
     n.main_sysop = std::string(slot_text(n.board().sysop_name));
     menus(n);

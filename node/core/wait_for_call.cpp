@@ -4,7 +4,11 @@
 // keys work, until the modem rings or the SysOp takes the node.
 //
 // The loop does its work and then blocks in the driver's wait until the next
-// moment it has work again; nothing is looked at more often than that.
+// moment it has work again; nothing is looked at more often than that.  The
+// box's clock and its wandering are for whoever looks at the screen: while
+// no terminal shows it and no console is attached, they wake nothing, and
+// the box is brought up to date as soon as a console attaches.  A stop of
+// the node (SIGTERM) shuts it down at once, as F10 does.
 #include "node/core/wait_for_call.h"
 
 #include <algorithm>
@@ -14,6 +18,7 @@
 #include "node/comm/console.h"
 #include "node/comm/modem.h"
 #include "node/comm/serial.h"
+#include "node/comm/stop.h"
 #include "node/comm/terminal.h"
 #include "node/core/events.h"
 #include "node/core/node.h"
@@ -30,13 +35,16 @@ constexpr int kBoxStartX = 25, kBoxStartY = 7;
 constexpr int kBoxMaxX = 48, kBoxMaxY = 17;  // the box moves within 1-48, 1-17
 constexpr int kBoxMoveSecs = 15;
 constexpr int64_t kSecondMs = 1000;
-constexpr int64_t kMaxWaitMs = 60000;  // no wait blocks longer, whatever its deadlines
+// While an event is due no wait blocks longer, so that a change of the
+// host's date does not make the node miss it.
+constexpr int64_t kMaxWaitMs = 60000;
 constexpr int kBlack = 0, kLightCyan = 11;
 
 // What the loop keeps between its passes.
 struct Waiting {
     int64_t last_key_ms = 0;  // blanking counts from the SysOp's last key
     bool blanked = false;
+    bool watched = false;     // a terminal or an attached console shows the screen
 };
 
 int64_t now_ms() { return plat::clock().now_ms(); }
@@ -144,27 +152,33 @@ void take_local_key(Node& n, Waiting& w) {
 }
 
 // Blocks until the next moment the loop has work: the box clock's next second
-// and the box's next move (while the box is kept), the blanking, the next
-// event, a frame of the local screen, and for a port whose modem lines do not
-// wake a wait, the next look at them.
+// and the box's next move (while the box is kept and somebody sees it), the
+// blanking (the same), the next event, a frame of the local screen, and for
+// a port whose modem lines do not wake a wait, the next look at them.  With
+// none of these the wait has no end: a ring, caller data, a local key, a
+// console attaching or a stop wakes it.
 void block(Node& n, const Waiting& w) {
     console_tick(n);
     const int64_t now = now_ms();
-    int64_t due = now + kMaxWaitMs;
-    auto consider = [&](int64_t at) { due = std::min(due, std::max(at, now)); };
-    if (box_kept(n, w)) {
+    int64_t due = -1;
+    auto consider = [&](int64_t at) {
+        at = std::max(at, now);
+        if (due < 0 || at < due) due = at;
+    };
+    if (w.watched && box_kept(n, w)) {
         consider((now / kSecondMs + 1) * kSecondMs);
         consider((int64_t{n.screen.box_moved} + kBoxMoveSecs) * kSecondMs);
     }
-    if (blanking_on(n) && !w.blanked) consider(blank_at_ms(n, w));
+    if (w.watched && blanking_on(n) && !w.blanked) consider(blank_at_ms(n, w));
     if (n.next_event_time != 0) {
         const int64_t at = int64_t{n.next_event_time} * kSecondMs;
         if (at > now) consider(at);
+        consider(now + kMaxWaitMs);
     }
     if (const int64_t frame = console_due_ms(n); frame >= 0) consider(now + frame);
     if (n.port.device)
         if (const int64_t look = n.port.device->status_poll_ms(); look >= 0) consider(now + look);
-    serial_wait(n, due - now, console_waitable(n));
+    serial_wait(n, due < 0 ? -1 : due - now, console_waitable(n));
 }
 
 // Nothing reads the line while the node waits, and what came is emptied
@@ -191,6 +205,8 @@ void wait_for_call(Node& n) {
     w.last_key_ms = now_ms();
     s.box_moved = plat::clock().now();
     while (!c.ring) {
+        if (stop_requested(n)) sysop_shutdown(n);
+        w.watched = console_watched(n);
         screen_pass(n, w);
         check_ring(n);
         if (c.sysop_next) sysop_next_offer(n, w);
@@ -199,6 +215,8 @@ void wait_for_call(Node& n) {
             take_local_key(n, w);
             continue;
         }
+        // A console that attached sees the box as it is now.
+        if (console_watched(n) != w.watched) continue;
         if (c.ring) continue;
         discard_idle_input(n);
         // The modem program ended (killed, or its cable broke): a fresh one

@@ -11,6 +11,7 @@
 #include "node/comm/keys.h"
 #include "node/comm/modem.h"
 #include "node/comm/serial.h"
+#include "node/comm/stop.h"
 #include "node/comm/terminal.h"
 #include "node/comm/log.h"
 #include "node/users/session.h"
@@ -34,12 +35,15 @@ void local_text(Session& n, std::string_view s) {
     for (char c : s) local_putc(n, static_cast<uint8_t>(c));
 }
 
+// Nobody can type the key once no terminal shows the node any more (the
+// last console detached), and a stop of the node does not wait for it: the
+// question is left as not answered.
 int wait_local_key(Session& n) {
     for (;;) {
         const int k = local_get_key(n);
         if (k >= 0) return k;
         plat::Waitable* keyboard = console_waitable(n);
-        if (!keyboard) return -1;
+        if (!keyboard || !console_watched(n) || stop_requested(n)) return -1;
         console_flush(n);
         serial_wait(n, kKeyLookMs, keyboard);
     }

@@ -2,12 +2,16 @@
 // console's terminal, never on the caller's line: the caller is told and
 // waits, and what the caller types meanwhile stays in the receive ring (the
 // line keeps being read while the shell runs, as the serial interrupt did).
+// Pressed on a console attached to the node's socket, the shell opens on
+// that console's terminal.
 #include <new>
 #include <string>
 #include <vector>
 
 #include "node/comm/console.h"
+#include "node/comm/console_shell.h"
 #include "node/comm/serial.h"
+#include "node/comm/stop.h"
 #include "node/comm/terminal.h"
 #include "node/comm/log.h"
 #include "node/users/session.h"
@@ -66,18 +70,30 @@ void restore_screen(Session& n, const SavedScreen& s) {
 // Until the text has reached the caller (or the caller is gone).
 void wait_sent(Session& n) { wait_tx_empty(n); }
 
-// Runs the interpreter; the line is served meanwhile, so the caller's typing
-// comes into the receive ring with its flow control, and nothing is dropped.
-void run_interpreter(Session& n, const std::string& shell) {
+plat::SpawnSpec interpreter_spec(Session& n, const std::string& shell) {
     plat::SpawnSpec spec;
     spec.program = shell;
     spec.argv = {shell};
     spec.working_dir = n.paths.current_dir();
+    return spec;
+}
+
+// Runs the interpreter; the line is served meanwhile, so the caller's typing
+// comes into the receive ring with its flow control, and nothing is dropped.
+// A stop of the node ends it.
+void run_interpreter(Session& n, const std::string& shell) {
+    plat::SpawnSpec spec = interpreter_spec(n, shell);
     spec.own_group = false;  // the shell uses the console, which the node's group holds
     plat::ConsoleKeysToChild keys;  // Ctrl-C in the shell must not end the node
     plat::Child child = plat::spawn(spec);
     if (!child.started()) return;
-    while (!child.ready_now()) serial_wait(n, kShellLookMs, &child);
+    while (!child.ready_now()) {
+        if (stop_requested(n)) {
+            child.end_group();
+            return;
+        }
+        serial_wait(n, kShellLookMs, &child);
+    }
 }
 
 // The current board's startup directory becomes current again.
@@ -111,10 +127,18 @@ int dos_shell(Session& n) {
     local_color(n, 7, 0);
     n.screen.cls();
     cursor_on(n);
-    console_suspend(n);
-    run_interpreter(n, shell);
-    restore_screen(n, saved);
-    console_resume(n);
+    // The console whose key asked for the shell: this program's terminal
+    // (console 0), or one attached to the node's socket.
+    const int console = n.screen.key_console;
+    if (console != 0 && console_attached(n, console)) {
+        run_on_attached_console(n, console, interpreter_spec(n, shell));
+        restore_screen(n, saved);
+    } else {
+        console_suspend(n);
+        run_interpreter(n, shell);
+        restore_screen(n, saved);
+        console_resume(n);
+    }
 
     out_str(n, "\n\rSysOp Has Returned");
     // The bells are for the caller only.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/version.h"
 #include "node/comm/console.h"
 #include "node/comm/keys.h"
 #include "platform/clock.h"
@@ -177,8 +178,11 @@ TEST_F(ConsoleTest, WaitingBoxCells) {
         " \xBA Next System Event:         \xBA ",
         " \xC8" + std::string(28, '\xCD') + "\xBC ",
     };
+    // The title names the version this build was made as, within the box.
+    std::string title = "   Quorvane v" + std::string(kVersion);
+    title.resize(22, ' ');
     std::string row2 = rows[1];
-    row2.replace(5, 22, "   Quorvane v2.00     ");
+    row2.replace(5, 22, title);
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(cells_text(s, 26, 8 + i, 32), i == 1 ? row2 : rows[i]);

@@ -206,5 +206,35 @@ TEST(Renderer, InvalidateRedrawsAll) {
     EXPECT_NE(out.find("abc"), std::string::npos);
 }
 
+// The footer (qvcon's line saying how it detaches) goes below the screen
+// on a terminal with a row to spare, once, and again after a redraw or a
+// change of its text; a terminal of 25 rows or fewer has no room for it.
+TEST(Renderer, TheFooterGoesBelowTheScreenWhereThereIsRoom) {
+    Screen s;
+    Renderer r;
+    r.set_size(100, 30);
+    r.set_footer(" Ctrl-] detaches");
+    std::string out = draw(r, s);
+    const std::string footer = "\x1b[26;1H\x1b[0;30;47m Ctrl-] detaches" + std::string(80 - 16, ' ');
+    EXPECT_NE(out.find(footer), std::string::npos) << out;
+    EXPECT_FALSE(r.changed(s, CursorShape::off));
+    EXPECT_EQ(draw(r, s), "");
+    r.set_footer(" Ctrl-] detaches");  // the same text: nothing to do
+    EXPECT_FALSE(r.changed(s, CursorShape::off));
+    r.set_footer(" waiting");
+    EXPECT_TRUE(r.changed(s, CursorShape::off));
+    out = draw(r, s);
+    EXPECT_NE(out.find("\x1b[26;1H"), std::string::npos) << out;
+    EXPECT_NE(out.find(" waiting"), std::string::npos) << out;
+    r.invalidate();
+    EXPECT_NE(draw(r, s).find(" waiting"), std::string::npos);
+
+    Renderer small;
+    small.set_size(80, 25);
+    small.set_footer(" Ctrl-] detaches");
+    EXPECT_EQ(draw(small, s).find("detaches"), std::string::npos);
+    EXPECT_FALSE(small.changed(s, CursorShape::off));
+}
+
 }  // namespace
 }  // namespace qv::test

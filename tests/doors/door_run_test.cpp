@@ -19,32 +19,16 @@
 #include "node/comm/console.h"
 #include "node/comm/keys.h"
 #include "node/comm/serial.h"
+#include "node/comm/stop.h"
 #include "node/core/node.h"
 #include "platform/clock.h"
 #include "tests/doors/door_fixtures.h"
+#include "tests/support/real_time.h"
 #include "tests/support/support.h"
 #include "tests/support/test_node.h"
 
 namespace qv::test {
 namespace {
-
-// The host's clock for the life of the object (`scale` times faster when
-// given); the test's clock again after.
-class RealTime {
-public:
-    explicit RealTime(TestNode& t, const char* scale = nullptr)
-        : t_(t), real_(plat::make_real_clock(scale, nullptr)) {
-        plat::set_clock(real_.get());
-    }
-    ~RealTime() { plat::set_clock(&t_.clock); }
-    RealTime(const RealTime&) = delete;
-    RealTime& operator=(const RealTime&) = delete;
-    int64_t now_ms() const { return real_->now_ms(); }
-
-private:
-    TestNode& t_;
-    std::unique_ptr<plat::Clock> real_;
-};
 
 std::string read_all(const std::string& path) {
     std::ifstream in(path);
@@ -186,6 +170,37 @@ TEST(DoorRun, CarrierLossUnderTheWatchEndsTheDoorsProcessGroup) {
     EXPECT_NE(t.line.output().find("ready\r\n"), std::string::npos);
     EXPECT_TRUE(in_order(node_log(t), {"Door opened: Holder.", "System rebooted", "Door closed.",
                                        kDroppedInDoor}));
+}
+
+// A stop of the node (SIGTERM) ends the door and everything it started,
+// watch or no watch; then the call ends as a hang-up ends it.
+TEST(DoorRun, AStopEndsTheDoorsProcessGroupAndThenTheCall) {
+    TestNode t;
+    ASSERT_TRUE(watch_stop_signals(t.n));
+    door_program(t, "BBS/DOORS/HOLD.SH", "sleep 30 &\necho $! > sleeper.pid\nprintf 'ready\\r\\n'\nwait\n");
+    install_doors(t, {door("Holder", "C:\\BBS\\DOORS\\", "hold.sh")});
+    std::thread stopper([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ::kill(::getpid(), SIGTERM);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    {
+        RealTime real(t);
+        open_door(t.n, 1);
+    }
+    stopper.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    const int sleeper = std::atoi(t.dir.read("BBS/DOORS/sleeper.pid").c_str());
+    ASSERT_GT(sleeper, 0);
+    EXPECT_TRUE(process_gone(sleeper, 3000)) << "the door's own child was left running";
+    EXPECT_EQ(t.n.call.connected, 0);
+    t.flush();
+    const std::string out = t.line.output();
+    EXPECT_NE(out.find("ready\r\n"), std::string::npos) << visible(out);
+    EXPECT_NE(out.find(kGoingDownText), std::string::npos) << visible(out);
+    const std::string log = node_log(t);
+    EXPECT_EQ(log.find("System rebooted"), std::string::npos) << "the watch did not end it";
+    EXPECT_TRUE(in_order(log, {"Door opened: Holder.", "Door closed."}));
 }
 
 // Without it the node does not end the door; what it writes after the

@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-constexpr const char* kPrograms[] = {"qvbbs", "qvmodem", "quorcon", "nodeset", "oslrun", "qvinit", "qvctl"};
+constexpr const char* kPrograms[] = {"qvbbs", "qvmodem", "quorcon", "nodeset", "oslrun", "qvinit", "qvctl", "qvcon"};
 
 std::string sh_quoted(const std::string& s) {
     std::string q = "'";

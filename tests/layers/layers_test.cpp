@@ -10,12 +10,13 @@
 //   node/core             start-up, call cycle, events: the Node
 //
 // cli (what every program answers on its command line) sits on formats, and
-// every program may use it.
+// every program may use it (node/comm too, for the version it shows).
 // script and modem sit beside node/comm and use nothing of node/; the
-// programs beside the node (quorcon, nodeset, qvinit, oslrun) use the local
-// console of node/comm (its cell model, renderer and keys) and nothing else
-// of node/.  A folder that is in none of the rules fails the check, so that a
-// new one is given its place.
+// programs beside the node (quorcon, nodeset, qvinit, oslrun, qvcon) use the
+// local console of node/comm (its cell model, renderer, keys and the
+// messages of its socket) and nothing else of node/; qvcon also uses
+// qvctl's node table.  A folder that is in none of the rules fails the
+// check, so that a new one is given its place.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,7 +36,7 @@ namespace fs = std::filesystem;
 // The headers of the local console, which the editors draw on too.
 constexpr std::string_view kConsole[] = {
     "node/comm/ansi_screen.h", "node/comm/console_host.h", "node/comm/console_render.h",
-    "node/comm/keys.h",
+    "node/comm/keys.h",        "node/comm/console_link.h",
 };
 
 struct Rule {
@@ -49,7 +50,7 @@ const std::vector<Rule>& rules() {
         {"formats", {}},
         {"cable", {}},
         {"platform", {"formats", "cable"}},
-        {"node/comm", {"platform", "formats"}},
+        {"node/comm", {"cli", "platform", "formats"}},
         {"node/users", {"node/comm", "platform", "formats"}},
         {"node/msgs", {"node/users", "node/comm", "platform", "formats"}},
         {"node/files", {"node/users", "node/comm", "platform", "formats"}},
@@ -66,6 +67,7 @@ const std::vector<Rule>& rules() {
         {"xfer", {"cli", "platform", "formats"}},
         {"utils", {"cli", "platform", "formats"}},
         {"qvctl", {"tools", "cli", "cable", "platform", "formats"}},
+        {"qvcon", {"qvctl", "cli", "console", "platform", "formats"}},
         // Tests, benchmarks and fuzz targets drive any layer.
         {"tests", {"*"}},
         {"bench", {"*"}},

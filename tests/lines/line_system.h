@@ -255,6 +255,13 @@ public:
         return it == exits_.end() ? -1 : it->second;
     }
 
+    // The process id of node k's start script (or of the node program that
+    // was started without one); -1 when it is not running.
+    int script_pid(int k) const {
+        auto it = groups_.find(k);
+        return it == groups_.end() ? -1 : it->second;
+    }
+
     // The process id of node k's node program (the child of its start
     // script, or the program itself).
     int node_pid(int k) {

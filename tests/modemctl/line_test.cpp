@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "cli/version.h"
 #include "node/comm/modem.h"
 #include "tests/modemctl/modem_fixture.h"
 
@@ -25,7 +26,7 @@ TEST_F(InitTest, FirstOkEndsTheInitialisation) {
     EXPECT_TRUE(modem.dtr());
     EXPECT_EQ(rx_count(t.n), 0);
     // The waiting box with its status.
-    EXPECT_NE(t.screen_row(9).find("Quorvane v2.00"), std::string::npos);
+    EXPECT_NE(t.screen_row(9).find("Quorvane v" + std::string(kVersion)), std::string::npos);
     EXPECT_NE(t.screen_row(13).find("Modem init"), std::string::npos);
 }
 

@@ -31,6 +31,7 @@ constexpr Program kPrograms[] = {
     {"oslrun", "runner/oslrun", "usage: oslrun"},
     {"qvinit", "tools/qvinit", "Usage: qvinit"},
     {"qvctl", "qvctl/qvctl", "usage: qvctl"},
+    {"qvcon", "qvcon/qvcon", "usage: qvcon"},
     {"qvxfer", "xfer/qvxfer", "usage: qvxfer"},
     {"qvarc", "utils/qvarc", "usage: PKZIP|PKUNZIP|LHARC"},
     {"qvscan", "utils/qvscan", "usage: qvscan"},

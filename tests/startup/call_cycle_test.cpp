@@ -315,21 +315,30 @@ TEST_F(LineCall, AReloadWhoseCallerHungUpInTheDoorEndsTheCallAndTheNodeWaitsForT
     EXPECT_LT(reloaded, dropped);
     EXPECT_LT(dropped, offline);
 
-    // A modem that takes the init; the SysOp presses F10 a few seconds after it.
+    // A modem that takes the init; the SysOp presses F10 a few seconds after
+    // it, while the node waits for a call (the moment wakes the wait).
     class Modem : public HayesLine {
     public:
         explicit Modem(Terminal& n) : n_(n) {}
-        plat::ModemStatus status() override {
-            const auto& w = writes();
-            if (!pressed_ && !commands().empty() && commands().back() == "ATE0V0Q0S0=0" &&
-                plat::clock().now_ms() >= w.back().first + 3000) {
+        bool ready_now() override {
+            const int64_t d = due();
+            if (d >= 0 && plat::clock().now_ms() >= d) {
                 push_local_key(n_, key_f(10));
                 pressed_ = true;
+                return true;
             }
-            return HayesLine::status();
+            return HayesLine::ready_now();
+        }
+        int64_t ready_at_ms() const override {
+            const int64_t t = HayesLine::ready_at_ms(), d = due();
+            return d >= 0 && (t < 0 || d < t) ? d : t;
         }
 
     private:
+        int64_t due() const {
+            if (pressed_ || commands().empty() || commands().back() != "ATE0V0Q0S0=0") return -1;
+            return writes().back().first + 3000;
+        }
         Terminal& n_;
         bool pressed_ = false;
     } modem(t.n);

@@ -182,6 +182,7 @@ TEST_F(StartUp, ASecondNodeWithTheSameNumberOrDirectoryStops) {
     };
     const std::string node2_cfg = read("node2/SYSTEM.CFG");
     const std::string node2_id = read("node2/NODECFG.DAT");
+    const std::string node1_log = read("node1/NODE.LOG");  // the running node's start-up line
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         write("node2/SYSTEM.CFG", node2_cfg);
@@ -206,7 +207,7 @@ TEST_F(StartUp, ASecondNodeWithTheSameNumberOrDirectoryStops) {
         EXPECT_NE(log.find(std::string("Error ") + c.message + "\r\n"), std::string::npos) << log;
     }
     // The running node's own files were left alone.
-    EXPECT_FALSE(exists("node1/NODE.LOG"));
+    EXPECT_EQ(read("node1/NODE.LOG"), node1_log);
 }
 
 TEST_F(StartUp, ANodeThatStoppedLeavesItsNumberFree) {

@@ -72,4 +72,10 @@ void Pane::type(const std::string& text) const { run(tmux() + " send-keys -t qv 
 
 void Pane::keys(const std::string& names) const { run(tmux() + " send-keys -t qv " + names); }
 
+bool Pane::record_to(const std::string& file) const {
+    int st = -1;
+    run(tmux() + " pipe-pane -o -t qv " + quoted("cat >> " + quoted(file)), &st);
+    return st == 0;
+}
+
 }  // namespace qv::test

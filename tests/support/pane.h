@@ -43,6 +43,9 @@ public:
     void type(const std::string& text) const;
     // Presses keys by tmux's names ("Escape", "F2", "Down Down", "C-c").
     void keys(const std::string& names) const;
+    // From now on every byte the program writes to the pane is also added
+    // to `file` (tmux pipe-pane), for what the screen does not keep (bells).
+    bool record_to(const std::string& file) const;
 
     // How long a wait lasts when the test names no time.
     std::chrono::milliseconds wait = kScreenWait;

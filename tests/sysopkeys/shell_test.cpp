@@ -1,15 +1,19 @@
 // Alt-J, the SysOp's DOS shell: the command interpreter runs on the local
 // console while the caller is told and waits; the caller's typing meanwhile
-// stays in the receive ring; the local screen comes back as it was.
+// stays in the receive ring; the local screen comes back as it was.  Pressed
+// on a console attached to the node's socket, it runs on that console.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
+#include "node/comm/console.h"
 #include "node/comm/keys.h"
 #include "node/users/sysop_keys.h"
 #include "node/users/session.h"
+#include "tests/support/real_time.h"
 #include "tests/support/support.h"
+#include "tests/support/test_console.h"
 
 namespace qv::test {
 namespace {
@@ -79,6 +83,38 @@ TEST_F(ShellTest, CurrentBoardsStartupDirectoryIsCurrentAfterwards) {
     set_slot(t.n.board().startup_path, "C:\\SUB1\\");
     EXPECT_EQ(sysop_key(t.n, key_alt('J')), kKeyDone);
     EXPECT_EQ(t.n.paths.current_dir(), t.dir.path("SUB1"));
+}
+
+// The console whose Alt-J it was gets the shell on its terminal; the one
+// that only watches goes on seeing the node's screen, and the caller is
+// told as with the shell at the node's own keyboard.
+TEST_F(ShellTest, AltJOnAnAttachedConsoleRunsTheShellOnThatConsole) {
+    t.dir.write("BBS/UTILS/shell.sh", "#!/bin/sh\npwd > shell_ran.txt\nprintf 'IN THE SHELL on %s\\n' \"$(tty)\"\n");
+    std::filesystem::permissions(t.dir.path("BBS/UTILS/shell.sh"), std::filesystem::perms::owner_all);
+    t.n.shell = t.dir.path("BBS/UTILS/shell.sh");
+    local_print(t.n, 1, 3, "what the SysOp saw");
+    ASSERT_TRUE(serve_console(t.n, t.dir.path()));
+    TestConsole sysop, watcher;
+    ASSERT_TRUE(watcher.dial(t.dir.path()));
+    ASSERT_TRUE(sysop.dial(t.dir.path()));
+    ASSERT_TRUE(sysop.keys({key_alt('J')}));
+    const int key = local_get_key(t.n);
+    ASSERT_EQ(key, key_alt('J'));
+    {
+        RealTime real(t);
+        EXPECT_EQ(sysop_key(t.n, key), kKeyDone);
+    }
+    t.expect_output("\n\rSysOp has Shelled to DOS. Please Wait.\n\rSysOp Has Returned \a \a");
+    EXPECT_EQ(t.dir.read("BBS/shell_ran.txt"), t.dir.path("BBS") + "\n");
+    ASSERT_TRUE(sysop.read());
+    ASSERT_TRUE(watcher.read());
+    EXPECT_NE(sysop.shell_output.find("IN THE SHELL on /dev/pts/"), std::string::npos) << sysop.shell_output;
+    EXPECT_NE(sysop.kinds.find("RO"), std::string::npos) << sysop.kinds;
+    EXPECT_FALSE(sysop.in_shell);
+    EXPECT_EQ(watcher.kinds.find('R'), std::string::npos) << "the shell was the other console's";
+    EXPECT_EQ(watcher.shell_output, "");
+    EXPECT_EQ(t.screen_row(3), "what the SysOp saw");
+    EXPECT_EQ(t.n.call.connected, 1);
 }
 
 }  // namespace

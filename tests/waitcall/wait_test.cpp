@@ -1,8 +1,11 @@
 // The wait between calls on a scripted modem line under the manual clock:
 // the box and its moves, blanking, the ring, the SysOp's keys and the SysOp-
 // on-next offer, a due maintenance event, the answer delay, and how seldom an
-// idle node wakes.
+// idle node wakes.  A console is attached to the node's socket, so that
+// somebody sees the box; WaitForCallUnwatched has nobody looking.
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <algorithm>
 #include <ctime>
@@ -12,13 +15,16 @@
 #include <utility>
 #include <vector>
 
+#include "cli/version.h"
 #include "node/comm/console.h"
 #include "node/comm/keys.h"
 #include "node/comm/serial.h"
 #include "node/core/wait_for_call.h"
 #include "node/core/node.h"
 #include "tests/modemctl/hayes_line.h"
+#include "node/comm/stop.h"
 #include "tests/support/support.h"
+#include "tests/support/test_console.h"
 #include "tests/support/test_node.h"
 
 namespace qv::test {
@@ -117,7 +123,9 @@ void expect_box_at(const Node& n, int x, int y) {
         EXPECT_EQ(visible(cells(n, y + r, x + 1, x + kBoxW)), visible(text)) << "box row " << r;
         EXPECT_EQ(n.screen.cell(x + 1, y + r).attr, kFrameAttr);
     }
-    EXPECT_EQ(cells(n, y + 2, x + 6, x + 27), "   Quorvane v2.00     ");
+    std::string title = "   Quorvane v" + std::string(kVersion);
+    title.resize(22, ' ');
+    EXPECT_EQ(cells(n, y + 2, x + 6, x + 27), title);
     EXPECT_EQ(n.screen.cell(x + 9, y + 2).attr, kTitleAttr);
     EXPECT_EQ(cells(n, y + 5, x + 2, x + 16), "\xBA Last Caller: ");
     EXPECT_EQ(cells(n, y + 7, x + 2, x + 22), "\xBA Next System Event: ");
@@ -136,11 +144,19 @@ std::string clock_at(int64_t ms) {
 
 class WaitForCall : public ::testing::Test {
 protected:
-    WaitForCall() {
+    explicit WaitForCall(bool watched = true) {
         attach(t, line);  // nobody on the line
         n.call.user = UserRecord{};
         set_slot(n.cfg.last_caller, "MARGARET HAMILTON");
         n.cfg.screen_blank_secs = 0;
+        if (watched) watch();
+    }
+    // A console attaches and the node takes it in.
+    void watch() {
+        ASSERT_TRUE(serve_console(n, t.dir.path()));
+        ASSERT_TRUE(console.dial(t.dir.path()));
+        (void)local_key_waiting(n);
+        ASSERT_TRUE(console_watched(n));
     }
     void ring_at(int64_t ms) {
         line.at(ms, [this] { line.set_ring(true); });
@@ -159,6 +175,13 @@ protected:
     TestNode t;
     WaitLine line;
     Node& n = t.n;
+    TestConsole console;
+};
+
+// Nobody looks at the screen: no terminal, no console attached.
+class WaitForCallUnwatched : public WaitForCall {
+protected:
+    WaitForCallUnwatched() : WaitForCall(false) {}
 };
 
 TEST_F(WaitForCall, TheBoxStartsAtItsPlaceWithTheClockLastCallerStatusAndEvent) {
@@ -515,6 +538,61 @@ TEST_F(WaitForCall, ARingAlreadyThereEndsTheWaitAtOnceAndStartsFromAClearScreen)
     EXPECT_LT(now(), kStart + 200);
     EXPECT_EQ(t.screen_row(1), "");
     expect_box_at(n, 25, 7);
+}
+
+// With nobody to see the box, its clock and its wandering wake nothing: an
+// idle node blocks until something happens.
+TEST_F(WaitForCallUnwatched, AnIdleMinuteDoesNotWake) {
+    ring_at(kStart + 60000);
+    const int waits = t.clock.waits();
+    run();
+    EXPECT_EQ(n.call.ring, 1);
+    EXPECT_LE(t.clock.waits() - waits, 2);  // the wait the ring ended, and the answer delay's
+}
+
+TEST_F(WaitForCallUnwatched, AConsoleThatAttachesSeesTheBoxAsItIsNow) {
+    look_at(kStart + 30500, [&] { ASSERT_TRUE(console.dial(t.dir.path())); });
+    bool looked = false;
+    look_at(kStart + 31200, [&] {
+        looked = true;
+        ASSERT_TRUE(console.read());
+        EXPECT_EQ(console.node, n.call.node_num);
+        EXPECT_GE(console.screens, 1);
+        const int x = n.screen.box_x, y = n.screen.box_y;
+        std::string clock;
+        for (int col = x + 5; col <= x + 28; ++col) clock += static_cast<char>(console.screen.cell(col, y + 3).ch);
+        EXPECT_EQ(clock, clock_at(kStart + 31000));
+        EXPECT_EQ(console.row(y + 6).substr(x + 11, 16), "Waiting for call");
+    });
+    ring_at(kStart + 32000);
+    ASSERT_TRUE(serve_console(n, t.dir.path()));
+    run();
+    EXPECT_TRUE(looked);
+}
+
+// The node's maintenance does not depend on anybody watching.
+TEST_F(WaitForCallUnwatched, ADueEventRunsWithNobodyWatching) {
+    line.answer("ATE0V0Q0S0=0", {{"0\r", 100}});
+    n.next_event_time = static_cast<time32>(kStart / 1000 + 20);
+    ring_at(kStart + 40000);
+    run();
+    EXPECT_EQ(n.next_event_time, 0);
+    ASSERT_FALSE(line.writes().empty());
+    EXPECT_GE(line.writes().front().first, kStart + 20000);
+    EXPECT_LT(line.writes().front().first, kStart + 21000);
+}
+
+// SIGTERM between calls: the node shuts down at once, as F10 does.
+TEST_F(WaitForCallUnwatched, AStopShutsTheNodeDownAsF10Does) {
+    ASSERT_TRUE(watch_stop_signals(n));
+    line.answer("ATH1", {{"0\r", 200}});
+    look_at(kStart + 3000, [] { ::raise(SIGTERM); });
+    ring_at(kStart + 60000);  // not reached
+    EXPECT_EQ(t.exit_level([this] { wait_for_call(n); }), 0);
+    EXPECT_LT(now(), kStart + 3000 + 1000);  // the off-hook command's answer is what it waited for
+    ASSERT_FALSE(line.commands().empty());
+    EXPECT_EQ(line.commands().back(), "ATH1");
+    EXPECT_NE(t.dir.read("BBS/NODE.LOG").find(" System down."), std::string::npos);
 }
 
 }  // namespace
