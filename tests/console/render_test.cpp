@@ -236,5 +236,26 @@ TEST(Renderer, TheFooterGoesBelowTheScreenWhereThereIsRoom) {
     EXPECT_FALSE(small.changed(s, CursorShape::off));
 }
 
+// A narrow terminal with a row for the footer and no more: the footer keeps
+// its row below the screen and the size notice takes the screen's last row.
+TEST(Renderer, TheSizeNoticeLeavesTheFootersRow) {
+    Screen s;
+    for (int row = 1; row <= 25; ++row) s.print(1, row, "row" + std::to_string(row));
+    Renderer r;
+    r.set_size(70, 26);
+    r.set_footer(" waiting");
+    const std::string out = draw(r, s);
+    EXPECT_NE(out.find("\x1b[25;1H\x1b[0;30;47m Window 70x26: the screen needs 80x25"), std::string::npos) << out;
+    EXPECT_NE(out.find("\x1b[26;1H waiting"), std::string::npos) << out;  // in the notice's colors already
+    EXPECT_NE(out.find("row24"), std::string::npos);
+    EXPECT_EQ(out.find("row25"), std::string::npos);
+    EXPECT_FALSE(r.changed(s, CursorShape::off));
+    // Without the footer the notice goes below the screen.
+    r.set_footer("");
+    const std::string again = draw(r, s);
+    EXPECT_NE(again.find("\x1b[26;1H\x1b[0;30;47m Window 70x26"), std::string::npos) << again;
+    EXPECT_NE(again.find("row25"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace qv::test
