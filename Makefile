@@ -11,6 +11,7 @@ FUZZBUILD ?= build-fuzz
 CLANGBUILD?= build-clang
 FUZZ_SECS ?= 30
 WERROR    ?= ON
+BUILD_TYPE?= RelWithDebInfo
 PREFIX    ?= /usr/local
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 CTEST_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -23,7 +24,7 @@ deps:
 	@tools/install-deps
 
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=$(WERROR)
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQV_WERROR=$(WERROR)
 
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -38,7 +39,9 @@ demo: deps
 	$(MAKE) build
 	@tools/demo $(BUILD)
 
-# The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
+# with the compiler CC and CXX name (CI gives clang, which makes this its
+# clang build of the tests too).
 sanitize-test: deps
 	cmake -S . -B $(SANBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_BENCH=OFF -DQV_WERROR=$(WERROR)
 	cmake --build $(SANBUILD) -j $(JOBS)

@@ -124,12 +124,21 @@ std::vector<std::string> includes_of(const fs::path& p) {
 // "file: header" lines; files outside every rule are listed too.
 std::vector<std::string> layer_faults(const fs::path& root) {
     std::vector<std::string> faults;
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::directory_entry& e = *it;
+        // Build trees (wherever they were made), npm's packages and the
+        // hidden folders hold no sources of the project.
+        if (e.is_directory()) {
+            const std::string name = e.path().filename().string();
+            if (name.starts_with(".") || name == "node_modules" || fs::exists(e.path() / "CMakeCache.txt"))
+                it.disable_recursion_pending();
+            continue;
+        }
         if (!e.is_regular_file()) continue;
         const std::string ext = e.path().extension().string();
         if (ext != ".h" && ext != ".cpp") continue;
         const std::string file = fs::relative(e.path(), root).generic_string();
-        if (file.rfind("build", 0) == 0 || file.find('/') == std::string::npos) continue;
+        if (file.find('/') == std::string::npos) continue;
         const Rule* r = rule_of(file);
         if (!r) {
             faults.push_back(file + ": in no layer");
