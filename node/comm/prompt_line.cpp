@@ -8,7 +8,7 @@
 namespace qv {
 
 void redraw_line(Terminal& n, const PromptLine& line, int16_t color, int16_t bright) {
-    if (!line.whole) return;
+    if (!line.whole()) return;
     crlf(n);
     set_color(n, line.start_color);
     for (char c : line.text()) out_char(n, static_cast<uint8_t>(c));

@@ -12,24 +12,25 @@ struct Terminal;
 
 // What out_char keeps of the current line; part of the terminal's state.
 struct PromptLine {
-    static constexpr size_t kMax = 255;  // a longer line is not drawn again
+    static constexpr size_t kMax = 256;  // a longer line is not drawn again
     std::array<char, kMax> bytes{};      // as sent, color codes and all
-    uint16_t len = 0;
+    uint32_t count = 0;                  // characters of the line sent so far
     int16_t start_color = 7;             // the color in effect when the line began
-    bool whole = true;                   // bytes holds all of the line
 
-    std::string_view text() const { return {bytes.data(), len}; }
+    // bytes holds all of the line.
+    bool whole() const { return count <= kMax; }
+    std::string_view text() const { return {bytes.data(), whole() ? count : 0}; }
     // A new line begins (a line break, a cleared screen) in `color`.
     void begin(int16_t color) {
-        len = 0;
+        count = 0;
         start_color = color;
-        whole = true;
     }
     // out_char's note of a character sent; `color` is the color in effect.
+    // It costs the display of a long file next to nothing: one store, the
+    // slot wrapping past the end of a line too long to keep.
     void note(int c, int16_t color) {
-        if (c == '\n' || c == '\r' || c == '\f') return begin(color);
-        if (len < kMax) bytes[len++] = static_cast<char>(c);
-        else whole = false;
+        if (c <= '\r' && (c == '\n' || c == '\r' || c == '\f')) return begin(color);
+        bytes[count++ % kMax] = static_cast<char>(c);
     }
 };
 
