@@ -1,8 +1,10 @@
 // Message Bases: the areas of the board's MSGCTRL.DAT in its messages path.
 // Deleting an area deletes its index file and renumbers the index files of
-// the areas after it; the texts in MSGTEXT.DAT stay.
+// the areas after it, with MSGCTRL.DAT, in one step under the board's message
+// maintenance lock; the texts in MSGTEXT.DAT stay.
 #include <iterator>
 
+#include "config/area_delete.h"
 #include "config/board.h"
 #include "config/convert.h"
 #include "config/screens.h"
@@ -28,8 +30,9 @@ enum Field { ma_title, ma_sysop, ma_security, ma_type, ma_restriction, kFields }
 
 constexpr FormField kForm[] = {
     {kCol, 3, 35, false, "Name of this message area as you want it displayed"},
-    {kCol, 4, 5, false, "Minimum security level to see private messages and delete messages by others"},
-    {kCol, 5, 5, false, "Minimum security level to access this area"},
+    {kCol, 4, 5, false, "Minimum security level to see private messages and delete messages by others",
+     kSecurity},
+    {kCol, 5, 5, false, "Minimum security level to access this area", kSecurity},
     {kCol, 6, 1, true, "S = Standard messages, N = Net messages, E = Echo messages"},
     {kCol, 7, 1, true, "R = Read ONLY, P = Private ONLY, N = Public ONLY, or blank if no restrict."},
 };
@@ -74,10 +77,10 @@ void store(const FormTexts& t, MessageArea& r, int) {
     r.area_flags = static_cast<uint8_t>(type_bit(t[ma_type]) | restriction_bit(t[ma_restriction]));
 }
 
-std::string index_name(int area) { return "MSG" + std::to_string(area) + ".IDX"; }
-
 // F2: the area goes with its index file, and the index files after it take
-// the numbers of the areas they now belong to.
+// the numbers of the areas they now belong to; MSGCTRL.DAT is written in the
+// same step (config/area_delete.h), not at ESC, so that no area ever shows
+// another's messages.
 void delete_area(BoardEdit& b, const std::string& dir, RecordTable<MessageArea>& table) {
     FormConsole& f = b.q.f;
     if (table.count() == 1) {
@@ -86,13 +89,9 @@ void delete_area(BoardEdit& b, const std::string& dir, RecordTable<MessageArea>&
         return;
     }
     if (!confirm(f, "Are you sure you want to delete this message area? (Y/N)")) return;
-    const int gone = table.current;
-    (void)plat::remove_file(in_dir(b.q, dir, index_name(gone)));
-    for (int n = gone + 1; n < table.count(); ++n) {
-        const std::string from = in_dir(b.q, dir, index_name(n));
-        if (plat::file_exists(from)) (void)plat::move_file(from, in_dir(b.q, dir, index_name(n - 1)));
-    }
-    table.remove();
+    std::vector<MessageArea> after = table.recs;
+    after.erase(after.begin() + table.current);
+    if (delete_message_area(b, dir, table.current, table.count(), areas_to_save(after))) table.remove();
 }
 
 }  // namespace
@@ -111,6 +110,9 @@ void areas_screen(BoardEdit& b) {
         no_board_path(b, "Message path for Main Board not defined.", "Message path for this subboard not defined.");
         return;
     }
+    // A deletion that quorcon did not finish is finished before the areas
+    // are shown.
+    if (!finish_area_deletion(b, dir)) return;
     const std::string path = in_dir(b.q, dir, kMsgCtrlDatName);
     RecordTable<MessageArea> table;
     table.capacity = kMaxAreas;

@@ -47,15 +47,18 @@ constexpr FormLabel kMiscLabels[] = {
 constexpr int kMiscCol = 26;
 constexpr FormField kMiscForm[] = {
     {kMiscCol, 3, 50, false, "Name of this subboard as you want it displayed."},
-    {kMiscCol, 4, 5, false, "Minimum security level required to access this subboard."},
+    {kMiscCol, 4, 5, false, "Minimum security level required to access this subboard.", kSecurity},
     {kMiscCol, 5, 15, false, "Subboard access password. Leave blank if you don't want password protection."},
     {kMiscCol, 6, 35, false, "Name of this boards' SysOp"},
-    {kMiscCol, 7, 11, false, "Hours that SysOp may be paged. Enter time in format XX:XX-XX:XX (0-23:59)"},
-    {kMiscCol, 8, 11, false, "Hours that downloads are allowed. Enter time in format XX:XX-XX:XX (0-23:59)"},
-    {kMiscCol, 9, 11, false, "Hours that doors can be accessed. Enter time in format XX:XX-XX:XX (0-23:59)"},
-    {kMiscCol, 10, 5, false, "Time in seconds to ring bell when SysOp is paged."},
-    {kMiscCol, 11, 5, false, "Maximum times a user may page SysOp per call."},
-    {kMiscCol, 12, 5, false, "Maximum number of lines allowed in messages."},
+    {kMiscCol, 7, 11, false, "Hours that SysOp may be paged. Enter time in format XX:XX-XX:XX (0-23:59)",
+     kHours},
+    {kMiscCol, 8, 11, false, "Hours that downloads are allowed. Enter time in format XX:XX-XX:XX (0-23:59)",
+     kHours},
+    {kMiscCol, 9, 11, false, "Hours that doors can be accessed. Enter time in format XX:XX-XX:XX (0-23:59)",
+     kHours},
+    {kMiscCol, 10, 5, false, "Time in seconds to ring bell when SysOp is paged.", kCount16},
+    {kMiscCol, 11, 5, false, "Maximum times a user may page SysOp per call.", kCount16},
+    {kMiscCol, 12, 5, false, "Maximum number of lines allowed in messages.", {Takes::number, 0, 999}},
 };
 static_assert(std::size(kMiscForm) == kMiscFields);
 
@@ -142,21 +145,22 @@ constexpr FormLabel kColorLabels[] = {
 
 constexpr int kColorCol = 20;
 constexpr FormField kColorForm[] = {
-    {kColorCol, 3, 2, false, "Color of user input"},
-    {kColorCol, 4, 2, false, "Color of prompts sent to user (not menu prompts!)"},
-    {kColorCol, 5, 2, false, "Color of first line in message header, contains message and area numbers."},
-    {kColorCol, 6, 2, false, "Color of second line in message header, contains date and time."},
-    {kColorCol, 7, 2, false, "Color of third line in message header, contains who message is to."},
-    {kColorCol, 8, 2, false, "Color of fourth line in message header, contains who message is from."},
-    {kColorCol, 9, 2, false, "Color of fifth line in message header, contains subject of message."},
-    {kColorCol, 10, 2, false, "Color used when marking messages as deleted, private etc."},
-    {kColorCol, 11, 2, false, "Color of message text"},
-    {kColorCol, 12, 2, false, "Color of message read prompt"},
-    {kColorCol, 13, 2, false, "Color of file name in file listing"},
-    {kColorCol, 14, 2, false, "Color of file size and date in file listing"},
-    {kColorCol, 15, 2, false, "Color of file description in file listing"},
-    {kColorCol, 16, 2, false, "Color for highlighting marked files in listing."},
-    {kColorCol, 17, 2, false, "Color of file listing prompt"},
+    {kColorCol, 3, 2, false, "Color of user input", kColor},
+    {kColorCol, 4, 2, false, "Color of prompts sent to user (not menu prompts!)", kColor},
+    {kColorCol, 5, 2, false, "Color of first line in message header, contains message and area numbers.",
+     kColor},
+    {kColorCol, 6, 2, false, "Color of second line in message header, contains date and time.", kColor},
+    {kColorCol, 7, 2, false, "Color of third line in message header, contains who message is to.", kColor},
+    {kColorCol, 8, 2, false, "Color of fourth line in message header, contains who message is from.", kColor},
+    {kColorCol, 9, 2, false, "Color of fifth line in message header, contains subject of message.", kColor},
+    {kColorCol, 10, 2, false, "Color used when marking messages as deleted, private etc.", kColor},
+    {kColorCol, 11, 2, false, "Color of message text", kColor},
+    {kColorCol, 12, 2, false, "Color of message read prompt", kColor},
+    {kColorCol, 13, 2, false, "Color of file name in file listing", kColor},
+    {kColorCol, 14, 2, false, "Color of file size and date in file listing", kColor},
+    {kColorCol, 15, 2, false, "Color of file description in file listing", kColor},
+    {kColorCol, 16, 2, false, "Color for highlighting marked files in listing.", kColor},
+    {kColorCol, 17, 2, false, "Color of file listing prompt", kColor},
 };
 static_assert(std::size(kColorForm) == kBoardColors);
 

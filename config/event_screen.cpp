@@ -30,8 +30,9 @@ enum Field { fe_status, fe_time, fe_first_day, fe_errorlevel = fe_first_day + kD
 
 constexpr int kCol = 16;
 constexpr FormField kForm[] = {
-    {kCol, 3, 4, true, "Enter ON to enable this event, OFF to disable."},
-    {kCol, 4, 5, true, "Time of day to run event.  Enter time in military format XX:XX (0-23:59)"},
+    {kCol, 3, 4, true, "Enter ON to enable this event, OFF to disable.", {Takes::on_off}},
+    {kCol, 4, 5, true, "Time of day to run event.  Enter time in military format XX:XX (0-23:59)",
+     {Takes::time}},
     {kCol, 5, 1, true, "Y if you want this event run on Sunday, N if not."},
     {kCol, 6, 1, true, "Y if you want this event run on Monday, N if not."},
     {kCol, 7, 1, true, "Y if you want this event run on Tuesday, N if not."},
@@ -39,7 +40,8 @@ constexpr FormField kForm[] = {
     {kCol, 9, 1, true, "Y if you want this event run on Thursday, N if not."},
     {kCol, 10, 1, true, "Y if you want this event run on Friday, N if not."},
     {kCol, 11, 1, true, "Y if you want this event run on Saturday, N if not."},
-    {kCol, 12, 4, false, "If used, Quorvane will exit with DOS ERRORLEVEL set to this value (6-255)"},
+    {kCol, 12, 4, false, "If used, Quorvane will exit with DOS ERRORLEVEL set to this value (6-255)",
+     {Takes::number, 0, 255}},
     {kCol, 13, 59, false, "Use if you want to run a program directly from Quorvane. Include full path."},
     {kCol, 14, 1, true, "Y if you want Quorvane to reboot the computer after this event, N if not"},
 };

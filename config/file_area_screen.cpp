@@ -54,7 +54,7 @@ constexpr FormLabel kAreaLabels[] = {
 constexpr FormField kAreaForm[] = {
     {kCol, 3, 35, false, "Name of this file area as you want it displayed."},
     {kCol, 4, 54, true, "Path to where files in this area are kept. Include drive letter."},
-    {kCol, 5, 5, false, "Minimum security level to access this file area."},
+    {kCol, 5, 5, false, "Minimum security level to access this file area.", kSecurity},
     {kCol, 6, 1, true, "C = compressed only, E = compressed with exceptions, N = no restrictions"},
 };
 static_assert(std::size(kAreaForm) == kAreaFields);
@@ -109,7 +109,7 @@ constexpr FormField kDoorForm[] = {
     {kCol, 4, 3, false, "Not used "},
     {kCol, 5, 1, true, "Enter B to write to BBS directory, D to write to door directory"},
     {kCol, 6, 1, true, "Enter Y for carrier monitoring while door is active, N if not."},
-    {kCol, 7, 5, false, "Minimum security level required to access this door."},
+    {kCol, 7, 5, false, "Minimum security level required to access this door.", kSecurity},
     {kCol, 8, 54, true, "Path to door directory. Include driver letter."},
     {kCol, 9, 13, false, "Executable or .bat file name. Use .bat unless door requires DORINFO1.DEF."},
     {kCol, 10, 54, false, "Command line parameters to pass to door executable. Not needed for .bat"},

@@ -18,12 +18,43 @@ struct FormLabel {
     const char* text;
 };
 
+// What a field takes.  A text outside it is refused when the field is left
+// (by any key, ESC too): the message box says why and the field is edited
+// again, so that no value that breaks the board is stored, nor one silently
+// changed to fit its record.
+enum class Takes : uint8_t {
+    any,
+    number,     // a whole number from lo to hi
+    numbers,    // up to `count` such numbers separated by blanks (empty: the screen's default)
+    hours,      // HH:MM-HH:MM of the 24-hour clock
+    time,       // HH:MM of the 24-hour clock
+    key_level,  // a key and a number from lo to hi ("G 10"), or empty (not used)
+    on_off,     // ON or OFF: any key switches it, ON and OFF typed set it
+};
+
+struct FieldCheck {
+    Takes takes = Takes::any;
+    long lo = 0, hi = 0;  // the numbers' range
+    int count = 1;        // Takes::numbers: how many at most
+};
+
+// The usual ranges.
+inline constexpr FieldCheck kSecurity{Takes::number, 0, 65535};
+inline constexpr FieldCheck kUnsigned16{Takes::number, 0, 65535};
+inline constexpr FieldCheck kCount16{Takes::number, 0, 32767};
+inline constexpr FieldCheck kColor{Takes::number, 0, 15};
+inline constexpr FieldCheck kHours{Takes::hours};
+
 struct FormField {
     int col, row;      // where the value is edited
     int width;
     bool upper;        // letters typed become capitals
     const char* help;  // shown in the message box while the field is edited
+    FieldCheck check{};
 };
+
+// Why `text` is refused by `check` ("" when it is taken).
+std::string refusal(const FieldCheck& check, std::string_view text);
 
 using FormTexts = std::vector<std::string>;
 

@@ -12,6 +12,7 @@
 #include "config/data_files.h"
 #include "config/form.h"
 #include "formats/menu.h"
+#include "formats/text.h"
 
 namespace qv {
 
@@ -130,10 +131,13 @@ MenuForm menu_form(const MenuDef& m) {
     form.labels.insert(form.labels.end(), {"Prompt...........:", "Prompt positions.:", "Menu i/o colors..:"});
     form.helps.insert(form.helps.end(), {kPromptHelp, m.positions_help, kColorsHelp});
     for (int i = 0; i < n; ++i)
-        form.fields.push_back({kCommandCol, kFirstCommandRow + i, kCommandWidth, true, form.helps[i].c_str()});
+        form.fields.push_back({kCommandCol, kFirstCommandRow + i, kCommandWidth, true, form.helps[i].c_str(),
+                               {Takes::key_level, 0, 65535}});
     const int widths[] = {60, 8, 8};
+    const FieldCheck checks[] = {{}, {Takes::numbers, 0, 255, 3}, {Takes::numbers, 0, 15, 2}};
     for (int i = 0; i < 3; ++i)
-        form.fields.push_back({kSettingCol, kFirstCommandRow + n + i, widths[i], false, form.helps[n + i].c_str()});
+        form.fields.push_back(
+            {kSettingCol, kFirstCommandRow + n + i, widths[i], false, form.helps[n + i].c_str(), checks[i]});
     return form;
 }
 
@@ -168,6 +172,20 @@ std::vector<long> numbers(std::string_view text, size_t n) {
         i = j;
     }
     return out;
+}
+
+// Two commands of the menu on one key: only the first could ever run.  The
+// refusal naming them, "" when every key is the menu's only one.
+std::string duplicate_key(const MenuDef& m, const FormTexts& t) {
+    const int n = static_cast<int>(m.commands.size());
+    for (int i = 0; i < n; ++i) {
+        if (t[i].empty()) continue;
+        for (int j = i + 1; j < n; ++j)
+            if (!t[j].empty() && upper(t[j][0]) == upper(t[i][0]))
+                return std::string("Key ") + t[i][0] + " runs both " + m.commands[i].label + " and " +
+                       m.commands[j].label + ": give each its own key.";
+    }
+    return "";
 }
 
 }  // namespace
@@ -229,8 +247,13 @@ void menus_screen(BoardEdit& b) {
         for (size_t i = 0; i < form.fields.size(); ++i) put_text(f, 1, form.fields[i].row, form.labels[i]);
         draw_values(f, form.fields, texts);
         int key;
-        do key = edit_form(f, form.fields, texts);
-        while (key != field_done && key != fk_pgup && key != fk_pgdn);
+        std::string refused;  // a key two commands share: the menu is not left so
+        for (;;) {
+            key = edit_form(f, form.fields, texts, -1, refused);
+            if (key != field_done && key != fk_pgup && key != fk_pgdn) continue;
+            refused = duplicate_key(def, texts);
+            if (refused.empty()) break;
+        }
         store_menu(texts, rec, n);
         if (key == field_done) break;
         m = key == fk_pgdn ? (m + 1) % kMenuCount : (m + kMenuCount - 1) % kMenuCount;

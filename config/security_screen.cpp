@@ -25,9 +25,10 @@ constexpr FormLabel kLabels[] = {
 
 constexpr int kCol = 27;
 constexpr FormField kFields[] = {
-    {kCol, 3, 5, false, "Security access level. (1-64000)"},
-    {kCol, 4, 5, false, "Maximum time in minutes allowed for this security level per day."},
-    {kCol, 5, 5, false, "Maximum allowable download kilobytes for this security level per day."},
+    {kCol, 3, 5, false, "Security access level. (1-64000)", kSecurity},
+    {kCol, 4, 5, false, "Maximum time in minutes allowed for this security level per day.",
+     {Takes::number, 0, 65535 / kSecsPerMinute}},
+    {kCol, 5, 5, false, "Maximum allowable download kilobytes for this security level per day.", kUnsigned16},
 };
 
 constexpr ListScreen kScreen{

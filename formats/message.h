@@ -92,4 +92,14 @@ static_assert(sizeof(MessageState::mail_bits) * 8 == kStateAreas);
 
 #pragma pack(pop)
 
+// The message maintenance locks in the common directory (bbb is the board:
+// its sub-board number counted from 000, kMainBoardLockNumber for the Main
+// board).  MM<bbb>.LOK: a maintenance program works on the board's message
+// base, and the nodes keep out of it.  OM<nnn><bbb>.LOK: node nnn has it
+// open, and holds the file locked while it exists.
+inline constexpr int kMainBoardLockNumber = 999;
+inline constexpr const char* kMaintLockName = "MM%.3d.LOK";     // the board
+inline constexpr const char* kOpenLockName = "OM%.3d%.3d.LOK";  // the node, the board
+inline constexpr const char* kOpenLockPattern = "OM???%.3d.LOK";  // any node's, of the board
+
 }  // namespace qv

@@ -16,6 +16,11 @@ static_assert(sizeof(NodeConfig) == 82);
 static_assert(offsetof(NodeConfig, node_index) == 0);
 static_assert(offsetof(NodeConfig, common_dir) == 2);
 
+// The sentinel that a running node n holds locked in the common directory
+// ("%d" is n): a second node of that number, and the node setup program
+// before it moves records, know from it that node n runs.
+inline constexpr const char* kNodeSentinelName = ".NODE%d.RUN";
+
 // NODES.DAT: record i belongs to node i + 1.  An all-zero record uses the port
 // of SYSTEM.CFG and has no minimum speed or security.
 struct NodeRecord {

@@ -2,7 +2,10 @@
 // sequences, the command prompt, the quote window and all), on terminals
 // with and without color or line insert and delete, with a random line limit
 // and quote buffer.  Nothing may crash or leave the text buffer's bounds, and
-// every line keeps its length and its 75 characters at most.
+// every line keeps its length and its 75 characters at most: checked before
+// every key the editor reads, not only at the end, since a later key may
+// mend a line that an earlier one made too long.  fse.dict beside this file
+// holds the editor's keys.
 //
 // Input: [settings] [line limit] [quote len: 2] [quote lines, split at LF...]
 //        [typed: the rest]
@@ -69,6 +72,18 @@ void check_lines(const qv::Draft& d) {
     }
 }
 
+// The caller's line, one key per read, with the text buffer checked before
+// each.
+class CheckingLine : public qv::test::SinkLine {
+public:
+    explicit CheckingLine(const std::string& typed) : SinkLine({}, Carrier::until_read) { type_after(typed, 0); }
+    long read(uint8_t* data, size_t n) override {
+        if (draft) check_lines(*draft);
+        return SinkLine::read(data, n);
+    }
+    const qv::Draft* draft = nullptr;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -89,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& e : fs::directory_iterator(dir / "MSGS", ec))
         if (e.path().filename() != "MSGCTRL.DAT") fs::remove(e.path(), ec);
 
-    qv::test::SinkLine line(typed, qv::test::SinkLine::Carrier::until_read);
+    CheckingLine line(typed);
     auto n = std::make_unique<qv::MsgSession>();
     n->exit_fn = [](int) { throw 0; };
     n->paths.map_drive('C', dir.string());
@@ -131,7 +146,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 from = end + 1;
             }
             d.quote = !d.quote_lines.empty();
+            line.draft = &d;
             qv::fs_editor(*n);
+            line.draft = nullptr;
             check_lines(d);
             qv::close_message_base(*n);
         }

@@ -1,6 +1,7 @@
 // Adding, clearing, deleting and inserting node records.  Deleting and
 // inserting rebuild NODES.DAT (the previous table is kept in NODES.BAK) and
-// tell every node whose record moved its new number in its NODECFG.DAT.
+// tell every node whose record moved its new number in its NODECFG.DAT; they
+// are refused while a node whose record would move is running.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,7 @@ constexpr int64_t kInsertErrorPauseMs = 2000;
 constexpr int64_t kRebuildErrorPauseMs = 2000;
 constexpr int64_t kNothingPauseMs = 3000;
 constexpr int64_t kFatalPauseMs = 3000;
+constexpr int64_t kRunningPauseMs = 3000;
 
 using Table = std::vector<NodeRecord>;
 
@@ -100,6 +102,30 @@ void renumber(NodeSet& ns, const NodeRecord& rec, int old_number, int new_index)
     nodeset_exit(ns, 1);
 }
 
+// The first running node numbered `from` or higher, 0 when none runs: a
+// running node holds its sentinel in the common directory locked.
+int running_node_from(const NodeSet& ns, int from) {
+    for (int k = from; k <= ns.count; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, kNodeSentinelName, k);
+        if (plat::lock_file_held(beside_nodes(ns, name))) return k;
+    }
+    return 0;
+}
+
+// A delete or insert moves the records from node `from` on: refused while a
+// node among them runs, which would go on recording its callers in the
+// record of another node.
+bool refused_while_running(NodeSet& ns, int from) {
+    const int k = running_node_from(ns, from);
+    if (k == 0) return false;
+    char text[80];
+    std::snprintf(text, sizeof text, "Node %d is running and its record would move. Stop it first.", k);
+    show_message(ns.f, text);
+    pause_ms(ns.f, kRunningPauseMs);
+    return true;
+}
+
 // Asks for a node number in the message box; 0 for an empty line.
 int ask_number(NodeSet& ns, const std::string& prompt, bool& empty) {
     show_message(ns.f, prompt);
@@ -133,6 +159,7 @@ void delete_record(NodeSet& ns) {
         pause_ms(ns.f, kNothingPauseMs);
         return;
     }
+    if (refused_while_running(ns, n)) return;
     const int previous = ns.index;
     if (n - 1 != ns.index) {
         ns.index = n - 1;
@@ -164,6 +191,7 @@ void insert_record(NodeSet& ns) {
         pause_ms(ns.f, kInsertErrorPauseMs);
         return;
     }
+    if (refused_while_running(ns, n)) return;
     const size_t at = static_cast<size_t>(n - 1);
     Table table;
     if (!rebuild_nodes(ns, [at](Table& t) { t.insert(t.begin() + static_cast<long>(at), NodeRecord{}); }, table))

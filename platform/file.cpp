@@ -7,6 +7,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -86,6 +87,19 @@ std::string dir_of(const std::string& path) {
     return path.substr(0, slash);
 }
 
+// Creates (with O_CREAT in `flags`) a file of the private mode of its
+// directory; the group's bits are set whatever the umask, since a SysOp
+// group's nodes must write what another one made.
+int create_private(const std::string& path, int flags) {
+    const unsigned mode = private_file_mode(dir_of(path));
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags, static_cast<mode_t>(mode));
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 && (mode & 070) != 0) (void)fchmod(fd, static_cast<mode_t>(mode));
+    return fd;
+}
+
 std::string base_of(const std::string& path) {
     size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -100,8 +114,27 @@ std::string temp_beside(const std::string& target) {
     return dir_of(target) + "/." + base_of(target) + tail;
 }
 
-bool write_all(int fd, const void* buf, size_t n) {
+// The test's full disk while one is installed (DiskSpace); nullptr always
+// outside tests.
+DiskSpace* test_disk = nullptr;
+
+// How much of a write of `n` bytes at the descriptor's position the test's
+// full disk lets through (all of it without one).
+size_t room_for(int fd, const std::string& path, size_t n) {
+    if (test_disk == nullptr || !test_disk->counts(path)) return n;
+    struct stat st{};
+    const int64_t pos = lseek(fd, 0, SEEK_CUR);
+    if (pos < 0 || fstat(fd, &st) != 0) return n;
+    return test_disk->take(pos, st.st_size, n);
+}
+
+// Writes all `n` bytes of `buf` to the file `path` is the name of; false
+// with errno set when it fell short.
+bool write_all(int fd, const void* buf, size_t n, const std::string& path) {
     const char* p = static_cast<const char*>(buf);
+    const size_t fits = room_for(fd, path, n);
+    const bool full = fits < n;
+    n = fits;
     while (n > 0) {
         ssize_t w = ::write(fd, p, n);
         if (w < 0 && errno == EINTR) continue;
@@ -112,7 +145,8 @@ bool write_all(int fd, const void* buf, size_t n) {
         p += w;
         n -= static_cast<size_t>(w);
     }
-    return true;
+    if (full) errno = ENOSPC;
+    return !full;
 }
 
 // Reads up to `n` bytes, stopping only at the end of the file; -1 on error.
@@ -164,7 +198,7 @@ int copy_to_temp(const std::string& from, const std::string& to, std::string& te
         long r = read_full(in, buf.data(), buf.size());
         if (r < 0) { err = errno; break; }
         if (r == 0) break;
-        if (!write_all(out, buf.data(), static_cast<size_t>(r))) { err = errno; break; }
+        if (!write_all(out, buf.data(), static_cast<size_t>(r), to)) { err = errno; break; }
     }
     if (!err) {
         timespec times[2] = {st.st_atim, st.st_mtim};
@@ -212,6 +246,18 @@ const char* io_error_text(IoErr e) {
     return "Input/output error";
 }
 
+unsigned private_file_mode(const std::string& host_dir) {
+    struct stat st{};
+    const bool shared = ::stat(host_dir.empty() ? "." : host_dir.c_str(), &st) == 0 && (st.st_mode & S_ISGID);
+    return shared ? 0660u : 0600u;
+}
+
+IoErr make_private(const std::string& host_path) {
+    if (host_path.empty()) return IoErr::not_found;
+    const auto mode = static_cast<mode_t>(private_file_mode(dir_of(host_path)));
+    return ::chmod(host_path.c_str(), mode) == 0 ? IoErr::ok : from_errno(errno);
+}
+
 // ---------------------------------------------------------------- File
 
 File::~File() { close(); }
@@ -251,7 +297,7 @@ long File::read_zero_fill(void* buf, size_t n) {
 
 IoErr File::write(const void* buf, size_t n) {
     if (fd_ < 0) return IoErr::other;
-    if (write_all(fd_, buf, n)) return IoErr::ok;
+    if (write_all(fd_, buf, n, path_)) return IoErr::ok;
     return IoErr::short_io;
 }
 
@@ -310,7 +356,7 @@ IoErr open_file(File& f, const std::string& host_path, Access access, Share shar
     // sentinel lock, which needs a readable descriptor.
     int flags = O_CLOEXEC | O_NOCTTY | (writer ? O_RDWR : O_RDONLY);
     if (create == Create::exclusive) flags |= O_CREAT | O_EXCL;
-    int fd = open_eintr(host_path.c_str(), flags);
+    int fd = create == Create::exclusive ? create_private(host_path, flags) : open_eintr(host_path.c_str(), flags);
     if (fd < 0 && errno == EACCES && access == Access::write) {
         flags = (flags & ~O_RDWR) | O_WRONLY;
         fd = open_eintr(host_path.c_str(), flags);
@@ -318,7 +364,7 @@ IoErr open_file(File& f, const std::string& host_path, Access access, Share shar
     // Create when missing: only after the plain open found nothing, and never
     // truncating, so that a file another node just made is not emptied.
     if (fd < 0 && errno == ENOENT && (create == Create::if_missing || create == Create::truncate))
-        fd = open_eintr(host_path.c_str(), flags | O_CREAT);
+        fd = create_private(host_path, flags | O_CREAT);
     if (fd < 0) return from_errno(errno);
 
     struct stat st{};
@@ -440,10 +486,13 @@ IoErr copy_file(const std::string& from, const std::string& to) {
 IoErr replace_file(const std::string& host_path, const void* data, size_t n) {
     if (host_path.empty()) return IoErr::not_found;
     const std::string temp = temp_beside(host_path);
-    int fd = open_eintr(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY);
+    int fd = create_private(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return from_errno(errno);
+    // A file put in place keeps the mode the one it replaces had.
+    struct stat was{};
+    if (::stat(host_path.c_str(), &was) == 0) (void)fchmod(fd, was.st_mode & 07777);
     IoErr result = IoErr::ok;
-    if (!write_all(fd, data, n))
+    if (!write_all(fd, data, n, host_path))
         result = IoErr::short_io;
     else if (fsync(fd) != 0)
         result = from_errno(errno);
@@ -496,7 +545,32 @@ IoErr touch_file(const std::string& host_path) {
 int64_t disk_free_bytes(const std::string& host_path) {
     struct statvfs sv;
     if (host_path.empty() || statvfs(host_path.c_str(), &sv) != 0) return -1;
-    return static_cast<int64_t>(sv.f_bavail) * static_cast<int64_t>(sv.f_frsize);
+    const int64_t real = static_cast<int64_t>(sv.f_bavail) * static_cast<int64_t>(sv.f_frsize);
+    return test_disk != nullptr && test_disk->counts(host_path) ? std::min(real, test_disk->left()) : real;
+}
+
+DiskSpace::DiskSpace(int64_t free_bytes, std::string only) : free_(free_bytes), only_(std::move(only)) {
+    test_disk = this;
+}
+
+DiskSpace::~DiskSpace() {
+    if (test_disk == this) test_disk = nullptr;
+}
+
+bool DiskSpace::counts(const std::string& host_path) const {
+    return only_.empty() || host_path.find(only_) != std::string::npos;
+}
+
+size_t DiskSpace::take(int64_t pos, int64_t size, size_t n) {
+    const int64_t end = pos + static_cast<int64_t>(n);
+    const int64_t growth = end > size ? end - std::max(pos, size) : 0;
+    if (growth <= free_) {
+        free_ -= growth;
+        return n;
+    }
+    const int64_t refused = growth - free_;
+    free_ = 0;
+    return n - static_cast<size_t>(refused);
 }
 
 bool region_locks_work(const std::string& host_dir) {

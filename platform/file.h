@@ -137,11 +137,41 @@ IoErr replace_file(const std::string& host_path, const void* data, size_t n);
 // Reads a whole file into `out` (at most `limit` bytes); false when it cannot be read.
 bool read_whole_file(const std::string& host_path, std::string& out, size_t limit = SIZE_MAX);
 
+// The mode of every file the system creates.  USERINFO.DAT holds each
+// caller's password in the clear (its record layout requires it) and the
+// message bases hold private mail, so no file is readable by other users of
+// the machine: owner read and write (0600), or also the group's (0660) in a
+// directory whose set-group-ID bit says that a SysOp group shares it.
+unsigned private_file_mode(const std::string& host_dir);
+// Gives an existing file that mode (qvinit's files, written before).
+IoErr make_private(const std::string& host_path);
+
 // File date and time (clock values) and setting them to now.
 time32 file_mtime(const std::string& host_path);          // 0 when missing
 IoErr touch_file(const std::string& host_path);
 // Free space in bytes on the file system holding `host_path`; -1 on error.
 int64_t disk_free_bytes(const std::string& host_path);
+
+// A full disk for tests.  While one lives, a write that makes a file longer
+// takes the new bytes from `free_bytes`; one that finds too few left writes
+// what fits and fails as on a full file system (IoErr::short_io, "No space
+// left on device"), and disk_free_bytes reports what is left.  Only files
+// whose host path holds `only` (all when empty) are counted, so a test can
+// fill the disk for the user file and still read ERROR.LOG.  One at a time.
+class DiskSpace {
+public:
+    explicit DiskSpace(int64_t free_bytes, std::string only = {});
+    ~DiskSpace();
+    DiskSpace(const DiskSpace&) = delete;
+    DiskSpace& operator=(const DiskSpace&) = delete;
+    int64_t left() const { return free_; }
+    // How many of `n` bytes written at `pos` of a file of `size` bytes fit.
+    size_t take(int64_t pos, int64_t size, size_t n);
+    bool counts(const std::string& host_path) const;
+private:
+    int64_t free_;
+    std::string only_;
+};
 
 // Whether region locks work in a directory (the system's file-sharing check).
 bool region_locks_work(const std::string& host_dir);
@@ -188,6 +218,9 @@ public:
     bool held() const { return f_.is_open(); }
     // Deletes the file, then drops the lock.
     void remove();
+    // Drops the lock and leaves the file, which then reads as stale (a step
+    // cut short keeps the others out with it until it is finished).
+    void leave() { f_.close(); }
 private:
     File f_;
 };

@@ -14,6 +14,7 @@
 #include "formats/name_hash.h"
 #include "formats/text.h"
 #include "platform/clock.h"
+#include "platform/file.h"
 #include "tools/service_files.h"
 
 namespace qv::sample {
@@ -161,6 +162,50 @@ void write_area_lists(Writer& w, const Options& o) {
     w.screen("screens", "FILES", area_list_screen("File areas", names), vars_of(o));
 }
 
+// The titles of the bulletins in `dir` (BULLET<n>.txt, in order): each one's
+// first line of text without its codes.
+std::vector<std::string> bulletin_titles(Writer& w, const fs::path& dir) {
+    std::vector<std::string> titles;
+    for (const fs::path& p : files_in(dir, ".txt")) {
+        std::string markup;
+        if (!read_text(p, markup)) {
+            w.fail("cannot read " + p.string());
+            break;
+        }
+        std::istringstream lines(markup);
+        std::string line, text;
+        while (text.empty() && std::getline(lines, line)) {
+            for (size_t i = 0; i < line.size(); ++i) {
+                if (line[i] == '{') i = std::min(line.find('}', i), line.size());
+                else text += line[i];
+            }
+            text.erase(0, text.find_first_not_of(' '));
+        }
+        titles.push_back(text);
+    }
+    return titles;
+}
+
+// The remote-mouse forms of the lists a mouse caller clicks in (the screens
+// the node shows him instead of MSGS, FILES, BLTS, DOORS and SUBS).  `dir`
+// is the board's screens directory, `bulletins` where its bulletins come
+// from; the Main board's also holds the list of conferences.
+void write_mouse_lists(Writer& w, const Options& o, const std::string& dir,
+                       const std::vector<MessageArea>& areas, const fs::path& bulletins, bool main) {
+    const Vars vars = vars_of(o);
+    std::vector<std::string> names;
+    for (const MessageArea& a : areas) names.emplace_back(slot_text(a.title));
+    w.screen(dir, "M_MSGS", mouse_list_screen("Message areas", names), vars);
+    names.clear();
+    for (const FileArea& a : file_areas()) names.emplace_back(slot_text(a.title));
+    w.screen(dir, "M_FILES", mouse_list_screen("File areas", names), vars);
+    w.screen(dir, "M_BLTS", mouse_list_screen("Bulletins", bulletin_titles(w, bulletins)), vars);
+    names.clear();
+    for (const DoorRecord& d : doors(1)) names.emplace_back(slot_text(d.name));
+    w.screen(dir, "M_DOORS", mouse_list_screen("Doors", names), vars);
+    if (main) w.screen(dir, "M_SUBS", mouse_list_screen("Conferences", {kSubBoardTitle}), vars);
+}
+
 void write_help(Writer& w, const Options& o, const fs::path& sample) {
     const Vars vars = vars_of(o);
     auto both_forms = [&](const std::string& name, const std::string& markup) {
@@ -282,6 +327,12 @@ void write_sub_board(Writer& w, const Options& o, const fs::path& sample) {
     names.clear();
     for (const FileArea& a : file_areas()) names.emplace_back(slot_text(a.title));
     w.screen(root + "/screens", "FILES", area_list_screen("File areas", names), vars);
+    write_mouse_lists(w, o, root + "/screens", areas, from / "bulletins", false);
+    // The doors are the node's (DOORCTRL.DAT), the same in the conference:
+    // so is their list.
+    std::string doors_markup;
+    if (!read_text(sample / "screens" / "DOORS.txt", doors_markup)) return w.fail("cannot read the doors screen");
+    w.screen(root + "/screens", "DOORS", doors_markup, vars);
     const std::pair<const char*, const char*> markup_dirs[] = {{"screens", "screens"}, {"bulletins", "bulletin"}};
     for (const auto& [src, dst] : markup_dirs) {
         for (const fs::path& p : files_in(from / src, ".txt")) {
@@ -417,6 +468,23 @@ bool may_install(const std::string& dir, std::string& why) {
     return true;
 }
 
+// The user files hold every caller's password in the clear (their layout
+// requires it) and the message bases private mail: they are given the
+// platform's private mode (owner-only, or the SysOp group's in a directory
+// with the set-group-ID bit), as every file the nodes create later is.
+void keep_private(Writer& w, const fs::path& root) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        const std::string name = upper(it->path().filename().string());
+        const bool user_file = name.starts_with("USERINFO.") || name.starts_with("SUBUSER.");
+        const bool message_file = upper(it->path().parent_path().filename().string()) == "MSGS";
+        if ((user_file || message_file) && plat::make_private(it->path().string()) != plat::IoErr::ok)
+            w.fail("cannot make " + it->path().string() + " private");
+    }
+}
+
 bool install(const Options& o, const std::string& sample_dir, const std::string& qvbbs,
              std::string& why) {
     std::error_code ec;
@@ -429,6 +497,7 @@ bool install(const Options& o, const std::string& sample_dir, const std::string&
     write_dirs(w, o);
     write_screens(w, o, sample);
     write_area_lists(w, o);
+    write_mouse_lists(w, o, "screens", message_areas(), sample / "bulletins", true);
     write_help(w, o, sample);
     write_menus(w, o);
     write_bulletins(w, o, sample);
@@ -441,6 +510,7 @@ bool install(const Options& o, const std::string& sample_dir, const std::string&
     write_utilities(w, o);
     for (int node = 1; node <= o.nodes; ++node) write_node(w, o, node, qvbbs);
     write_service_files(w, o);
+    if (w.ok()) keep_private(w, o.dir);
     if (w.ok()) return true;
     why = w.why();
     // The directory was new or empty: take back what was written.

@@ -446,11 +446,47 @@ std::string mouse_menu_screen(const MenuDef& m, MouseRegion* regions, int region
     return s;
 }
 
+// The remote-mouse lists: entry i a button on row kListTop + i, the
+// [ Quit ] button on row kListQuitRow; mouse_config gives every list these
+// regions, so that each M_ list screen drawn here matches its clicks.
+namespace {
+
+constexpr int kListTop = 4;        // the title on row 2, a rule on row 3
+constexpr int kListShown = 15;     // entries a list screen has room for
+constexpr int kListQuitRow = 21;
+constexpr int kListCol = 3;        // the buttons' first column
+constexpr int kListButton = 44;    // and their width
+
+void list_regions(MouseRegion (&list)[kListRegions]) {
+    for (int i = 0; i < kListShown; ++i)
+        list[i] = MouseRegion{static_cast<uint16_t>(kListTop + i), kListCol, kListCol + kListButton - 1};
+    list[kQuitRegion] = MouseRegion{kListQuitRow, kListCol, kListCol + 7};
+}
+
+}  // namespace
+
+std::string mouse_list_screen(const std::string& title, const std::vector<std::string>& names) {
+    std::string s = "{cls}\n{14}  " + title + "  {7}(click a line)\n{3}  " + repeat("─", 76) + "\n";
+    for (int i = 0; i < kListShown; ++i) {
+        if (static_cast<size_t>(i) < names.size()) {
+            const std::string num = std::to_string(i + 1);
+            s += "  {15/1}" + pad("[ " + std::string(3 - std::min<size_t>(3, num.size()), ' ') + num + "  " +
+                                      names[static_cast<size_t>(i)], kListButton - 2) + " ]{7}";
+        }
+        s += "\n";
+    }
+    for (int row = kListTop + kListShown; row < kListQuitRow; ++row) s += "\n";
+    return s + "  {15/1}[ Quit ]{7}";
+}
+
 MouseConfig mouse_config() {
     MouseConfig c{};
     MouseRegion* tables[kMenuCount] = {c.main_menu, c.msg_menu, c.file_menu};
     const int counts[kMenuCount] = {15, 15, 16};
     for (int i = 0; i < kMenuCount; ++i) (void)mouse_menu_screen(kMenus[i], tables[i], counts[i]);
+    for (MouseRegion (*list)[kListRegions] : {&c.msg_area_list, &c.file_area_list, &c.bulletin_list, &c.door_list,
+                                               &c.subboard_list})
+        list_regions(*list);
     return c;
 }
 

@@ -132,6 +132,10 @@ std::string help_screen(const MenuDef& m);
 std::string area_list_screen(const std::string& title, const std::vector<std::string>& names);
 // The remote-mouse form of a menu screen, and the click regions of its buttons.
 std::string mouse_menu_screen(const MenuDef& m, MouseRegion* regions, int region_count);
+// The remote-mouse form of a list (M_MSGS, M_FILES, M_BLTS, M_DOORS,
+// M_SUBS): a button for each entry and [ Quit ], where mouse_config's list
+// regions are.
+std::string mouse_list_screen(const std::string& title, const std::vector<std::string>& names);
 MouseConfig mouse_config();
 
 // The sample sub-board: a conference with its own directory (data files,

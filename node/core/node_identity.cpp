@@ -86,7 +86,7 @@ void claim_dir(Node& n, std::string_view dos_dir, std::string_view label) {
 
 std::string node_sentinel_path(Node& n, int node_num) {
     char name[32];
-    std::snprintf(name, sizeof name, ".NODE%d.RUN", node_num);
+    std::snprintf(name, sizeof name, kNodeSentinelName, node_num);
     return n.paths.resolve(n.common_dir() + name);
 }
 

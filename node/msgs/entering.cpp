@@ -34,19 +34,35 @@ constexpr int64_t kControlPauseMs = 500;
 
 std::string sysop_name(const MsgSession& n) { return std::string(slot_text(n.board().sysop_name)); }
 
-// The board's messages directory must exist and have room for messages.
+constexpr std::string_view kNoRoom = "\r\nSorry, the system cannot save messages now.\r\n";
+
+// A refusal before the caller writes: he is told, not only ERROR.LOG.
+bool refuse_entry(MsgSession& n, std::string_view text) {
+    error_text(n, text);
+    wait_ms(n, kRefusalPauseMs);
+    return false;
+}
+
+// The board's messages directory must exist and have room for messages, and
+// the area room for one more, before the caller writes a word.
 bool room_for_messages(MsgSession& n) {
     const std::string dos(slot_text(n.board().messages_path));
     const std::string dir = n.paths.resolve(dos);
     if (!plat::dir_exists(dir)) {
         errlog(n, kErrPath, dos);
-        return false;
+        return refuse_entry(n, kNoRoom);
     }
     const int64_t need = int64_t{n.cfg.min_upload_space_k} * 1000;
     const int64_t free = plat::disk_free_bytes(dir);
-    if (free >= 0 && free >= need) return true;
-    errlog(n, kErrDiskSpace, " ");
-    return false;
+    if (free < 0 || free < need) {
+        errlog(n, kErrDiskSpace, " ");
+        return refuse_entry(n, kNoRoom);
+    }
+    if (area_full(n)) {
+        log_area_full(n);
+        return refuse_entry(n, kAreaFullText);
+    }
+    return true;
 }
 
 bool read_only_refused(MsgSession& n) {

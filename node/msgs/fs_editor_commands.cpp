@@ -129,14 +129,30 @@ void command_prompt(Editor& e) {
     }
 }
 
-// Lines go to the message with their CR LF.
+// Lines go to the message with their CR LF.  A save that fails keeps the
+// text in the editor as it was (save_message has told the caller why), and
+// the status row says so: nothing typed is lost without a word.
 void save_text(Editor& e) {
     for (int i = 0; i <= e.last; ++i) set_text(e.line(i), std::string(e.text(i)) + "\r\n");
     e.d.line_count = e.last + 1;
     go_to(e, kBottomRow, 1);
     out_str(e.n, kEraseLine);
-    e.end = save_message(e.n) ? End::saved : End::abandoned;
-    set_color(e.n, kColorNormal);
+    if (save_message(e.n)) {
+        e.end = End::saved;
+        set_color(e.n, kColorNormal);
+        return;
+    }
+    for (int i = 0; i <= e.last; ++i) set_text(e.line(i), e.text(i).substr(0, e.len(i) - 2));
+    if (!e.n.call.connected) {
+        e.end = End::lost;
+        return;
+    }
+    redraw_everything(e);
+    go_to(e, kStatusRow, 1);
+    use_color(e, kColorError);
+    out_str(e.n, "Message not saved. Your text is kept: ^Z saves again.");
+    use_color(e, e.text_color);
+    place_cursor(e);
 }
 
 }  // namespace qv::fse

@@ -89,10 +89,13 @@ void type_in_full_line(Editor& e, int c) {
         wrap_word(e, c);
 }
 
-// Joins as much of the next line as fits at the end of the current one.
+// Joins as much of the next line as fits at the end of the current one; a
+// full line takes nothing (the search for a space "within no room" would
+// otherwise look through the whole next line).
 void join_next(Editor& e) {
     if (e.cur >= e.last) return;
     const int room = kWidth - e.len(e.cur);
+    if (room <= 0) return;
     const std::string next(e.text(e.cur + 1));
     size_t moved = next.size();
     if (static_cast<int>(next.size()) > room) {

@@ -90,7 +90,8 @@ void list_lines(MsgSession& n) {
     }
 }
 
-enum class Command { type, save, abandon };
+// `commands`: the command prompt again at once (a save that failed).
+enum class Command { type, save, abandon, commands };
 
 Command command_prompt(MsgSession& n) {
     out_color_str(n, kColorInfo, "\r\nEditor Commands: (A)bort (C)ont. (D)elete (E)dit (L)ist (H)elp (S)ave ? ");
@@ -113,7 +114,12 @@ Command command_prompt(MsgSession& n) {
         list_lines(n);
         return Command::type;
     case 'L': list_lines(n); return Command::type;
-    case 'S': save_message(n); return Command::save;
+    case 'S':
+        if (save_message(n)) return Command::save;
+        // Nothing typed is lost without a word: the text stays, and the
+        // caller may save again or abort.
+        out_color_str(n, kColorInfo, "\r\nYour text is kept.");
+        return Command::commands;
     default: return Command::type;
     }
 }
@@ -217,8 +223,11 @@ int line_editor(MsgSession& n) {
     d.line_count = 0;
     for (TextLine& l : d.lines) l = TextLine{};
     opening(n);
+    bool commands = false;
     while (test_cd(n)) {
-        if (d.line_count < slots(n)) {
+        if (commands) {
+            commands = false;
+        } else if (d.line_count < slots(n)) {
             out_color_str(n, kColorNumber, fmt("%.2d: ", d.line_count + 1));
             char buf[kLineWidth + 1];
             input_line(n, text_color(n), buf, kLineWidth);
@@ -234,6 +243,7 @@ int line_editor(MsgSession& n) {
         case Command::save: return 1;
         case Command::abandon: return 0;
         case Command::type: break;
+        case Command::commands: commands = true; break;
         }
     }
     return 0;

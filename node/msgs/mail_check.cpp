@@ -54,7 +54,7 @@ bool search_area(MsgSession& n, int area, const std::string& indent) {
         if (!mail_for_caller(n, mb.entry)) continue;
         mb.cur_msg = k;
         if (mb.marked_usable && mb.marked.size() < static_cast<size_t>(kMarkedMax))
-            mb.marked.push_back({static_cast<uint16_t>(k), static_cast<uint16_t>(area), 0});
+            mb.marked.push_back({k, static_cast<uint16_t>(area), 0});
         announce(n, mb.entry, indent);
         found = true;
     }

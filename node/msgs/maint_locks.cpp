@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "formats/message.h"
 #include "node/comm/terminal.h"
 #include "node/comm/log.h"
 #include "node/msgs/msg_session.h"
@@ -24,21 +25,19 @@ namespace {
 // The Main board's number in the lock names.  Sub-boards count from 000 (at
 // most 250 of them), so the Main board gets a number of its own instead of
 // sharing 000 with the first sub-board.
-constexpr int kMainBoardNumber = 999;
-
 int board_number(const MsgSession& n) {
-    return n.call.on_main_board ? kMainBoardNumber : n.call.cur_subboard;
+    return n.call.on_main_board ? kMainBoardLockNumber : n.call.cur_subboard;
 }
 
 std::string mm_name(const MsgSession& n) {
     char name[32];
-    std::snprintf(name, sizeof name, "MM%.3d.LOK", board_number(n));
+    std::snprintf(name, sizeof name, kMaintLockName, board_number(n));
     return name;
 }
 
 std::string om_name(const MsgSession& n) {
     char name[32];
-    std::snprintf(name, sizeof name, "OM%.3d%.3d.LOK", n.call.node_num, board_number(n));
+    std::snprintf(name, sizeof name, kOpenLockName, n.call.node_num, board_number(n));
     return name;
 }
 
@@ -59,9 +58,15 @@ bool maintenance_active(MsgSession& n, bool show) {
     return true;
 }
 
+// The node's OM file is made before the MM file is looked for again: a
+// maintenance program makes its MM file before it looks for OM files, so
+// of the two that start at once one always sees the other.
 bool lock_message_base(MsgSession& n) {
     if (maintenance_active(n, true)) return false;
-    return n.msgs.om_lock.create(common_path(n, om_name(n))) == plat::IoErr::ok;
+    if (n.msgs.om_lock.create(common_path(n, om_name(n))) != plat::IoErr::ok) return false;
+    if (!maintenance_active(n, true)) return true;
+    n.msgs.om_lock.remove();
+    return false;
 }
 
 // The lock file keeps its own path, so the file removed is the one made for

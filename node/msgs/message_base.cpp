@@ -170,7 +170,9 @@ bool select_area(MsgSession& n, int area) {
         return false;
     }
     const int64_t count = record_count(mb.index, sizeof(MessageIndexEntry));
-    mb.msg_count = static_cast<int>(std::clamp<int64_t>(count, 0, kMaxMessages));
+    // The true count, also of an index longer than 16-bit numbers reach
+    // (written elsewhere): its messages can all be read, and none added.
+    mb.msg_count = static_cast<int>(std::clamp<int64_t>(count, 0, INT32_MAX));
     return true;
 }
 
@@ -181,6 +183,29 @@ bool open_text(MsgSession& n) {
     return false;
 }
 
+namespace {
+
+// A thread link is followed only when its target points back: the target of
+// thread_next must have this message as its thread_prev, and that of
+// thread_prev this one as its thread_next.  A link that does not (left by a
+// node that died between the two writes of a reply, or by an older save that
+// linked before it appended) is dropped from the entry as read, so that no
+// message of another thread is grafted onto this one.  Message 1 cannot be a
+// link's target (0 means none), so a link to it is taken as it stands.
+uint16_t checked_link(MsgSession& n, int k, uint16_t link, bool next) {
+    if (link == 0) return 0;
+    if (next ? link <= k : link >= k) return 0;
+    if (link >= n.msgs.msg_count) return 0;
+    MessageIndexEntry t{};
+    if (read_bytes_at(n.msgs.index, static_cast<int64_t>(link) * kEntrySize, &t, sizeof t) !=
+        static_cast<long>(sizeof t))
+        return 0;
+    const int back = next ? t.thread_prev : t.thread_next;
+    return back == k ? link : 0;
+}
+
+}  // namespace
+
 bool read_entry(MsgSession& n, int k) {
     MessageBase& mb = n.msgs;
     if (k < 0 || k >= mb.msg_count || !mb.index.is_open()) return false;
@@ -188,6 +213,8 @@ bool read_entry(MsgSession& n, int k) {
     if (mb.index.tell() != at && mb.index.seek(at) != plat::IoErr::ok) return false;
     MessageIndexEntry e{};
     if (mb.index.read(&e, sizeof e) != static_cast<long>(sizeof e)) return false;
+    e.thread_next = checked_link(n, k, e.thread_next, true);
+    e.thread_prev = checked_link(n, k, e.thread_prev, false);
     mb.entry = e;
     return true;
 }

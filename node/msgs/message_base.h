@@ -34,7 +34,15 @@ int read_text_line(MsgSession& n, char (&buf)[kStoredLineMax + 1]);
 // Writes the current entry's flags back at its place.
 void update_entry(MsgSession& n);
 // Appends the message of the text buffer (Draft) to the current area.
+// False when it was not saved: the caller has been told, ERROR.LOG says why,
+// and the draft is as it was.
 bool save_message(MsgSession& n);
+// The current area holds as many messages as 16-bit numbers reach: it takes
+// no more.  What the caller is told, and the ERROR.LOG line.
+bool area_full(MsgSession& n);
+inline constexpr std::string_view kAreaFullText =
+    "\r\nThis message area is full: the system cannot save messages in it.\r\n";
+void log_area_full(MsgSession& n);
 // Sets `name`'s new-mail bit of `area` in the current board's user file.
 void set_new_mail(MsgSession& n, std::string_view name, int area);
 

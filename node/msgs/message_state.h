@@ -13,7 +13,7 @@ namespace qv {
 
 inline constexpr int kDefaultMsgLines = 66;   // message lines when the board gives 0
 inline constexpr int kMarkedMax = 500;        // entries of the marked-message list
-inline constexpr int kMaxMessages = 0xFFFF;   // messages of an area that 16-bit numbers reach
+inline constexpr int kMaxMessages = 0xFFFF;   // messages an area takes: what 16-bit numbers reach
 inline constexpr int kToLen = 35;             // addressee typed
 inline constexpr int kSubjectLen = 72;        // subject typed
 // The longest stored line read as one: a forwarding note of 79 characters
@@ -34,7 +34,7 @@ inline constexpr int kLineTextMax = sizeof(TextLine::text) - 1;  // characters a
 
 // An entry of the marked-message list.
 struct MarkedMsg {
-    uint16_t msg;   // 0-based message number
+    int32_t  msg;   // 0-based message number
     uint16_t area;  // 0-based area number
     uint8_t  done;  // already shown by marked reading
 };

@@ -14,6 +14,7 @@
 #include "node/msgs/message_base.h"
 #include "node/msgs/message_files.h"
 #include "node/msgs/msg_access.h"
+#include "node/msgs/msg_text.h"
 #include "node/users/userfile.h"
 #include "platform/clock.h"
 
@@ -22,6 +23,7 @@ namespace qv {
 namespace {
 
 constexpr int kErrFree = 3;
+constexpr int kErrOpen = 4;
 constexpr int kErrWrite = 5;
 constexpr int kEventEntered = 14;  // " Message entered : "
 
@@ -38,6 +40,9 @@ std::string text_bytes(const Draft& d, int count) {
     for (int i = 0; i < count; ++i) s += slot_text(d.lines[i].text);
     return s;
 }
+
+// The caller is told that his message was not saved (ERROR.LOG has why).
+constexpr std::string_view kNotSaved = "\r\nSorry, the system cannot save your message now.\r\n";
 
 // Appends the text at the end of MSGTEXT.DAT; its offset, or -1.
 int64_t append_text(MsgSession& n, const std::string& bytes) {
@@ -57,49 +62,70 @@ bool write_entry(plat::File& f, int64_t k, const MessageIndexEntry& e) {
     return write_locked(f, k * kEntrySize, &e, sizeof e);
 }
 
-// Links a reply at the end of the thread of message `answered` in the open
-// index whose next message will be `new_num`; the new message's thread_prev,
-// or -1 when the link could not be written.  Links that lead outside the
-// file or round in a circle give up.
-int link_thread(plat::File& f, int answered, int new_num) {
+// The last message of the thread of message `answered` in the open index
+// whose next message will be `new_num`, or -1 when no link can be made.  A
+// link is followed only when its target's thread_prev points back at the
+// message it came from: a link left by a node that died between its two
+// writes leads to a message of another thread, and the thread ends before it.
+// Links that lead outside the file or round in a circle give up.
+int thread_end(plat::File& f, int answered, int new_num) {
     if (answered < 0 || answered >= new_num) return -1;
     MessageIndexEntry e{};
     if (!read_entry_at(f, answered, e)) return -1;
     int last = answered;
-    if (e.thread_next != 0) {
-        int steps = 0;
-        do {
-            const int next = e.thread_next;
-            if (next >= new_num || ++steps > new_num || !read_entry_at(f, next, e)) return -1;
-            last = next;
-        } while (e.thread_next != 0 && last != new_num - 1);
+    for (int steps = 0; e.thread_next != 0 && last != new_num - 1; ++steps) {
+        const int next = e.thread_next;
+        MessageIndexEntry t{};
+        if (next >= new_num || steps > new_num || !read_entry_at(f, next, t)) return -1;
+        if (t.thread_prev != last) break;
+        last = next;
+        e = t;
     }
-    e.thread_next = static_cast<uint16_t>(new_num);
-    return write_entry(f, last, e) ? last : -1;
+    return last;
 }
 
-// Appends the new entry to the current area's index; the thread link of a
-// reply is made under the same deny-write, so no other node's message comes
-// between the number counted and the entry written.  The new message's
-// number, or -1.
+// Writes `new_num` as the thread_next of entry `last`, read again first so
+// that nothing else of it changes.
+bool link_after(plat::File& f, int last, int new_num) {
+    MessageIndexEntry e{};
+    if (!read_entry_at(f, last, e)) return false;
+    e.thread_next = static_cast<uint16_t>(new_num);
+    return write_entry(f, last, e);
+}
+
+// Appends the new entry to the current area's index; a reply is linked to
+// the end of its thread under the same deny-write, so no other node's
+// message comes between the number counted and the entry written.  The entry
+// goes first and the link after it: a node that dies between the two leaves
+// a reply without its forward link, never a link to a number that the next
+// message, of any thread, would take.  The new message's number, or -1
+// (logged).
 int append_entry(MsgSession& n, MessageIndexEntry& e, int answered) {
     const std::string dos = index_dos_path(n, n.msgs.cur_area);
     plat::File f;
-    if (open_for_update(n, f, dos, true) != plat::IoErr::ok) return -1;
-    const int64_t whole = record_count(f, sizeof(MessageIndexEntry));
-    if (whole < 0 || whole >= kMaxMessages) return -1;
-    const int new_num = static_cast<int>(whole);
-    if (answered >= 0) {
-        const int prev = link_thread(f, answered, new_num);
-        if (prev < 0)
-            errlog(n, kErrFree, "Saving thread pointers.");
-        else
-            e.thread_prev = static_cast<uint16_t>(prev);
+    if (open_for_update(n, f, dos, true) != plat::IoErr::ok) {
+        errlog(n, kErrOpen, dos);
+        return -1;
     }
-    if (!write_entry(f, new_num, e)) {
+    const int64_t whole = record_count(f, sizeof(MessageIndexEntry));
+    if (whole < 0) {
         errlog(n, kErrWrite, dos);
         return -1;
     }
+    if (whole >= kMaxMessages) {
+        log_area_full(n);
+        return -1;
+    }
+    const int new_num = static_cast<int>(whole);
+    const int last = answered >= 0 ? thread_end(f, answered, new_num) : -1;
+    if (answered >= 0 && last < 0) errlog(n, kErrFree, "Saving thread pointers.");
+    if (last >= 0) e.thread_prev = static_cast<uint16_t>(last);
+    if (!write_entry(f, new_num, e)) {
+        (void)f.truncate(whole * kEntrySize);  // no torn entry is left behind
+        errlog(n, kErrWrite, dos);
+        return -1;
+    }
+    if (last >= 0 && !link_after(f, last, new_num)) errlog(n, kErrFree, "Saving thread pointers.");
     return new_num;
 }
 
@@ -115,13 +141,38 @@ void count_post(MsgSession& n) {
     n.call.user.posts = add_sat16(n.call.user.posts, 1);
 }
 
+// The caller hears why nothing was saved; the area and the text file are
+// opened again and he is where he was.
+bool not_saved(MsgSession& n, int msg, std::string_view why) {
+    reopen(n, msg);
+    error_text(n, why);
+    drain_output(n);
+    return false;
+}
+
 }  // namespace
+
+bool area_full(MsgSession& n) {
+    const int64_t size = plat::file_size(n.paths.resolve(index_dos_path(n, n.msgs.cur_area)));
+    return size >= 0 && size / kEntrySize >= kMaxMessages;
+}
+
+void log_area_full(MsgSession& n) {
+    errlog(n, kErrFree, "Message area full: " + std::string(area_title(current_area(n))));
+}
 
 bool save_message(MsgSession& n) {
     MessageBase& mb = n.msgs;
     Draft& d = mb.draft;
     const int saved_msg = mb.cur_msg;
-    count_post(n);
+    // An area that filled up while the caller wrote takes no more text: none
+    // is appended that no entry would point at.
+    if (area_full(n)) {
+        log_area_full(n);
+        error_text(n, kAreaFullText);
+        drain_output(n);
+        return false;
+    }
     MessageIndexEntry e{};
     cls(n);
     char text[64];
@@ -136,8 +187,7 @@ bool save_message(MsgSession& n) {
     const int64_t offset = append_text(n, text_bytes(d, count));
     if (offset < 0) {
         errlog(n, kErrFree, "Saving message text.");
-        reopen(n, saved_msg);
-        return false;
+        return not_saved(n, saved_msg, kNotSaved);
     }
     set_slot(e.to, slot_text(d.to));
     set_slot(e.from, slot_text(n.call.user.name));
@@ -149,8 +199,10 @@ bool save_message(MsgSession& n) {
     e.text_offset = static_cast<int32_t>(offset);
     e.line_count = static_cast<uint16_t>(count);
     const int new_num = append_entry(n, e, threaded ? saved_msg : -1);
+    if (new_num < 0) return not_saved(n, saved_msg, kNotSaved);
     reopen(n, saved_msg);
-    if (new_num < 0) return false;
+    // Only a message saved counts as a post.
+    count_post(n);
 
     if (!same_text(slot_text(e.to), "ALL")) set_new_mail(n, slot_text(e.to), mb.cur_area);
     d.reply = false;

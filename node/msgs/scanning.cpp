@@ -118,7 +118,7 @@ void scan_messages(MsgSession& n) {
                 return;
             }
             mb.marked.push_back(
-                {static_cast<uint16_t>(mb.cur_msg), static_cast<uint16_t>(mb.cur_area), 0});
+                {mb.cur_msg, static_cast<uint16_t>(mb.cur_area), 0});
         }
         out_char(n, answer);
         out_str(n, "\r\n\n");

@@ -50,6 +50,9 @@ constexpr int kColorBright = 15;
 
 enum LogEvent : int { ev_online = 1, ev_text = 21 };
 
+constexpr std::string_view kCannotSave =
+    "\r\nSorry, the system cannot save your user record now. Please call again later.\r\n";
+
 constexpr std::string_view kGraphicsMenu =
     "\r\n\nSelect Graphics Mode.\n\r---------------\n\r1: ANSI with Color\n\r2: ANSI no Color\n\r"
     "3: MONO\n\n\rGraphics Mode #: ";
@@ -251,11 +254,19 @@ bool callback_call(const Session& n) { return !n.call.local_call && n.cfg.callba
 // Appends the record; the name is checked once more under the append's lock,
 // so another node that enrolled it meanwhile wins and this caller is told.
 bool store_new_user(Session& n) {
-    n.call.user.first_call_time = plat::clock().now();
+    // The first call is also the last one until it ends (the user list shows
+    // its date).
+    n.call.user.first_call_time = n.call.user.last_call_time = plat::clock().now();
     out_color_str(n, n.call.prompt_color, "\r\nWriting new user records, please wait...\r\n");
     const std::string name(slot_text(n.call.user.name));
     const int r = append_user(n);
     if (r == -1) refuse_dupe(n, name, false);
+    if (r == 0) {
+        // The caller is told instead of reaching the menus as a user the
+        // system does not have (ERROR.LOG has the reason).
+        out_color_str(n, kColorWarn, kCannotSave);
+        wait_output(n);
+    }
     if (r != 1) return false;
     n.call.user_offset = static_cast<int32_t>(find_user(n, name));  // the caller's user number
     return true;

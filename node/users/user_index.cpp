@@ -12,6 +12,7 @@
 #include "formats/text.h"
 #include "platform/record_io.h"
 #include "formats/user.h"
+#include "node/comm/log.h"
 #include "node/comm/terminal.h"
 #include "node/users/session.h"
 #include "node/users/user_store.h"
@@ -58,13 +59,14 @@ int64_t data_records(const UserFiles& uf) {
 }
 
 // Rebuilds the index of `uf`, waiting for and announcing itself to the other
-// nodes unless this node has already done so; `hashes` receives the index
-// just written.  When the wait failed the index is built all the same,
-// unannounced.
-bool build_index_of(Session& n, const UserFiles& uf, bool announced, std::vector<int32_t>& hashes) {
+// nodes unless this node has already done so; `hashes` receives the entries
+// of the data file, written or not.  When the wait failed the index is built
+// all the same, unannounced.
+bool build_index_of(Session& n, const UserFiles& uf, bool announced, std::vector<int32_t>& hashes,
+                    bool* written = nullptr) {
     const bool announce = !announced && wait_user_locks(n) == 1;
     UserLock lock(n, announce);
-    return rebuild_index(n, uf, &hashes);
+    return rebuild_index(n, uf, &hashes, written);
 }
 
 constexpr long kStale = -2;
@@ -98,7 +100,7 @@ long search_index(const UserFiles& uf, const std::vector<int32_t>& index, std::s
 UserFiles main_user_files(Session& n) {
     const std::string dir = n.common_dir();
     return UserFiles{n.paths.resolve(dir + "USERINFO.DAT"), n.paths.resolve(dir + "USERINFO.IDX"),
-                     "USERINFO.DAT", sizeof(UserRecord), offsetof(UserRecord, name),
+                     "USERINFO.DAT", "USERINFO.IDX", sizeof(UserRecord), offsetof(UserRecord, name),
                      offsetof(UserRecord, city_state), offsetof(UserRecord, first_call_time),
                      offsetof(UserRecord, last_call_time)};
 }
@@ -107,7 +109,7 @@ UserFiles current_user_files(Session& n) {
     if (n.call.on_main_board) return main_user_files(n);
     const std::string dir(slot_text(n.board().startup_path));
     return UserFiles{n.paths.resolve(dir + "SUBUSER.DAT"), n.paths.resolve(dir + "SUBUSER.IDX"),
-                     "SUBUSER.DAT", sizeof(SubUserRecord), offsetof(SubUserRecord, name),
+                     "SUBUSER.DAT", "SUBUSER.IDX", sizeof(SubUserRecord), offsetof(SubUserRecord, name),
                      offsetof(SubUserRecord, city_state), offsetof(SubUserRecord, first_call_time),
                      offsetof(SubUserRecord, last_call_time)};
 }
@@ -145,10 +147,14 @@ bool write_index(const UserFiles& uf, const std::vector<int32_t>& hashes) {
            plat::IoErr::ok;
 }
 
-bool rebuild_index(Session& n, const UserFiles& uf, std::vector<int32_t>* out) {
+bool rebuild_index(Session& n, const UserFiles& uf, std::vector<int32_t>* out, bool* written) {
     out_str(n, "\r\nCreating index, please wait...");
     std::vector<int32_t> hashes;
-    if (!scan_user_file(uf, hashes, {}, nullptr) || !write_index(uf, hashes)) return false;
+    if (written) *written = false;
+    if (!scan_user_file(uf, hashes, {}, nullptr)) return false;
+    const bool ok = write_index(uf, hashes);
+    if (!ok) errlog(n, 5, uf.index_name);
+    if (written) *written = ok;
     if (out) *out = std::move(hashes);
     return true;
 }
@@ -159,7 +165,9 @@ long lookup_user(Session& n, const UserFiles& uf, std::string_view name, std::st
     // The lookup after a rebuild searches the entries just built from the
     // data file, not the file again: other nodes enrolling meanwhile would
     // make it look stale once more, and a busy board could keep an existing
-    // caller from being found at all.
+    // caller from being found at all.  Those entries serve even when the
+    // index could not be written: a full disk must not make every caller
+    // "not found".
     const int64_t records = data_records(uf);
     if (!read_index(uf.index_path, records, index) || static_cast<int64_t>(index.size()) != records) {
         if (!build_index_of(n, uf, announced, index)) return -1;
@@ -179,7 +187,8 @@ long find_user(Session& n, std::string_view name, std::string* stored) {
 
 int build_index(Session& n) {
     std::vector<int32_t> hashes;
-    return build_index_of(n, current_user_files(n), false, hashes) ? 1 : 0;
+    bool written = false;
+    return build_index_of(n, current_user_files(n), false, hashes, &written) && written ? 1 : 0;
 }
 
 }  // namespace qv

@@ -36,25 +36,37 @@ struct FoundLock {
 };
 
 // The node number of a name "USERN<n>.LOK", 0 when it is not one.
-int lock_node(std::string_view file) {
-    std::string up;
-    for (char c : file) up += upper_char(c);
+int lock_node(std::string_view up) {
     constexpr std::string_view head = "USERN", tail = ".LOK";
     if (up.size() <= head.size() + tail.size() || up.compare(0, head.size(), head) != 0 ||
         up.compare(up.size() - tail.size(), tail.size(), tail) != 0)
         return 0;
-    const std::string digits = up.substr(head.size(), up.size() - head.size() - tail.size());
+    const std::string digits(up.substr(head.size(), up.size() - head.size() - tail.size()));
     if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
         return 0;
     return std::atoi(digits.c_str());
+}
+
+// What a USER*.LOK file is: one of the maintenance programs' two, a node's
+// USERN<n>.LOK, or a name that means nothing to the system (a stray file
+// must not hold every logon for five minutes).
+enum class LockKind { outside, node, other };
+
+LockKind lock_kind(std::string_view file, int& node) {
+    std::string up;
+    for (char c : file) up += upper_char(c);
+    node = lock_node(up);
+    if (node != 0) return LockKind::node;
+    return up == "USERED.LOK" || up == "USERMSG.LOK" ? LockKind::outside : LockKind::other;
 }
 
 // The first lock file that is not this node's own, if any.
 bool next_lock(Session& n, FoundLock& out) {
     const std::string dir = n.paths.resolve(n.common_dir());
     for (const plat::DirEntry& e : plat::find_files(dir, "USER*.LOK")) {
-        const int node = lock_node(e.name);
-        if (node != 0 && node == n.call.node_num) continue;
+        int node = 0;
+        const LockKind kind = lock_kind(e.name, node);
+        if (kind == LockKind::other || (kind == LockKind::node && node == n.call.node_num)) continue;
         out.path = e.host_path;
         out.node = node;
         return true;

@@ -85,14 +85,22 @@ int append_record(Session& n, const UserFiles& uf, const void* rec, std::string_
         (void)write_index(uf, hashes);
         return -1;
     }
-    // A partial record left at the end by a crash is written over.
+    // A partial record left at the end by a crash is written over.  A record
+    // that cannot be written, or whose index entry cannot, is taken back
+    // (the file cut to where it ended), so that the enrolment is refused
+    // whole rather than left half done: a record the index does not list.
     const int64_t at = static_cast<int64_t>(hashes.size()) * uf.rec_size;
     if (!write_locked(f, at, rec, uf.rec_size)) {
+        (void)f.truncate(at);
         errlog(n, 5, uf.data_name);
         return 0;
     }
     hashes.push_back(name_hash(name));
-    (void)write_index(uf, hashes);
+    if (!write_index(uf, hashes)) {
+        (void)f.truncate(at);
+        errlog(n, 5, uf.index_name);
+        return 0;
+    }
     return 1;
 }
 

@@ -17,6 +17,7 @@ struct UserFiles {
     std::string data_path;   // host path of USERINFO.DAT or SUBUSER.DAT
     std::string index_path;  // host path of its index
     const char* data_name;   // file name for log entries
+    const char* index_name;  // and the index's
     int64_t rec_size;        // 639 or 543
     int64_t name_off;        // offset of the 36-byte name in a record
     int64_t city_off;        // offset of the 36-byte city and state
@@ -35,9 +36,12 @@ UserFiles current_user_files(Session& n);
 long lookup_user(Session& n, const UserFiles& uf, std::string_view name, std::string* stored,
                  bool announced);
 
-// Rebuilds an index from its data file (shown to the caller); true on
-// success.  `out`, when given, receives the entries written.
-bool rebuild_index(Session& n, const UserFiles& uf, std::vector<int32_t>* out = nullptr);
+// Rebuilds an index from its data file (shown to the caller); true when the
+// data file was read.  `out`, when given, receives its entries.  An index
+// that cannot be written (a full disk) is logged and `written` says so; the
+// entries read are good for a lookup all the same.
+bool rebuild_index(Session& n, const UserFiles& uf, std::vector<int32_t>* out = nullptr,
+                   bool* written = nullptr);
 // Reads the name hash of every whole record of a data file; `found`, when
 // given, tells whether a record is named `name` (ignoring case).
 bool scan_user_file(const UserFiles& uf, std::vector<int32_t>& hashes, std::string_view name,

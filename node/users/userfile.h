@@ -32,7 +32,8 @@ void save_user(Session& n);
 
 // Enrols the caller's record (n.call.user) at the end of USERINFO.DAT and
 // rebuilds the index.  1 when stored; 0 when the file cannot be opened or
-// written; -1 when a user of that name was enrolled meanwhile.
+// the record or the index cannot be written (nothing is then stored, and
+// ERROR.LOG says why); -1 when a user of that name was enrolled meanwhile.
 int append_user(Session& n);
 
 // The same for the caller's record in the current sub-board (n.call.sub_user),

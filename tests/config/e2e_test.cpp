@@ -25,7 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kScreenWait = 8s;
+constexpr auto kScreenWait = Pane::kScreenWait;
 
 SystemConfig config_of(const std::string& bytes) {
     SystemConfig c{};

@@ -213,17 +213,21 @@ TEST_F(Events, WhatTheFieldsStore) {
     EXPECT_EQ(file("MAINT.DAT"), bytes_of(want));
 }
 
-TEST_F(Events, OnInAnyCaseEnablesAndAnythingElseDisables) {
-    for (const auto& [typed, on] : {std::pair{"ON", true}, {"On", true}, {"OFF", false}, {"YES", false}, {"", false}}) {
-        SCOPED_TRACE(typed);
-        put_file("MAINT.DAT", bytes_of(std::vector{event("12:00", ev_enabled)}));
-        f.keys.clear();
-        press('6');
-        wipe(4);
-        type(typed);
-        press(kEsc);
-        (void)run();
-        EXPECT_EQ(record_of<MaintEvent>(file("MAINT.DAT")).event_flags & ev_enabled, on ? ev_enabled : 0);
+// ON typed in any case enables, OFF disables; the field is a switch
+// (tests/config/checks_test.cpp), so nothing else typed leaves it "ONF".
+TEST_F(Events, OnInAnyCaseEnablesAndOffDisables) {
+    for (const auto& [typed, on] : {std::pair{"ON", true}, {"On", true}, {"OFF", false}, {"off", false}}) {
+        for (const uint8_t was : {uint8_t{0}, uint8_t{ev_enabled}}) {
+            SCOPED_TRACE(std::string(typed) + (was ? " over ON" : " over OFF"));
+            put_file("MAINT.DAT", bytes_of(std::vector{event("12:00", was)}));
+            f.keys.clear();
+            press('6');
+            wipe(4);
+            type(typed);
+            press(kEsc);
+            (void)run();
+            EXPECT_EQ(record_of<MaintEvent>(file("MAINT.DAT")).event_flags & ev_enabled, on ? ev_enabled : 0);
+        }
     }
 }
 

@@ -81,7 +81,7 @@ TEST_F(SystemScreens, EachParameterShowsItsHelpAndTheFieldsWrap) {
 TEST_F(SystemScreens, WhatTheParametersStore) {
     press('1');
     const std::pair<int, std::string> typed[] = {
-        {0, "My BBS"}, {1, "door"}, {2, "70000"}, {3, "-5"}, {6, "y"}, {12, "zip"},
+        {0, "My BBS"}, {1, "door"}, {2, "64000"}, {3, "0"}, {6, "y"}, {12, "zip"},
         {13, "2"},     {14, "Y"},   {15, "SCAN.EXE /A"},     {17, "Forum"},
     };
     int at = 0;
@@ -96,8 +96,8 @@ TEST_F(SystemScreens, WhatTheParametersStore) {
     const SystemConfig c = sysconfig();
     EXPECT_EQ(slot_text(c.bbs_name), "My BBS");
     EXPECT_EQ(slot_text(c.system_password), "door");
-    EXPECT_EQ(int{c.cosysop_level}, 65535);  // held within the field
-    EXPECT_EQ(int{c.screen_blank_secs}, -5);
+    EXPECT_EQ(int{c.cosysop_level}, 64000);  // the highest it takes (tests/config/checks_test.cpp)
+    EXPECT_EQ(int{c.screen_blank_secs}, 0);
     EXPECT_EQ(int{c.callback_on}, 1);        // typed in lower case, taken as Y
     EXPECT_EQ(slot_text(c.default_archive), ".ZIP");
     EXPECT_EQ(int{c.upload_flags}, 2 | 4);
@@ -119,7 +119,7 @@ TEST_F(SystemScreens, TheUploadFlagsAndTheArchiveExtension) {
     };
     const Case cases[] = {
         {"0", "N", ".PAK", 0x100, ".PAK"}, {"1", "N", "LZH", 0x101, ".LZH"},
-        {"2", "Y", "", 0x106, ""},         {"x", "Y", ".ZIP", 0x104, ".ZIP"},
+        {"2", "Y", "", 0x106, ""},         {"0", "Y", ".ZIP", 0x104, ".ZIP"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.level);
@@ -402,10 +402,10 @@ TEST_F(SecurityScreen, AMissingFileStartsWithOneEmptyRecord) {
     type("5");
     down(1);
     wipe();
-    type("2000");  // more minutes than the file's seconds hold
+    type("1092");  // the most minutes the file's seconds hold (more are refused)
     press(kEsc);
     EXPECT_FALSE(run());
-    EXPECT_EQ(file("SECURITY.DAT"), bytes_of(levels({{5, 65535, 0}})));
+    EXPECT_EQ(file("SECURITY.DAT"), bytes_of(levels({{5, 65520, 0}})));
 }
 
 TEST_F(SecurityScreen, DeleteAsksAndTheFollowingRecordsMoveUp) {

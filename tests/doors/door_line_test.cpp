@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <thread>
 
@@ -238,22 +237,24 @@ TEST_F(DoorLine, ACallerWhoHangsUpInAnErrorlevelDoorLeavesTheNodeAnsweringTheNex
 // A maintenance event that asks for a restart after its command: the node
 // program starts afresh in its own process (its start script sees no exit),
 // its clock going on, so the event runs once, and the node answers again.
+// An event is due a whole minute (of the node's clock) after the node
+// started, at the seconds it started with; the node's clock runs at twice
+// the real pace, so the node waits long in its waiting box before the event
+// however busy the machine is, and the event's window of five seconds is
+// two and a half real ones (on the tenfold clock of the other tests it was
+// half a second, which a loaded machine could let pass).
 TEST_F(DoorLine, AnEventsRestartStartsTheNodeProgramAfreshInPlace) {
-    const std::time_t now = std::time(nullptr) + 60;
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char at[8];
-    std::snprintf(at, sizeof at, "%02d:%02d", tm.tm_hour, tm.tm_min);
+    sys.time_scale = "2";
+    sys.clock_start = "2026-01-05T11:59:30";  // a Monday
     MaintEvent e = sys.record<MaintEvent>("node1/MAINT.DAT");
     e.event_flags = static_cast<uint8_t>(e.event_flags | ev_enabled);
-    set_slot(e.event_time, at);
+    set_slot(e.event_time, "12:00");
     set_slot(e.command, "echo ran >> ran.txt");
     e.reboot_after = 1;
     sys.put_record("node1/MAINT.DAT", e);
     start();
     const int pid = sys.node_pid(1);
-    // The event's minute comes within six seconds on the node's fast clock.
-    ASSERT_TRUE(logged("System rebooted", 12000));
+    ASSERT_TRUE(logged("System rebooted"));
     // Up again: the modem has the node back on its cable, and a caller is answered.
     TelnetCaller c;
     EXPECT_TRUE(lines::dial(c, sys.port(1)));

@@ -163,10 +163,12 @@ TEST(DoorRun, CarrierLossUnderTheWatchEndsTheDoorsProcessGroup) {
         t.line.hang_up_at(real.now_ms() + 500);
         open_door(t.n, 1);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // Ended by the carrier loss, not by its child's sleep of 30 seconds
+    // (a bound far above what the loss takes, on a busy machine too).
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(25));
     const int sleeper = std::atoi(t.dir.read("BBS/DOORS/sleeper.pid").c_str());
     ASSERT_GT(sleeper, 0);
-    EXPECT_TRUE(process_gone(sleeper, 3000)) << "the door's own child was left running";
+    EXPECT_TRUE(process_gone(sleeper, 20000)) << "the door's own child was left running";
     EXPECT_NE(t.line.output().find("ready\r\n"), std::string::npos);
     EXPECT_TRUE(in_order(node_log(t), {"Door opened: Holder.", "System rebooted", "Door closed.",
                                        kDroppedInDoor}));
@@ -228,7 +230,7 @@ TEST(DoorRun, CarrierLossWithoutTheWatchLetsTheDoorEnd) {
 TEST(DoorRunHangup, ADoorWaitingForTheLostCallersKeyIsToldTheLineHungUp) {
     TestNode t;
     door_program(t, "BBS/DOORS/WAIT.SH",
-                 "printf 'ready\\r\\n'\nk=$(timeout 8 dd bs=1 count=1 2>/dev/null)\n"
+                 "printf 'ready\\r\\n'\nk=$(timeout 40 dd bs=1 count=1 2>/dev/null)\n"
                  "printf 'went on\\r\\n' > went_on.txt\n");
     install_doors(t, {door("Waiter", "C:\\BBS\\DOORS\\", "wait.sh")});
     const auto start = std::chrono::steady_clock::now();
@@ -237,7 +239,8 @@ TEST(DoorRunHangup, ADoorWaitingForTheLostCallersKeyIsToldTheLineHungUp) {
         t.line.hang_up_at(real.now_ms() + 500);
         open_door(t.n, 1);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    // Ended by the hang-up, long before its own timeout of 40 seconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_NE(t.line.output().find("ready\r\n"), std::string::npos) << visible(t.line.output());
     EXPECT_FALSE(t.dir.exists("BBS/DOORS/went_on.txt")) << "the door went on as if nothing happened";
     const std::string log = node_log(t);

@@ -27,7 +27,7 @@ using namespace std::chrono_literals;
 // The clock of the node runs ten times faster: its pauses between texts
 // pass quickly, while its inactivity limit (300 s) stays far away.
 constexpr const char* kTimeScale = "10";
-constexpr auto kPromptWait = 8s;
+constexpr auto kPromptWait = Pane::kScreenWait;
 
 // One step of the dialogue: what the screen shows, then what the SysOp types.
 struct Step {
@@ -67,8 +67,10 @@ TEST(EndToEnd, ANewCallerEnrolsAtTheLocalKeyboardAndLogsOff) {
         {"Screen length in number of usable lines", "", true},
         {"Full Screen Message Editor (Enter)=yes?", "", true},
         {"Do you want HotKeys enabled (Enter)=yes?", "Y", true},
+        // Hot keys from here: one key answers, and an Enter after it would
+        // be the answer to the next question whenever it came late.
         {"More prompts (page prompts) displayed (Enter)=yes?", "", true},
-        {"select a default Transfer Protocol (Enter)=yes?", "N", true},
+        {"select a default Transfer Protocol (Enter)=yes?", "N", false},
         // The welcome screens wait to be read (the screen, then its pause).
         {"Welcome to the", "", false},
         {"Any key to continue....", " ", false},
@@ -76,7 +78,7 @@ TEST(EndToEnd, ANewCallerEnrolsAtTheLocalKeyboardAndLogsOff) {
         {"Any key to continue....", " ", false},
         {"A word to new callers", "", false},
         {"Any key to continue....", " ", false},
-        {"Check for new mail and bulletins (Enter)=yes?", "N", false},  // hot keys from here
+        {"Check for new mail and bulletins (Enter)=yes?", "N", false},
         {"Command?", "G", false},
         {"Log off system (Enter)=yes?", "", true},
     };

@@ -75,6 +75,13 @@ protected:
             if (!have(p)) GTEST_SKIP() << p << " is not installed (tools/install-deps)";
         std::string why;
         ASSERT_TRUE(sys.create(1, &why)) << why;
+        // The caller's side runs a real rz or sz on the loaded test machine
+        // while the node waits at its prompt: a long inactivity time keeps a
+        // slow caller program from being taken for a caller who went away
+        // (300 s on the nodes' tenfold clock is only 30 s of real time).
+        SystemConfig cfg = sys.record<SystemConfig>("node1/SYSTEM.CFG");
+        cfg.inactivity_secs = 6000;
+        sys.put_record("node1/SYSTEM.CFG", cfg);
         if (GetParam() == Line::tcp) {
             sys.add_host_cfg(1, "com1 = tcp://127.0.0.1:" + std::to_string(sys.port(1)) + "\n");
             c.raw = true;

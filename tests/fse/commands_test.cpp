@@ -3,6 +3,7 @@
 // callers of every kind (privacy question, hot keys, ANSI without color,
 // plain ASCII).
 #include "node/msgs/entering.h"
+#include "platform/file.h"
 #include "tests/fse/fse_fixture.h"
 
 namespace qv {
@@ -98,6 +99,26 @@ TEST_F(FullScreen, SaveFromThePrompt) {
         << test::visible(out);
     EXPECT_EQ(saved_text(), "one\r\n") << "empty lines at the end are dropped";
     EXPECT_EQ(+b.index(0).at(0).line_count, 1);
+}
+
+// A save that fails (a full disk) keeps the text in the editor as it was,
+// without the CR LF of the save, and says so on the status row; the caller
+// goes on writing.
+TEST_F(FullScreen, ASaveThatFailsKeepsEditing) {
+    {
+        plat::DiskSpace disk(0, "MSGS");
+        edit("one\rtwo" + ctrl('Z') + "!");
+    }
+    EXPECT_EQ(text(0), "one");
+    EXPECT_EQ(text(1), "two!");
+    EXPECT_EQ(length(1), 4);
+    const std::string out = b.t.output();
+    EXPECT_NE(out.find("\r\nSorry, the system cannot save your message now.\r\n"), std::string::npos)
+        << test::visible(out);
+    EXPECT_EQ(row(23).substr(0, 53), "Message not saved. Your text is kept: ^Z saves again.");
+    EXPECT_EQ(row(3), "one");
+    EXPECT_EQ(row(4), "two!");
+    EXPECT_TRUE(b.index(0).empty());
 }
 
 TEST_F(FullScreen, HelpShowsItsScreenThenEverything) {

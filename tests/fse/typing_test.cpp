@@ -218,6 +218,23 @@ TEST_F(FullScreen, DelJoinsTheWordsThatFit) {
     }
 }
 
+// Del at the end of a full line has no room to join into: both lines stay
+// as they are (the search for a space "within no room" once moved words of
+// the next line on and made a line of 82 characters).
+TEST_F(FullScreen, DelAtTheEndOfAFullLineJoinsNothing) {
+    const std::string full = words(14) + "abcde";
+    ASSERT_EQ(full.size(), 75u);
+    for (const std::string next : {"aaa bbb ccc", "abcdefgh", " x"}) {
+        SCOPED_TRACE(next);
+        draft();
+        edit(full + "\r" + next + kUp + kEnd + kDelKey);
+        EXPECT_EQ(text(0), full);
+        EXPECT_EQ(length(0), 75);
+        EXPECT_EQ(text(1), next);
+        EXPECT_EQ(row(3), full);
+    }
+}
+
 // Insert mode is off at the start: characters overwrite; ^V turns it on,
 // the title bar says so, and characters go in before the cursor.
 TEST_F(FullScreen, InsertAndOverwrite) {

@@ -10,8 +10,11 @@
 
 namespace qv::lines {
 
-inline constexpr int kDialMs = 8000;    // a ring, the answer, the first text
-inline constexpr int kPromptMs = 5000;  // any one prompt
+// Bounds of the waits for a state.  The state comes within a second on an
+// idle machine and the wait ends then; a bound only ends a test that fails,
+// so it leaves a loaded machine all the time it needs.
+inline constexpr int kDialMs = kStateMs;    // a ring, the answer, the first text
+inline constexpr int kPromptMs = kStateMs;  // any one prompt
 
 // One step of a dialogue: the text the caller waits for, then the keys typed.
 struct Step {

@@ -88,6 +88,7 @@ public:
     LineSystem& operator=(const LineSystem&) = delete;
 
     std::string time_scale = "10";  // the nodes' clock runs this much faster (set before create)
+    std::string clock_start;        // QV_CLOCK_START of the nodes' clock, when not empty
     std::string terminal;           // a tty path: the nodes' console is that terminal (else headless)
     bool keep = false;              // leave the directory for a look afterwards
     // An installed bin/ whose qvinit writes the system (its start scripts
@@ -164,12 +165,12 @@ public:
     // Starts node k's start script with `args`; then waits until its modem
     // has the node on its cable (the socket is there and a caller would not
     // be told the line is busy for want of a node).
-    bool start(int k, const std::vector<std::string>& args = {}, int timeout_ms = 8000) {
+    bool start(int k, const std::vector<std::string>& args = {}, int timeout_ms = kStateMs) {
         return launch(k, "./run", args, timeout_ms);
     }
     // The node program itself, without the start script that would start it
     // again after it ended.
-    bool start_program(int k, const std::vector<std::string>& args = {}, int timeout_ms = 8000) {
+    bool start_program(int k, const std::vector<std::string>& args = {}, int timeout_ms = kStateMs) {
         return launch(k, qvbbs_path(), args, timeout_ms);
     }
     std::string qvbbs_path() const { return programs.empty() ? build_dir() + "/node/qvbbs" : programs + "/qvbbs"; }
@@ -203,6 +204,7 @@ public:
                 setenv("QV_CONSOLE", "tty", 1);
             }
             setenv("QV_TIME_SCALE", time_scale.c_str(), 1);
+            if (!clock_start.empty()) setenv("QV_CLOCK_START", clock_start.c_str(), 1);
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>(program.c_str()));
             for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

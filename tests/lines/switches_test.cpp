@@ -16,7 +16,7 @@
 namespace qv::lines {
 namespace {
 
-constexpr int kExitMs = 5000;
+constexpr int kExitMs = kStateMs;
 
 class LineSwitches : public ::testing::Test {
 protected:

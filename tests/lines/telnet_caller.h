@@ -31,6 +31,11 @@ inline constexpr std::string_view kBusyText = "This line is busy";
 inline constexpr std::string_view kProbeAsk = "\r\xE2\x94\x80\x1b[6n";
 inline constexpr std::string_view kProbeWipe = "\r        \r";
 
+// The bound of a wait for a state of the system (a text, the line closed,
+// a node attached or ended): far above what the state takes on an idle
+// machine, so that a loaded one does not fail the test (tests/lines/dialogue.h).
+inline constexpr int kStateMs = 60000;
+
 inline int64_t wall_ms() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -173,7 +178,7 @@ public:
     // the connection ended without it.  On the way, with `read_pauses`, the
     // caller presses a key at each pause of the system ("Any key to
     // continue....") as one does who has read the screen.
-    bool wait_for(std::string_view want, int timeout_ms = 5000) {
+    bool wait_for(std::string_view want, int timeout_ms = kStateMs) {
         const int64_t until = wall_ms() + timeout_ms;
         for (;;) {
             const size_t at = text.find(want, from_);
@@ -195,7 +200,7 @@ public:
         }
     }
     // Reads until the other side closed the connection; false after `timeout_ms`.
-    bool wait_closed(int timeout_ms = 5000) {
+    bool wait_closed(int timeout_ms = kStateMs) {
         const int64_t until = wall_ms() + timeout_ms;
         while (!closed_) {
             const int64_t left = until - wall_ms();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/file.h"
 #include "tests/logon/logon_fixture.h"
 
 namespace qv::test {
@@ -110,6 +111,9 @@ TEST(NewUser, TheFirstCallerOfAnEmptySystemEnrols) {
     want.screen_lines = 24;
     want.flags = uf_hotkeys | uf_more;
     want.first_call_time = users[0].first_call_time;
+    // His first call is his last one until it ends: the user list shows its
+    // date, not 01-01-70.
+    want.last_call_time = users[0].first_call_time;
     EXPECT_GE(value(users[0].first_call_time), start);
     EXPECT_LE(value(users[0].first_call_time), s.t.clock.now());
     EXPECT_EQ(std::memcmp(&users[0], &want, sizeof want), 0) << "the record differs from the one asked for";
@@ -270,6 +274,44 @@ TEST(NewUser, ADuplicateNameIsRefused) {
     EXPECT_EQ(s.log_lines_with("NODE# 1, JOE SMITH online at 2400 baud\r\n"), 1);
     EXPECT_EQ(s.log_lines_with(" JOE SMITH attempted dupe record.\r\n"), 1);
     EXPECT_EQ(s.log_lines_with("New user login."), 0);
+}
+
+// On a full disk the enrolment is refused whole: the caller is told, the
+// failed write is in ERROR.LOG, and the user file is as it was, whether the
+// record itself did not fit or only its index entry did not.
+TEST(NewUser, AFullDiskRefusesTheEnrolmentAndSaysSo) {
+    struct Case {
+        int64_t room;        // bytes the disk has left for the user files
+        const char* logged;  // the file ERROR.LOG names
+    };
+    const Case cases[] = {{0, "USERINFO.DAT"}, {100, "USERINFO.DAT"}, {639, "USERINFO.IDX"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.room);
+        Enrolment s;
+        s.give(Steps{});
+        const std::string before = s.t.dir.read("COMMON/USERINFO.DAT");
+        const std::string index_before = s.t.dir.read("COMMON/USERINFO.IDX");
+        const uint16_t users_before = s.t.n.cfg.total_users;
+        int r = -1;
+        {
+            plat::DiskSpace disk(c.room, "USERINFO");
+            r = s.run_new_user();
+        }
+        EXPECT_EQ(r, 0);
+        const std::string out = s.t.output();
+        EXPECT_NE(out.find(kWriting), std::string::npos) << visible(out);
+        EXPECT_NE(out.find("\r\nSorry, the system cannot save your user record now. Please call again later.\r\n"),
+                  std::string::npos)
+            << visible(out);
+        EXPECT_EQ(s.t.dir.read("COMMON/USERINFO.DAT"), before) << "no record the index does not list";
+        EXPECT_EQ(s.t.dir.read("COMMON/USERINFO.IDX"), index_before);
+        EXPECT_EQ(+s.t.n.cfg.total_users, +users_before);
+        const std::string errors = s.t.dir.read("COMMON/ERROR.LOG");
+        EXPECT_NE(errors.find(std::string(" NODE# 1 Error writing file - ") + c.logged + "\r\n"), std::string::npos)
+            << errors;
+        // The users there are found as before.
+        EXPECT_EQ(find_user(s.t.n, "SysOp"), 0);
+    }
 }
 
 // A manual clock that lets a test act while the node waits.

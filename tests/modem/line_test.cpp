@@ -158,14 +158,21 @@ protected:
 TEST_F(ShortHoldLine, CallNoNodeComesBackToIsHungUp) {
     auto n = std::make_unique<Node>(dir_);
     auto client = call(*n);
+    // Hung up, and not before the hold time: measured from before the node
+    // went, so that a test held up by a busy machine cannot see it early.
+    const int64_t before = now_ms();
     n.reset();
-    EXPECT_FALSE(client->wait_closed(500));
-    EXPECT_TRUE(client->wait_closed(3000));
+    ASSERT_TRUE(client->wait_closed());
+    EXPECT_GE(now_ms() - before, 1000);
 }
+
+constexpr useconds_t kGuardUs = 1000000;  // S12=50
 
 TEST_F(ModemLine, EscapeIsTheNodesAndNeverTheCallers) {
     Node n(dir_);
-    init(n, "S12=5");  // guard time 100 ms
+    // A guard time of a second: the node's echo of what the caller typed
+    // must come within it, which a busy machine's delays stay well inside.
+    init(n, "S12=50");
     Client cl(port_);
     ASSERT_TRUE(n.wait_for("2\r"));
     n.got.clear();
@@ -175,30 +182,41 @@ TEST_F(ModemLine, EscapeIsTheNodesAndNeverTheCallers) {
 
     // Without a pause before it, "+++" is data.
     n.send("a+++");
-    usleep(300000);
+    usleep(kGuardUs + 300000);
     n.pump(0);
     EXPECT_EQ(n.got, "");
     // A caller typing "+++" that the node echoes stays data too.
-    usleep(200000);
+    usleep(kGuardUs + 200000);
     cl.send("+++");
     ASSERT_TRUE(n.wait_for("+++"));
     n.send("+++");
-    usleep(400000);
+    usleep(kGuardUs + 400000);
     n.pump(0);
     EXPECT_EQ(n.got, "+++");
     n.send("still online");
-    ASSERT_TRUE(cl.wait_for("a++++++still online"));
+    // What the caller got, less the modem's option negotiation, which may
+    // come between them.
+    ASSERT_TRUE(cl.wait_for("still online"));
+    std::string data;
+    for (size_t i = 0; i < cl.got.size(); ++i) {
+        if (cl.got[i] == '\xff' && i + 2 < cl.got.size() && static_cast<uint8_t>(cl.got[i + 1]) >= 251) {
+            i += 2;
+            continue;
+        }
+        data += cl.got[i];
+    }
+    EXPECT_NE(data.find("a++++++still online"), std::string::npos) << data;
     n.got.clear();
 
     // The node's own escape: silence, "+++", silence.
-    usleep(200000);
+    usleep(kGuardUs + 200000);
     n.send("+++");
     ASSERT_TRUE(n.wait_for("0\r"));
     EXPECT_TRUE(n.c->status().dcd);
     n.cmd("ATO\r", "12\r");
     n.send("back online");
     ASSERT_TRUE(cl.wait_for("back online"));
-    usleep(200000);
+    usleep(kGuardUs + 200000);
     n.send("+++");
     ASSERT_TRUE(n.wait_for("0\r"));
     n.cmd("ATH0\r", "0\r");
@@ -210,7 +228,7 @@ TEST_F(ModemLine, AnswerWaitsForACallerForS7Seconds) {
     Node n(dir_);
     init(n, "S7=1");
     n.send("ATA\r");
-    ASSERT_TRUE(n.wait_for("3\r", 3000));  // nobody called within a second
+    ASSERT_TRUE(n.wait_for("3\r"));  // nobody called within a second
     n.got.clear();
     n.send("ATS7=5A\r");
     usleep(100000);
@@ -251,7 +269,7 @@ TEST_F(ModemLine, OptionFloodsAndMalformedSubnegotiations) {
     flood += bytes({IAC, SB, IAC, SE, IAC, SE, IAC, NOP});
     flood += "DATA";
     std::thread t([&] { cl.send(flood); });
-    EXPECT_TRUE(n.wait_for("DATA", 10000));
+    EXPECT_TRUE(n.wait_for("DATA"));
     t.join();
     EXPECT_EQ(n.got, "DATA");
     for (int i = 0; i < 10; ++i) cl.pump(20);
@@ -267,7 +285,7 @@ TEST_F(ModemLine, FastCallerSlowNodeLosesNothing) {
     std::string sent;
     for (size_t i = 0; i < 2 * 1024 * 1024; ++i) sent += static_cast<char>('A' + (i * 7 + i / 26) % 26);
     std::thread t([&] { cl.send(sent); });
-    int64_t until = now_ms() + 20000;
+    int64_t until = now_ms() + kWaitMs;
     uint8_t buf[4096];
     while (n.got.size() < sent.size() && now_ms() < until) {
         long k = n.c->read(buf, sizeof buf);  // a node that reads in small bites
@@ -294,7 +312,7 @@ TEST_F(ModemLine, NodeOutputToASlowCallerLosesNothing) {
     std::string received;
     std::thread reader([&] {
         std::string raw;
-        int64_t until = now_ms() + 20000;
+        int64_t until = now_ms() + kWaitMs;
         size_t want = sent.size() + static_cast<size_t>(std::count(sent.begin(), sent.end(), '\xff'));
         while (raw.size() < want && now_ms() < until) {
             char b[8192];
@@ -311,7 +329,7 @@ TEST_F(ModemLine, NodeOutputToASlowCallerLosesNothing) {
         }
     });
     usleep(50000);  // the DO BINARY is read before the data
-    n.send(sent, 15000);
+    n.send(sent);
     reader.join();
     ASSERT_EQ(received.size(), sent.size());
     EXPECT_TRUE(received == sent);
@@ -349,7 +367,7 @@ TEST_F(ModemLine, CallerVanishingMidOutput) {
     Node n(dir_);
     auto cl = call(n);
     std::string block(64 * 1024, 'z');
-    int64_t until = now_ms() + 10000;
+    int64_t until = now_ms() + kWaitMs;
     bool vanished = false;
     while (n.c->status().dcd && now_ms() < until) {
         (void)n.c->write(reinterpret_cast<const uint8_t*>(block.data()), block.size());

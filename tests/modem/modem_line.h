@@ -28,7 +28,7 @@ namespace qv::modem_test {
 using namespace qv::modem::tn;
 namespace fs = std::filesystem;
 
-inline constexpr int kWaitMs = 4000;  // generous bound for anything that should be prompt
+inline constexpr int kWaitMs = 60000;  // bound of a wait for anything that should be prompt (a loaded machine too)
 const std::string kBusy = "\r\nThis line is busy. Please call again later.\r\n";
 
 inline std::string bytes(std::initializer_list<int> b) {

@@ -115,7 +115,7 @@ TEST_F(WsLine, OversizedAndBrokenFrames) {
     std::string big;
     for (size_t i = 0; i < 1024 * 1024; ++i) big += static_cast<char>('A' + i % 26);
     std::thread t([&] { c->send_raw(WsClient::frame(WsClient::binary, big)); });
-    int64_t until = now_ms() + 20000;
+    int64_t until = now_ms() + kWaitMs;
     while (n.got.size() < big.size() && now_ms() < until) n.pump(100);
     t.join();
     EXPECT_TRUE(n.got == big) << n.got.size();
@@ -145,7 +145,7 @@ TEST_F(WsLine, ABrowserThatVanishesMidOutput) {
     Node n(dir_);
     auto c = call(n);
     std::string block(64 * 1024, 'z');
-    int64_t until = now_ms() + 10000;
+    int64_t until = now_ms() + kWaitMs;
     bool vanished = false;
     while (n.c->status().dcd && now_ms() < until) {
         (void)n.c->write(reinterpret_cast<const uint8_t*>(block.data()), block.size());

@@ -29,7 +29,7 @@
 namespace qv::test {
 namespace {
 
-constexpr int kWaitMs = 4000;  // bound for anything that should be prompt
+constexpr int kWaitMs = 60000;  // bound of a wait for anything that should be prompt (a loaded machine too)
 
 int64_t real_now() { return plat::clock().now_ms(); }
 

@@ -7,6 +7,7 @@
 #include "node/msgs/entering.h"
 #include "node/msgs/message_base.h"
 #include "node/msgs/reading.h"
+#include "platform/file.h"
 #include "tests/msgs/msgs_fixtures.h"
 
 namespace qv {
@@ -164,13 +165,71 @@ TEST_F(Entering, ACommentToTheSysop) {
 }
 
 // The messages directory is checked (for its free space) before anything
-// is asked.
+// is asked; the caller is told that no message can be saved.
 TEST_F(Entering, WithoutTheMessagesDirectoryNothingIsWritten) {
     b.open();
     set_slot(n.board().messages_path, "C:\\BBS\\NOWHERE\\");
     new_message(n);
-    EXPECT_EQ(b.t.output(), "");
+    EXPECT_EQ(b.t.output(), "\r\nSorry, the system cannot save messages now.\r\n");
     EXPECT_NE(b.errors().find("Error opening path - C:\\BBS\\NOWHERE\\\r\n"), std::string::npos) << b.errors();
+}
+
+// A disk with less room than the board asks for: the caller is told before
+// he writes a word, and ERROR.LOG says why.
+TEST_F(Entering, AFullDiskIsToldBeforeTheCallerWrites) {
+    b.open();
+    n.cfg.min_upload_space_k = 10;
+    {
+        plat::DiskSpace disk(9999, "MSGS");
+        new_message(n);
+    }
+    EXPECT_EQ(b.t.output(), "\r\nSorry, the system cannot save messages now.\r\n");
+    EXPECT_NE(b.errors().find("Error Not enough free disk space for uploads"), std::string::npos) << b.errors();
+    EXPECT_TRUE(b.index(0).empty());
+}
+
+// An area of 65,535 messages (all that 16-bit numbers reach) takes no more:
+// the caller is told before he writes, and at the save when it filled up
+// while he wrote; no text is appended that no entry points at.
+TEST_F(Entering, AFullAreaRefusesTheMessageAndSaysSo) {
+    const std::string full(static_cast<size_t>(kMaxMessages) * sizeof(MessageIndexEntry), '\0');
+    b.t.dir.write(MsgBoard::idx_name(0), full);
+    b.open();
+    EXPECT_EQ(n.msgs.msg_count, kMaxMessages);
+    new_message(n);
+    EXPECT_EQ(b.t.output(), "\r\nThis message area is full: the system cannot save messages in it.\r\n");
+    EXPECT_NE(b.errors().find(" NODE# 1 Error Message area full: General\r\n"), std::string::npos) << b.errors();
+
+    // Filled by another node while the caller wrote.
+    b.t.dir.write(MsgBoard::idx_name(0), full.substr(sizeof(MessageIndexEntry)));
+    close_message_base(n);
+    b.open();
+    Draft& d = n.msgs.draft;
+    d = Draft{};
+    set_slot(d.to, "All");
+    set_slot(d.subject, "Late");
+    d.lines.assign(3, TextLine{});
+    set_slot(d.lines[0].text, "Text.\r\n");
+    d.line_count = 1;
+    b.t.dir.write(MsgBoard::idx_name(0), full);
+    EXPECT_FALSE(save_message(n));
+    EXPECT_NE(b.t.output().find("\r\nThis message area is full: the system cannot save messages in it.\r\n"),
+              std::string::npos);
+    EXPECT_EQ(b.t.dir.read("BBS/MSGS/MSGTEXT.DAT"), "") << "no orphan text";
+    EXPECT_EQ(b.t.dir.read(MsgBoard::idx_name(0)).size(), full.size());
+}
+
+// An index longer than 16-bit numbers reach (written by another program) is
+// counted as it is, not cut at 65535, and its last messages can be read.
+TEST_F(Entering, ALargerIndexIsCountedWithoutWrapping) {
+    std::vector<MessageIndexEntry> idx(70000);
+    set_slot(idx.back().subject, "The last one");
+    b.t.dir.write(MsgBoard::idx_name(0), test::bytes_of(idx));
+    b.open();
+    EXPECT_EQ(n.msgs.msg_count, 70000);
+    ASSERT_TRUE(read_entry(n, 69999));
+    EXPECT_EQ(slot_text(n.msgs.entry.subject), "The last one");
+    EXPECT_TRUE(area_full(n));
 }
 
 // Net and Echo areas take any addressee.

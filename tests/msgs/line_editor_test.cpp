@@ -5,6 +5,7 @@
 
 #include "node/msgs/editors.h"
 #include "node/msgs/message_base.h"
+#include "platform/file.h"
 #include "tests/msgs/msgs_fixtures.h"
 
 namespace qv {
@@ -196,6 +197,29 @@ TEST_F(LineEditor, ALostCallerSavesNothing) {
     b.t.line.hang_up_at(b.t.clock.now_ms() + 15000);
     EXPECT_EQ(run(), 0);
     EXPECT_TRUE(b.index(0).empty());
+}
+
+// A save that fails (the disk filled while the caller wrote) is told and
+// loses nothing: the text stays, the command prompt comes again, and the
+// caller may list it, save again or abort.  Nothing is stored or counted.
+TEST_F(LineEditor, ASaveThatFailsKeepsTheText) {
+    b.open();
+    const uint16_t posts = n.call.user.posts;
+    b.answers({"Hello there.\r", "\r", "s\r", "l\r", "a\r", "y\r"});
+    int r = -1;
+    {
+        plat::DiskSpace disk(0, "MSGS");
+        r = run();
+    }
+    EXPECT_EQ(r, 0);
+    const std::string out = b.t.output();
+    const std::string failed = "\r\nSorry, the system cannot save your message now.\r\n"
+                               "\r\nYour text is kept." + kCommands + "L\r\r\n\f01: Hello there.\r\n";
+    EXPECT_NE(out.find(failed), std::string::npos) << test::visible(out);
+    EXPECT_TRUE(b.index(0).empty());
+    EXPECT_EQ(b.t.dir.read("BBS/MSGS/MSGTEXT.DAT"), "");
+    EXPECT_EQ(+n.call.user.posts, +posts) << "no post that was not saved";
+    EXPECT_NE(b.errors().find("Saving message text."), std::string::npos) << b.errors();
 }
 
 }  // namespace

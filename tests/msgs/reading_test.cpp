@@ -346,8 +346,12 @@ namespace {
 TEST(ReadingMouse, ThePerMessageButtons) {
     MsgBoard b;
     MsgSession& n = b.t.n;
-    b.post(0, Msg{.from = test::kCallerName, .prev = 3, .next = 5});
-    b.post(0, Msg{.from = "Jane Doe", .prev = 3});
+    // A thread of messages 2-4 (links are followed only when they point
+    // back at each other).
+    b.post(0, Msg{.from = "Jane Doe"});
+    b.post(0, Msg{.from = "Jane Doe", .next = 2});
+    b.post(0, Msg{.from = test::kCallerName, .prev = 1, .next = 3});
+    b.post(0, Msg{.from = "Jane Doe", .prev = 2});
     b.open();
     n.call.mouse_mode = 1;
     struct Case {
@@ -356,9 +360,9 @@ TEST(ReadingMouse, ThePerMessageButtons) {
         const char* want;
     };
     const Case cases[] = {
-        {0, false, "[ Again ] [ Next ] [ Reply ] [ Help ] [ Quit ] [ -  + ] [ Del ] [ Forward ] "},
-        {1, false, "[ Again ] [ Next ] [ Reply ] [ Help ] [ Quit ] [ -    ]"},
-        {1, true, "[ Again ] [ Next ]           [ Help ] [ Quit ] [ -    ]"},
+        {2, false, "[ Again ] [ Next ] [ Reply ] [ Help ] [ Quit ] [ -  + ] [ Del ] [ Forward ] "},
+        {3, false, "[ Again ] [ Next ] [ Reply ] [ Help ] [ Quit ] [ -    ]"},
+        {3, true, "[ Again ] [ Next ]           [ Help ] [ Quit ] [ -    ]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.want);
@@ -378,7 +382,7 @@ TEST(ReadingMouse, ThePerMessageButtons) {
     // Marked reading offers no thread buttons.
     n.msgs.areas[0].area_flags = area_standard | area_unrestricted;
     n.msgs.marked_reading = true;
-    ASSERT_TRUE(read_entry(n, 0));
+    ASSERT_TRUE(read_entry(n, 2));
     read_prompt(n);
     b.t.expect_output("[ Again ] [ Next ] [ Reply ] [ Help ] [ Quit ]  [ Del ] [ Forward ] ");
 }

@@ -144,6 +144,58 @@ TEST_F(Storage, RepliesAreLinkedAtTheEndOfTheThread) {
     EXPECT_EQ(+idx[4].thread_prev, 1);
 }
 
+// The reply's entry is written before the link to it: when the entry
+// cannot be written (a full disk; a node that dies between the two writes
+// is the same), the thread keeps no link to the number the next message,
+// of any thread, takes.
+TEST_F(Storage, AReplyThatCannotBeAppendedLeavesNoLink) {
+    b.post(0, Msg{});
+    b.post(0, Msg{});
+    b.open();
+    n.msgs.cur_msg = 1;
+    draft(n, "Jane Doe", "Re", {"Yes.\r\n"}, true);
+    {
+        plat::DiskSpace disk(0, "IDX");
+        EXPECT_FALSE(save_message(n));
+    }
+    std::vector<MessageIndexEntry> idx = b.index(0);
+    ASSERT_EQ(idx.size(), 2u);
+    EXPECT_EQ(+idx[1].thread_next, 0) << "a link to a message that is not there";
+    EXPECT_NE(b.errors().find("Error writing file - C:\\BBS\\MSGS\\MSG0.IDX"), std::string::npos) << b.errors();
+    // The next message, of no thread, stays out of message 2's.
+    draft(n, "All", "Other", {"Unrelated.\r\n"});
+    ASSERT_TRUE(save_message(n));
+    ASSERT_TRUE(read_entry(n, 1));
+    EXPECT_EQ(+n.msgs.entry.thread_next, 0);
+}
+
+// A link whose target does not point back (left by a node that died between
+// the two writes of a reply in an older save, which linked first) is not
+// followed: the reader shows no thread, and the next reply to that message
+// is linked right behind it, mending the thread.
+TEST_F(Storage, ALinkWhoseTargetDoesNotPointBackIsNotFollowed) {
+    b.post(0, Msg{});
+    b.post(0, Msg{.next = 2});  // message 2 "links" to 3, which is no reply of it
+    b.post(0, Msg{.subject = "Unrelated"});
+    b.open();
+    ASSERT_TRUE(read_entry(n, 1));
+    EXPECT_EQ(+n.msgs.entry.thread_next, 0);
+    ASSERT_TRUE(read_entry(n, 2));
+    EXPECT_EQ(+n.msgs.entry.thread_prev, 0);
+    n.msgs.cur_msg = 1;
+    draft(n, "Jane Doe", "Re", {"Yes.\r\n"}, true);
+    ASSERT_TRUE(save_message(n));
+    const std::vector<MessageIndexEntry> idx = b.index(0);
+    ASSERT_EQ(idx.size(), 4u);
+    EXPECT_EQ(+idx[3].thread_prev, 1);
+    EXPECT_EQ(+idx[1].thread_next, 3);
+    EXPECT_EQ(+idx[2].thread_prev, 0);
+    ASSERT_TRUE(read_entry(n, 1));
+    EXPECT_EQ(+n.msgs.entry.thread_next, 3);
+    ASSERT_TRUE(read_entry(n, 3));
+    EXPECT_EQ(+n.msgs.entry.thread_prev, 1);
+}
+
 // A forwarded copy and a reply whose subject was changed are saved outside
 // the thread.
 TEST_F(Storage, AForwardIsNotLinked) {

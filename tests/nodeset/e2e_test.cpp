@@ -22,7 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kScreenWait = 8s;
+constexpr auto kScreenWait = Pane::kScreenWait;
 
 NodeRecord record(const std::string& bytes, int index) {
     NodeRecord r{};

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file.h"
 #include "tests/nodeset/nodeset_helpers.h"
 
 namespace qv::test {
@@ -89,6 +90,48 @@ TEST_F(NodeTable, DeletingNodeTwoOfFour) {
     EXPECT_EQ(dir.read("NODE1/NODECFG.DAT"), bytes_of(node_config(0, "C:\\COMMON\\")));
     EXPECT_EQ(ns.count, 3);
     EXPECT_TRUE(title_shows(1));  // back at the record shown before
+}
+
+// A delete or insert that would move the record of a running node (its
+// sentinel is held) is refused with the node named; records after the last
+// running node may move.
+TEST_F(NodeTable, RecordsOfRunningNodesDoNotMove) {
+    struct Case {
+        int key;             // F2 delete or F4 insert
+        const char* typed;   // the node number asked for
+        bool refused;
+    };
+    const Case cases[] = {
+        {2, "2\ry", true},   // node 3 would become node 2
+        {2, "3\ry", true},   // node 3 itself
+        {4, "3\r", true},    // node 3 would become node 4
+        {2, "4\ry", false},  // node 4 only: node 3 keeps its record
+        {4, "4\r", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const auto recs = nodes(4);
+        (void)plat::remove_file(dir.path("COMMON/NODES.BAK"));
+        plat::Sentinel node3;
+        ASSERT_TRUE(node3.acquire(dir.path("COMMON/.NODE3.RUN")));
+        f.keys.clear();
+        press(key_f(c.key));
+        type(c.typed);
+        std::string shown;
+        clock.on_sleep = [&](int64_t) { shown += row(22); };
+        EXPECT_EQ(run_from_form(), kRanOutOfKeys);
+        ns.running.release();
+        if (c.refused) {
+            EXPECT_EQ(nodes_bytes(), bytes_of(recs));
+            EXPECT_FALSE(dir.exists("COMMON/NODES.BAK"));
+            EXPECT_EQ(dir.read("NODE3/NODECFG.DAT"), bytes_of(node_config(2, "C:\\COMMON\\")));
+            EXPECT_NE(shown.find("Node 3 is running and its record would move. Stop it first."), std::string::npos)
+                << shown;
+        } else {
+            EXPECT_NE(nodes_bytes(), bytes_of(recs));
+            EXPECT_EQ(dir.read("NODE3/NODECFG.DAT"), bytes_of(node_config(2, "C:\\COMMON\\")));
+        }
+    }
 }
 
 TEST_F(NodeTable, DeletingTheCurrentLastRecordShowsTheNewLast) {

@@ -307,3 +307,80 @@ TEST(WholeFiles, RegionLocksWorkHere) {
     EXPECT_TRUE(names_in(d.root()).empty());  // the probe is gone
     EXPECT_FALSE(region_locks_work(d.path("NOSUCHDIR")));
 }
+
+// The tests' full disk: a write that grows a file takes its bytes from what
+// is left and fails, having written what fitted, when that runs out; writes
+// over bytes a file has take nothing; files outside its filter are not
+// counted.
+TEST(DiskSpaceTest, WritesThatGrowAFileFailWhenTheDiskIsFull) {
+    TempDir d;
+    const std::string path = d.path("DATA.DAT"), other = d.path("ERROR.LOG");
+    d.write("DATA.DAT", "0123456789");
+    DiskSpace disk(4, "DATA");
+    EXPECT_EQ(disk_free_bytes(path), 4);
+    EXPECT_GT(disk_free_bytes(d.path()), 4);
+    File f;
+    ASSERT_EQ(open_file(f, path, Access::read_write, Share::deny_none), IoErr::ok);
+    ASSERT_EQ(f.seek(2), IoErr::ok);
+    EXPECT_EQ(f.write("ab", 2), IoErr::ok);             // in place: no space taken
+    ASSERT_EQ(f.seek(8), IoErr::ok);
+    EXPECT_EQ(f.write("wxyz", 4), IoErr::ok);           // two bytes over, two grow it
+    EXPECT_EQ(disk.left(), 2);
+    EXPECT_EQ(f.write("ABCDE", 5), IoErr::short_io);    // two fit, three do not
+    EXPECT_EQ(disk.left(), 0);
+    f.close();
+    EXPECT_EQ(d.read("DATA.DAT"), "01ab4567wxyzAB");
+    // A whole file written anew fails and leaves the old one as it was.
+    EXPECT_EQ(replace_file(path, "new", 3), IoErr::short_io);
+    EXPECT_EQ(d.read("DATA.DAT"), "01ab4567wxyzAB");
+    EXPECT_EQ(names_in(d.path()).size(), 1u) << "no temporary left";
+    // Another file is not on the full disk.
+    File log;
+    ASSERT_EQ(open_file(log, other, Access::read_write, Share::deny_none, Create::if_missing), IoErr::ok);
+    EXPECT_EQ(log.write("a line\r\n", 8), IoErr::ok);
+}
+
+TEST(DiskSpaceTest, TheDiskIsNoLongerFullWhenTheTestEnds) {
+    TempDir d;
+    {
+        DiskSpace disk(0);
+        EXPECT_EQ(replace_file(d.path("A.DAT"), "abc", 3), IoErr::short_io);
+    }
+    EXPECT_EQ(replace_file(d.path("A.DAT"), "abc", 3), IoErr::ok);
+    EXPECT_GT(disk_free_bytes(d.path()), 0);
+}
+
+// Files the system creates are no one else's to read: owner-only, or the
+// group's too in a directory that a SysOp group shares (set-group-ID); a
+// file put in place keeps the mode of the one it replaces.
+TEST(PrivateFiles, CreatedFilesGiveOthersNothing) {
+    TempDir d;
+    auto mode_of = [](const std::string& p) {
+        struct stat st{};
+        EXPECT_EQ(stat(p.c_str(), &st), 0) << p;
+        return st.st_mode & 07777;
+    };
+    File f;
+    ASSERT_EQ(open_file(f, d.path("USERINFO.DAT"), Access::read_write, Share::deny_none, Create::if_missing),
+              IoErr::ok);
+    f.close();
+    EXPECT_EQ(mode_of(d.path("USERINFO.DAT")), 0600u);
+    ASSERT_EQ(replace_file(d.path("USERINFO.IDX"), "abcd", 4), IoErr::ok);
+    EXPECT_EQ(mode_of(d.path("USERINFO.IDX")), 0600u);
+    ASSERT_EQ(chmod(d.path("USERINFO.IDX").c_str(), 0640), 0);
+    ASSERT_EQ(replace_file(d.path("USERINFO.IDX"), "efgh", 4), IoErr::ok);
+    EXPECT_EQ(mode_of(d.path("USERINFO.IDX")), 0640u) << "the SysOp's own choice stays";
+
+    d.make_dir("SHARED");
+    ASSERT_EQ(chmod(d.path("SHARED").c_str(), 02770), 0);
+    ASSERT_EQ(open_file(f, d.path("SHARED/MSGTEXT.DAT"), Access::read_write, Share::deny_write,
+                        Create::if_missing),
+              IoErr::ok);
+    f.close();
+    EXPECT_EQ(mode_of(d.path("SHARED/MSGTEXT.DAT")), 0660u);
+
+    d.write("OLD.DAT", "x");
+    ASSERT_EQ(chmod(d.path("OLD.DAT").c_str(), 0644), 0);
+    EXPECT_EQ(make_private(d.path("OLD.DAT")), IoErr::ok);
+    EXPECT_EQ(mode_of(d.path("OLD.DAT")), 0600u);
+}

@@ -151,6 +151,30 @@ TEST_F(SampleSystem, EachNodeHasItsOwnConfigurationAndWorkDirectories) {
 
 // The DOS paths of the records, through the node's own HOST.CFG, name the
 // directories qvinit made.
+// The user file (passwords in the clear) and the message bases (private
+// mail) are owner-only; the screens stay as they are.
+TEST_F(SampleSystem, UserFilesAndMessageBasesAreReadableByTheOwnerOnly) {
+    auto mode_of = [&](const std::string& rel) {
+        struct stat st{};
+        EXPECT_EQ(stat(tmp.path("bbs/" + rel).c_str(), &st), 0) << rel;
+        return st.st_mode & 0777;
+    };
+    for (const char* rel : {"common/USERINFO.DAT", "common/USERINFO.IDX", "msgs/MSGCTRL.DAT", "msgs/MSGTEXT.DAT",
+                            "msgs/MSG0.IDX", "msgs/MSG1.IDX"}) {
+        SCOPED_TRACE(rel);
+        EXPECT_EQ(mode_of(rel), 0600u);
+    }
+    // The sub-board's message base as well.
+    int private_bases = 0;
+    for (const auto& e : fs::recursive_directory_iterator(tmp.path("bbs"))) {
+        if (e.path().parent_path().filename() != "msgs" || !e.is_regular_file()) continue;
+        ++private_bases;
+        EXPECT_EQ(mode_of(fs::relative(e.path(), tmp.path("bbs")).string()), 0600u) << e.path();
+    }
+    EXPECT_GT(private_bases, 6);
+    EXPECT_NE(mode_of("node1/run") & 0100, 0u);
+}
+
 TEST_F(SampleSystem, RecordPathsResolveThroughTheNodesDriveMapping) {
     const std::string node2 = tmp.path("bbs/node2");
     plat::HostConfig host;
@@ -337,6 +361,70 @@ TEST_F(SampleSystem, MouseRegionsCoverTheButtonsOfTheMouseScreens) {
             EXPECT_NE(button.find(it.label), std::string::npos) << button;
         }
     }
+}
+
+// The lists a mouse caller clicks in have their M_ screens on both boards,
+// and each entry's button and [ Quit ] lie in their regions of MOUSECFG.DAT.
+TEST_F(SampleSystem, MouseListsHaveTheirScreensAndRegions) {
+    const auto mc = record_of<MouseConfig>(read("node1/MOUSECFG.DAT"));
+    EXPECT_EQ(read("games/MOUSECFG.DAT"), read("node1/MOUSECFG.DAT"));
+    struct Case {
+        const char* screen;
+        const MouseRegion* regions;
+        std::vector<std::string> entries;
+    };
+    auto titles = [](const auto& recs) {
+        std::vector<std::string> v;
+        for (const auto& r : recs) v.emplace_back(slot_text(r.title));
+        return v;
+    };
+    std::vector<std::string> door_names;
+    for (const DoorRecord& d : doors(1)) door_names.emplace_back(slot_text(d.name));
+    const Case cases[] = {
+        {"screens/M_BLTS", mc.bulletin_list, {"About this system", "Rules of the house"}},
+        {"screens/M_SUBS", mc.subboard_list, {"Games"}},
+        {"screens/M_DOORS", mc.door_list, door_names},
+        {"screens/M_MSGS", mc.msg_area_list, titles(message_areas())},
+        {"screens/M_FILES", mc.file_area_list, titles(file_areas())},
+        {"games/screens/M_BLTS", mc.bulletin_list, {"How the conference works", "High scores"}},
+        {"games/screens/M_MSGS", mc.msg_area_list, titles(sub_board_message_areas())},
+        {"games/screens/M_FILES", mc.file_area_list, titles(file_areas())},
+        {"games/screens/M_DOORS", mc.door_list, door_names},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        for (const char* ext : {".ANS", ".ANC"}) EXPECT_FALSE(read(std::string(c.screen) + ext).empty());
+        std::vector<std::string> rows;
+        std::istringstream in(read(std::string(c.screen) + ".ASC"));
+        for (std::string line; std::getline(in, line);) rows.push_back(line.substr(0, line.find('\r')));
+        auto button = [&](const MouseRegion& r) {
+            EXPECT_GE(+r.row, 1);
+            if (r.row < 1 || r.row > rows.size() || r.last_col > rows[r.row - 1].size()) return std::string();
+            return rows[r.row - 1].substr(r.first_col - 1, r.last_col - r.first_col + 1);
+        };
+        for (size_t i = 0; i < c.entries.size(); ++i) {
+            const std::string b = button(c.regions[i]);
+            ASSERT_FALSE(b.empty()) << i;
+            EXPECT_EQ(b.front(), '[');
+            EXPECT_EQ(b.back(), ']');
+            EXPECT_NE(b.find(std::to_string(i + 1) + "  " + c.entries[i]), std::string::npos) << b;
+        }
+        EXPECT_EQ(button(c.regions[kQuitRegion]), "[ Quit ]");
+    }
+}
+
+// The sample's texts say what the system does: the More prompt takes Y, N
+// and Enter (S and A stop a screen only while it scrolls), and the Games
+// conference has no doors of its own to promise.
+TEST_F(SampleSystem, TheSampleTextsAreTrue) {
+    EXPECT_NE(read("screens/WELCOME2.ASC").find("At More: Y or N."), std::string::npos);
+    for (const char* screen : {"screens/SUBS.ASC", "games/screens/WELCOME1.ASC", "games/bulletin/BULLET2.ASC"}) {
+        SCOPED_TRACE(screen);
+        const std::string text = read(screen);
+        EXPECT_EQ(text.find("door games"), std::string::npos);
+        EXPECT_EQ(text.find("doors of this conference"), std::string::npos);
+    }
+    EXPECT_FALSE(read("games/screens/DOORS.ASC").empty()) << "the door menu works in the conference";
 }
 
 TEST_F(SampleSystem, EveryScreenExistsInEachVariant) {

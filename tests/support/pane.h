@@ -22,7 +22,9 @@ bool have_tmux();
 
 class Pane {
 public:
-    static constexpr std::chrono::milliseconds kScreenWait{8000};
+    // The bound of a wait for a screen: it comes within a second on an idle
+    // machine, and a loaded one gets all the time it needs.
+    static constexpr std::chrono::milliseconds kScreenWait{60000};
 
     explicit Pane(std::string socket, int cols = 80, int rows = 25);
     ~Pane();

@@ -47,6 +47,24 @@ protected:
     TestSession t;
 };
 
+// An index that cannot be rebuilt (a full disk) is logged, and the lookup
+// searches what it read of the data file: an existing caller is never "not
+// found" for want of room for his index.
+TEST_F(IndexTest, AnIndexThatCannotBeWrittenStillFindsTheUsers) {
+    write_users({make_user("Joe Smith"), make_user("Mary Jones")});
+    t.dir.write("COMMON/USERINFO.IDX", std::string(4, '\0'));  // stale: one entry for two records
+    plat::DiskSpace disk(0, "USERINFO");
+    std::string stored;
+    EXPECT_EQ(find_user(t.n, "mary jones", &stored), 639);
+    EXPECT_EQ(stored, "Mary Jones");
+    EXPECT_EQ(find_user(t.n, "Joe Smith"), 0);
+    EXPECT_EQ(find_user(t.n, "Nobody"), -1);
+    EXPECT_EQ(t.dir.read("COMMON/USERINFO.IDX"), std::string(4, '\0')) << "the old index stays whole";
+    EXPECT_EQ(build_index(t.n), 0) << "a rebuild that wrote nothing is no success";
+    const std::string errors = t.dir.read("COMMON/ERROR.LOG");
+    EXPECT_NE(errors.find(" NODE# 1 Error writing file - USERINFO.IDX\r\n"), std::string::npos) << errors;
+}
+
 TEST_F(IndexTest, FindsUsersIgnoringCaseAndKeepsTheStoredName) {
     write_users({make_user("Joe Smith"), make_user("Mary Jones"), make_user("Bob")});
     std::string stored;

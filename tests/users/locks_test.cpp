@@ -37,7 +37,7 @@ TEST_F(LocksTest, NoLockFilesNoWait) {
 }
 
 TEST_F(LocksTest, MaintenanceProgramIsWaitedForEveryTwoSeconds) {
-    for (const char* name : {"USERED.LOK", "USERMSG.LOK", "USERX.LOK"}) {
+    for (const char* name : {"USERED.LOK", "USERMSG.LOK", "usermsg.lok"}) {
         SCOPED_TRACE(name);
         t.dir.write(std::string("COMMON/") + name, "");
         at(7000, [&, name] { (void)plat::remove_file(lock_path(name)); });
@@ -46,6 +46,23 @@ TEST_F(LocksTest, MaintenanceProgramIsWaitedForEveryTwoSeconds) {
         EXPECT_EQ(t.output(), "\r\nSystem is processing critical user data, please wait");
         EXPECT_EQ(clock.now_ms() - start, 8000);
     }
+}
+
+// Only USERED.LOK, USERMSG.LOK and USERN<n>.LOK mean anything: any other
+// USER*.LOK (a stray file, a backup copy) holds no logon.
+TEST_F(LocksTest, OtherUserLockNamesAreNotWaitedFor) {
+    for (const char* name : {"USERX.LOK", "USER.LOK", "USERN.LOK", "USERNX.LOK", "USERED2.LOK",
+                             "USERN1234567.LOK", "USERMSGS.LOK"}) {
+        SCOPED_TRACE(name);
+        t.dir.write(std::string("COMMON/") + name, "");
+        const int64_t start = clock.now_ms();
+        EXPECT_EQ(wait_user_locks(t.n), 1);
+        EXPECT_EQ(t.output(), "");
+        EXPECT_EQ(clock.now_ms(), start);
+        EXPECT_TRUE(t.dir.exists(std::string("COMMON/") + name));  // not ours to remove
+        (void)plat::remove_file(lock_path(name));
+    }
+    EXPECT_FALSE(t.dir.exists("COMMON/ERROR.LOG"));
 }
 
 TEST_F(LocksTest, MaintenanceProgramThatNeverEndsGivesUpAfterFiveMinutes) {
