@@ -1,7 +1,8 @@
-// Random MENUS.DAT bytes (as load_menus leaves them: what the file holds, the
-// tail zero) through the menu prompt of each of the three menus, on a headless
-// node whose line discards what it is sent and hangs up when the caller's
-// typing runs out.  The first bytes choose the caller's settings and keys.
+// Random MENUS.DAT records (any bytes a whole file may hold; a short input
+// leaves the rest zero) through the menu prompt of each of the three menus,
+// on a headless node whose line discards what it is sent and hangs up when
+// the caller's typing runs out.  The first bytes choose the caller's
+// settings and keys.
 //
 // Input: [settings] [level] [k] [k bytes typed by the caller] [MENUS.DAT...]
 #include <algorithm>

@@ -59,7 +59,11 @@ void typed_menu(BoardSession& n) {
             showa(n, scr_screens, "BLTS");
             continue;
         }
-        read_bulletin(n, std::atoi(typed.c_str()), false);
+        // The number as the DOS library read it (leading digits); bulletins
+        // are numbered from 1, so anything else is asked again.
+        const int number = std::atoi(typed.c_str());
+        if (number < 1) continue;
+        read_bulletin(n, number, false);
     }
 }
 

@@ -111,14 +111,17 @@ void run_door(BoardSession& n, const DoorRecord& d) {
     syslog(n, kLogFree, "Door opened: " + std::string(slot_text(d.name)) + ".");
     drain_output(n);
     release_port_vector(n);
+    // The node watches the caller's time and takes the SysOp's keys all the
+    // while: a door cannot run past the end of the call.
     const LineChildEnd end =
-        run_on_line(n, plat::shell_spec(n.shell, command, n.paths.current_dir()), watch, binary);
+        run_on_line(n, plat::shell_spec(n.shell, command, n.paths.current_dir()), watch, binary, true);
     if (end.ended_by_watch) syslog(n, kLogFree, "System rebooted");
     syslog(n, kLogFree, "Door closed.");
 
     n.paths.set_current_dir(saved_dir);
     if (!n.call.local_mode) open_port(n, n.call.baud);
-    if (!test_cd(n)) syslog(n, kLogDropped, " in DOOR");
+    // A caller the node hung up on (the SysOp, his time) did not drop carrier.
+    if (!test_cd(n) && !end.hung_up) syslog(n, kLogDropped, " in DOOR");
 }
 
 // ---- the menu -----------------------------------------------------------------

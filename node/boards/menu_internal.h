@@ -19,8 +19,13 @@ void enter_menu(BoardSession& n, const MenuRecord& rec);
 
 // The index of the first of the first `count` keys of the active menu equal
 // to `key` (upper-cased), when the caller meets its security; -1 otherwise.
-// A NUL key slot ends the keys and never matches.
+// A NUL key slot ends the keys and never matches; an unused command (key
+// 0x01) is no command and never matches either.
 int match_key(const BoardSession& n, int key, int count);
+
+// A key slot that selects a command: neither the NUL that ends the keys nor
+// the key of an unused command.
+constexpr bool command_key(char key) { return key != '\0' && key != kUnusedKey; }
 
 // The key counts of a record as the file gives it, held to the slots.
 int record_key_count(const MenuRecord& rec);

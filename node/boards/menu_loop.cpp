@@ -6,6 +6,7 @@
 #include "node/boards/menu_internal.h"
 #include "node/boards/menus.h"
 #include "node/comm/display.h"
+#include "node/users/logoff.h"
 #include "node/comm/mouse.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
@@ -24,6 +25,9 @@ struct MenuSpec {
     void (*publish)(BoardSession&);    // the command security published after each choice
     bool takes_pending;        // runs pending_command first
 };
+
+constexpr int kColorError = 12;
+constexpr int64_t kNoticeMs = 1000;
 
 void publish_nothing(BoardSession&) {}
 
@@ -64,12 +68,27 @@ int next_choice(BoardSession& n, const MenuRecord& rec, const MenuSpec& m) {
 }
 
 // Runs command `index` when the menu has it and the caller's level allows
-// it; true when the command leaves the menu.
+// it; true when the command leaves the menu.  An unused command is none,
+// whatever way it was chosen (a click, a pending command).
 bool run_command(BoardSession& n, const MenuRecord& rec, const MenuSpec& m, int index) {
     const std::span<const MenuCommand> commands = m.commands();
     if (index < 0 || index >= static_cast<int>(commands.size())) return false;
+    if (rec.keys[index] == kUnusedKey) return false;
     if (n.call.user.security_level < rec.key_security[index]) return false;
     return commands[index].run(n);
+}
+
+// A menu in which the caller can choose nothing (a damaged MENUS.DAT, a
+// level below every command) would hold him until he hangs up: he is told,
+// and leaves it; from the main menu that is the log-off.  The choices the
+// node makes for him (the reload's, a pending command) come first.
+bool no_way_out(BoardSession& n, const MenuRecord& rec, const MenuSpec& m) {
+    if (n.call.reload || (m.takes_pending && n.menus.pending_command != 0)) return false;
+    if (menu_has_command(rec, n.call.user.security_level)) return false;
+    out_color_str(n, kColorError, "\r\nNo commands available.");
+    wait_ms(n, kNoticeMs);
+    if (m.record == menu_main) logoff(n);
+    return true;
 }
 
 void menu_loop(BoardSession& n, const MenuSpec& m) {
@@ -77,6 +96,7 @@ void menu_loop(BoardSession& n, const MenuSpec& m) {
     const MenuRecord& rec = n.menus.records[m.record];
     for (;;) {
         if (!test_cd(n)) return;
+        if (no_way_out(n, rec, m)) return;
         const int index = next_choice(n, rec, m);
         if (!test_cd(n)) return;
         m.publish(n);

@@ -22,11 +22,13 @@ constexpr int kColorNormal = 7;
 constexpr int64_t kOutputStepMs = 1000;
 
 // The commands of the active menu as the menu screen matches them: the first
-// `count` keys, up to the NUL that ends them.
+// `count` keys, up to the NUL that ends them.  An unused command keeps its
+// place (the index is the command's) but has no key a caller could type.
 std::vector<MenuKey> screen_keys(const BoardSession& n, int count) {
     const ActiveMenu& a = n.menus.active;
     std::vector<MenuKey> keys;
-    for (int i = 0; i < count && a.keys[i] != '\0'; ++i) keys.push_back({a.keys[i], a.key_security[i]});
+    for (int i = 0; i < count && a.keys[i] != '\0'; ++i)
+        keys.push_back({command_key(a.keys[i]) ? a.keys[i] : '\0', a.key_security[i]});
     return keys;
 }
 
@@ -97,7 +99,7 @@ std::string key_list(const BoardSession& n, char open) {
     const ActiveMenu& a = n.menus.active;
     std::string keys;
     for (int i = 0; i < kMenuSlots && a.keys[i] != '\0'; ++i)
-        if (n.call.user.security_level >= a.key_security[i]) keys += a.keys[i];
+        if (command_key(a.keys[i]) && n.call.user.security_level >= a.key_security[i]) keys += a.keys[i];
     std::sort(keys.begin(), keys.end(),
               [](char x, char y) { return static_cast<uint8_t>(x) < static_cast<uint8_t>(y); });
     return open + keys + (open == '[' ? ']' : ')');

@@ -4,7 +4,9 @@
 #include "node/boards/menus.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "formats/text.h"
 #include "platform/record_io.h"
@@ -37,19 +39,52 @@ int record_key_count(const MenuRecord& rec) {
     return std::clamp<int>(rec.key_count, 0, kMenuSlots);
 }
 
-// A short file keeps what it holds; the missing tail of the records is zero,
-// so keys past it are NUL and select nothing.  A file with nothing in it is
-// as unreadable as a missing one.
-bool load_menus(BoardSession& n) {
-    const std::string dos = std::string(slot_text(n.board().startup_path)) + "MENUS.DAT";
+bool menu_has_command(const MenuRecord& rec, uint16_t level) {
+    for (int i = 0; i < record_key_count(rec) && rec.keys[i] != '\0'; ++i)
+        if (command_key(rec.keys[i]) && level >= rec.key_security[i]) return true;
+    return false;
+}
+
+namespace {
+
+constexpr int kErrFree = 3;
+constexpr const char* kMenuNames[kMenuCount] = {"main", "message", "files"};
+
+// The three records as the file holds them: false, with the error logged,
+// when it cannot be opened or holds less than the three.  A file cut short
+// (a copy that failed, a full disk) would leave menus without their keys.
+bool read_menu_file(BoardSession& n, const std::string& dos, MenuRecord (&recs)[kMenuCount]) {
     plat::File f;
-    MenuRecord recs[kMenuCount] = {};
-    const bool opened = plat::open_file(f, n.paths.resolve(dos), plat::Access::read,
-                                        plat::Share::deny_none) == plat::IoErr::ok;
-    if (!opened || read_bytes_at(f, 0, recs, sizeof recs) <= 0) {
+    if (plat::open_file(f, n.paths.resolve(dos), plat::Access::read, plat::Share::deny_none) !=
+        plat::IoErr::ok) {
         errlog(n, kErrOpen, dos);
         return false;
     }
+    const long got = read_bytes_at(f, 0, recs, sizeof recs);
+    if (got == static_cast<long>(sizeof recs)) return true;
+    if (got <= 0) {
+        errlog(n, kErrOpen, dos);
+        return false;
+    }
+    errlog(n, kErrOpen, dos + " (" + std::to_string(got) + " of its " + std::to_string(sizeof recs) + " bytes)");
+    return false;
+}
+
+// A menu without a single command is logged (the menu loop lets no caller
+// stay in it).
+void check_commands(BoardSession& n, const std::string& dos, const MenuRecord (&recs)[kMenuCount]) {
+    for (int m = 0; m < kMenuCount; ++m)
+        if (!menu_has_command(recs[m], UINT16_MAX))
+            errlog(n, kErrFree, dos + ": the " + kMenuNames[m] + " menu has no commands");
+}
+
+}  // namespace
+
+bool load_menus(BoardSession& n) {
+    const std::string dos = std::string(slot_text(n.board().startup_path)) + "MENUS.DAT";
+    MenuRecord recs[kMenuCount] = {};
+    if (!read_menu_file(n, dos, recs)) return false;
+    check_commands(n, dos, recs);
     std::memcpy(n.menus.records, recs, sizeof recs);
     n.menus.loaded = true;
     n.menus.bulletin_security = recs[menu_main].key_security[kBulletinsCommand];
@@ -78,7 +113,7 @@ int match_key(const BoardSession& n, int key, int count) {
     for (int i = 0; i < count && i < kMenuSlots; ++i) {
         const uint8_t slot = static_cast<uint8_t>(a.keys[i]);
         if (slot == 0) return -1;
-        if (slot != k) continue;
+        if (slot != k || !command_key(a.keys[i])) continue;
         return n.call.user.security_level >= a.key_security[i] ? i : -1;
     }
     return -1;

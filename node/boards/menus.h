@@ -38,8 +38,12 @@ struct MenuState {
 
 
 // Reads the three records of MENUS.DAT in the current board's startup path.
-// False (and ERROR.LOG code 4 with the path) when the file cannot be read.
+// False (and ERROR.LOG code 4 with the path) when the file cannot be read or
+// is shorter than the three records; a menu without commands is logged.  A
+// failed load keeps the menus of before.
 bool load_menus(BoardSession& n);
+// The record has a command that a caller of `level` can choose.
+bool menu_has_command(const MenuRecord& rec, uint16_t level);
 
 void main_menu(BoardSession& n);
 void message_menu(BoardSession& n);

@@ -77,6 +77,11 @@ struct CallState {
     uint8_t  sub_mail_seen[25] = {}; // sub_user's new-mail bits as read on entering
 };
 
+// Seconds the call has left at clock time `now` (none or less once it is over).
+constexpr int64_t call_secs_left(const CallTime& t, time32 now) {
+    return static_cast<int64_t>(t.logon_time) + t.time_allowed - static_cast<int64_t>(now);
+}
+
 // The caller's graphics mode is plain ASCII (neither kind of ANSI).
 constexpr bool ascii_caller(const CallState& c) {
     return c.graphics != gfx_ansi_color && c.graphics != gfx_ansi_mono;

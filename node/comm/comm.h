@@ -26,12 +26,17 @@ namespace qv {
 // does nothing: local keys are the caller's, no time limit, no shutdown).
 struct LineHooks {
     // A key of the local keyboard (BIOS form): the SysOp key handler performs
-    // function keys (giving kKeyDone, or 0 when nothing was done) and returns
-    // ordinary keys for the caller's input.
+    // function keys (giving kKeyDone, kKeyRedraw when the caller's prompt is
+    // to be drawn again, or 0 when nothing was done) and returns ordinary keys
+    // for the caller's input.
     std::function<int(int key)> local_key;
     // The time check of every input wait: warnings, the status line, the end
     // of the caller's time (which may hang up).
     std::function<void()> check_time;
+    // A function key of the local keyboard while a program runs on the
+    // caller's line (a door): the SysOp key handler performs those that make
+    // sense then (the hang-up among them) and ignores the others (giving 0).
+    std::function<int(int key)> child_key;
 };
 
 struct Terminal {

@@ -28,6 +28,17 @@ void append_rgb(std::string& out, int layer, uint32_t rgb) {
     out.append(buf, static_cast<size_t>(len));
 }
 
+// The notice of a terminal of cols x rows, cut to its width.
+std::string notice_for(int cols, int rows) {
+    if (cols >= Screen::kCols && rows >= Screen::kRows) return {};
+    char buf[80];
+    const int len = std::snprintf(buf, sizeof buf, " Window %dx%d: the screen needs %dx%d ", cols, rows,
+                                  Screen::kCols, Screen::kRows);
+    std::string text(buf, static_cast<size_t>(std::max(len, 0)));
+    text.resize(static_cast<size_t>(cols), ' ');
+    return text;
+}
+
 }  // namespace
 
 std::string_view Renderer::start_sequence() {
@@ -42,6 +53,7 @@ void Renderer::set_size(int cols, int rows) {
     if (cols == cols_ && rows == rows_) return;
     cols_ = std::max(cols, 1);
     rows_ = std::max(rows, 1);
+    wanted_notice_ = notice_for(cols_, rows_);
     invalidate();
 }
 
@@ -49,15 +61,32 @@ void Renderer::set_footer(std::string_view text) {
     if (text == footer_) return;
     footer_ = std::string(text);
     footer_drawn_ = false;
+    if (!wanted_notice_.empty()) invalidate();  // the notice may move for it
+}
+
+// The size notice goes on the terminal's last row; below a screen that
+// fits in height that is a row of its own, unless the footer has it.
+int Renderer::notice_row() const {
+    if (wanted_notice_.empty()) return 0;
+    const bool footer_row = !footer_.empty() && rows_ > Screen::kRows;
+    if (rows_ > Screen::kRows + (footer_row ? 1 : 0)) return rows_;
+    return std::min(rows_, Screen::kRows);
+}
+
+int Renderer::model_rows() const {
+    const int rows = std::min(Screen::kRows, rows_);
+    const int at = notice_row();
+    return at != 0 && at <= rows ? at - 1 : rows;
 }
 
 bool Renderer::changed(const Screen& s, CursorShape shape) const {
     if (!valid_ || s.bells != bells_ || footer_due()) return true;
+    if (wanted_notice_ != notice_) return true;
     bool visible = shape != CursorShape::off;
     if (visible != shown_ || (visible && shape != shape_)) return true;
-    int max_col = std::min(Screen::kCols, cols_), max_row = std::min(Screen::kRows, rows_);
-    if (visible &&
-        (std::clamp(s.cur_col, 1, cols_) != at_col_ || std::clamp(s.cur_row, 1, rows_) != at_row_))
+    int max_col = std::min(Screen::kCols, cols_), max_row = model_rows();
+    if (visible && (std::clamp(s.cur_col, 1, cols_) != at_col_ ||
+                    std::clamp(s.cur_row, 1, std::max(max_row, 1)) != at_row_))
         return true;
     if (max_col == Screen::kCols)
         return !std::equal(s.cells.begin(), s.cells.begin() + max_row * Screen::kCols, front_.begin());
@@ -75,8 +104,9 @@ void Renderer::frame(const Screen& s, CursorShape shape, std::string& out) {
         out += "\x1b[0m\x1b[2J";
         attr_ = -1;
         at_col_ = at_row_ = 0;
+        notice_.clear();
     }
-    int max_col = std::min(Screen::kCols, cols_), max_row = std::min(Screen::kRows, rows_);
+    int max_col = std::min(Screen::kCols, cols_), max_row = model_rows();
     for (int row = 1; row <= max_row; ++row) {
         for (int col = 1; col <= max_col; ++col) {
             int i = Screen::index(col, row);
@@ -97,6 +127,7 @@ void Renderer::frame(const Screen& s, CursorShape shape, std::string& out) {
             front_[i] = c;
         }
     }
+    if (wanted_notice_ != notice_) draw_notice(wanted_notice_, out);
     valid_ = true;
     if (footer_due()) draw_footer(out);
     if (s.bells != bells_) {
@@ -104,6 +135,19 @@ void Renderer::frame(const Screen& s, CursorShape shape, std::string& out) {
         bells_ = s.bells;
     }
     cursor_state(s, shape, out);
+}
+
+// The notice in black on grey across its row.
+void Renderer::draw_notice(const std::string& text, std::string& out) {
+    if (shown_) {
+        out += "\x1b[?25l";
+        shown_ = false;
+    }
+    move_to(1, notice_row(), out);
+    set_attr(0x70, out);
+    out += text;
+    at_col_ = 0;  // where the terminal leaves its cursor after the last column is its own
+    notice_ = text;
 }
 
 // The footer's row across the screen's width; the row below the screen is
@@ -167,7 +211,7 @@ void Renderer::cursor_state(const Screen& s, CursorShape shape, std::string& out
         cursor_known_ = true;
         return;
     }
-    move_to(std::clamp(s.cur_col, 1, cols_), std::clamp(s.cur_row, 1, rows_), out);
+    move_to(std::clamp(s.cur_col, 1, cols_), std::clamp(s.cur_row, 1, std::max(model_rows(), 1)), out);
     if (shape != shape_) out += shape == CursorShape::block ? "\x1b[1 q" : "\x1b[3 q";
     if (!shown_) out += "\x1b[?25h";
     shape_ = shape;

@@ -20,8 +20,12 @@ public:
     static std::string_view start_sequence();
     static std::string_view stop_sequence();
 
-    // The terminal's size; a change redraws everything.
+    // The terminal's size; a change redraws everything.  A terminal smaller
+    // than the screen shows what fits, and its last row says so (the rows
+    // and columns beyond it, the status line among them, are not shown).
     void set_size(int cols, int rows);
+    // What that row says; empty when the whole screen fits.
+    const std::string& size_notice() const { return wanted_notice_; }
     // 24-bit colour gives the PC palette exactly; otherwise the 16 ANSI colours.
     void set_truecolor(bool on) { truecolor_ = on; invalidate(); }
     // The terminal's contents are unknown: the next frame draws every cell.
@@ -45,6 +49,12 @@ private:
     void move_to(int col, int row, std::string& out);
     void set_attr(uint8_t attr, std::string& out);
     void cursor_state(const Screen& s, CursorShape shape, std::string& out);
+    // Rows of the screen that the terminal shows (the notice takes its last
+    // row when the screen's rows do not fit), and the row of the notice (0
+    // for none).
+    int model_rows() const;
+    int notice_row() const;
+    void draw_notice(const std::string& text, std::string& out);
     bool footer_due() const { return !footer_.empty() && !footer_drawn_ && rows_ > Screen::kRows; }
     void draw_footer(std::string& out);
 
@@ -58,6 +68,8 @@ private:
     CursorShape shape_ = CursorShape::off;  // shape last set, off = not yet
     bool shown_ = false;                    // the terminal's cursor is visible
     bool cursor_known_ = false;             // shown_ has been sent at least once
+    std::string notice_;                    // the size notice on the terminal, empty = none
+    std::string wanted_notice_;             // the notice of the terminal's size
     std::string footer_;
     bool footer_drawn_ = false;
 };

@@ -16,7 +16,8 @@ enum ScreenType : int {
 
 // One command of the current menu as show_menu_screen needs it: the key that
 // selects it and the security level it requires.  The menu driver passes its
-// menu's commands in their order; the index returned is into that list.
+// menu's commands in their order; the index returned is into that list.  A
+// key of '\0' keeps the place of a command that no key selects.
 struct MenuKey {
     char key;
     uint16_t min_level;

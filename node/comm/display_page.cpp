@@ -91,6 +91,7 @@ bool display_key(Terminal& n) {
 int menu_command(const Terminal& n, std::span<const MenuKey> keys, int k) {
     if (k < 0 || k > 0xFF) return -1;
     for (size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i].key == '\0') continue;  // a command without a key
         if (upper(static_cast<uint8_t>(keys[i].key)) != upper(k)) continue;
         if (n.call.user.security_level >= keys[i].min_level) return static_cast<int>(i);
     }

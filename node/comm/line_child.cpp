@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "node/comm/console.h"
 #include "node/comm/comm.h"
 #include "node/comm/mouse.h"
+#include "node/comm/serial.h"
+#include "node/comm/terminal.h"
 #include "platform/clock.h"
 #include "platform/modem_cable.h"
 #include "platform/pty.h"
@@ -49,6 +52,77 @@ private:
     size_t at_ = 0;
 };
 
+// The node has the line for a moment while the program runs (a time
+// warning, the SysOp's function key): the port is its own meanwhile, except
+// that what the caller types stays in the device for the program.  What the
+// node still had to send when its turn is over goes on with the program's
+// output (`out`), or, on a tty that the program shares, gets its moment to
+// leave.  A call at the local keyboard has no port to take.
+void node_turn(Terminal& n, plat::LineDevice* dev, Pending* out, const std::function<void()>& act) {
+    SerialPort& p = n.port;
+    if (!dev) {
+        act();
+        return;
+    }
+    p.open = 1;
+    p.rx_held = 1;
+    act();
+    serial_pump(n);
+    if (out) {
+        uint8_t left[kTxRingSize];
+        const int k = ring_peek(p.tx, left, kTxRingSize);
+        out->add(left, static_cast<size_t>(k));
+        ring_drop(p.tx, k);
+    } else {
+        plat::Stopwatch sw;
+        while (tx_count(n) > 0 && !p.gone && sw.ms() < kLastOutputMs) serial_wait(n, kLastOutputMs - sw.ms());
+        dumpXbuf(n);
+    }
+    p.rx_held = 0;
+    p.open = 0;
+}
+
+// The node's watch over the call while the program runs, as at its own
+// prompts: the caller's time (the warnings, the status line, the end of the
+// call) and the SysOp's function keys (what the key handler does with them
+// during a program).  Without the node's hooks (a test of the relay alone)
+// there is nothing to watch.
+class CallWatch {
+public:
+    CallWatch(Terminal& n, plat::LineDevice* dev, bool on) : n_(n), dev_(dev), on_(on) {}
+
+    // A function key of the local keyboard; true when the SysOp hung up on
+    // the caller with it.
+    bool function_key(int key, Pending* out) {
+        if (!on_ || !n_.hooks.child_key) return false;
+        const bool was_on = n_.call.connected;
+        node_turn(n_, dev_, out, [&] { (void)n_.hooks.child_key(key); });
+        return was_on && !n_.call.connected;
+    }
+    // The time check, once a second: true when the caller's time is over
+    // (the program is ended first; end_call then ends the call).
+    bool time_over(Pending* out) {
+        if (!timed() || since_.ms() < kLookMs) return false;
+        since_.start();
+        if (call_secs_left(n_.call.time, plat::clock().now()) <= 0) return true;
+        node_turn(n_, dev_, out, n_.hooks.check_time);
+        return false;
+    }
+    // After the program ended for the time: the call ends as the time limit
+    // ends it (the caller told, the line hung up, the log).
+    void end_call() { node_turn(n_, dev_, nullptr, n_.hooks.check_time); }
+    // Until the next time check; -1 when there is none.
+    int64_t due_ms() const { return timed() ? std::max<int64_t>(0, kLookMs - since_.ms()) : -1; }
+
+private:
+    bool timed() const { return on_ && n_.hooks.check_time && n_.call.logged_on && n_.call.connected; }
+
+    Terminal& n_;
+    plat::LineDevice* dev_;
+    bool on_;
+    plat::Stopwatch since_;
+};
+
 int64_t look_ms(Terminal& n, plat::LineDevice* dev) {
     int64_t ms = kLookMs;
     if (dev)
@@ -80,8 +154,8 @@ private:
 // The relay between the program's terminal and the call.
 class Relay {
 public:
-    Relay(Terminal& n, plat::LineDevice* dev, plat::Pty& pty, plat::Child& child, bool watch)
-        : n_(n), dev_(dev), pty_(pty), child_(child), watch_(watch) {}
+    Relay(Terminal& n, plat::LineDevice* dev, plat::Pty& pty, plat::Child& child, bool watch, bool watch_call)
+        : n_(n), dev_(dev), pty_(pty), child_(child), watch_(watch), call_(n, dev, watch_call) {}
 
     LineChildEnd run();
 
@@ -101,10 +175,12 @@ private:
     plat::Pty& pty_;
     plat::Child& child_;
     bool watch_;
+    CallWatch call_;
     Pending to_pty_, to_line_;
     bool pty_closed_ = false;
     bool ended_ = false;
     bool lost_ = false;
+    bool hung_up_ = false;  // the SysOp hung up on the caller
 };
 
 void Relay::from_line() {
@@ -114,10 +190,15 @@ void Relay::from_line() {
     if (got > 0) to_pty_.add(buf, static_cast<size_t>(got));
 }
 
+// The SysOp's typing goes to the program; his function keys to the node.
 void Relay::from_keyboard() {
-    while (local_key_waiting(n_)) {
+    while (!hung_up_ && local_key_waiting(n_)) {
         const int k = local_get_key(n_);
-        if (k < 0 || k > 0xFF) continue;  // extended keys have no byte to give
+        if (k < 0) continue;
+        if (k > 0xFF) {
+            hung_up_ = call_.function_key(k, line_up() ? &to_line_ : nullptr);
+            continue;
+        }
         const uint8_t c = static_cast<uint8_t>(k);
         to_pty_.add(&c, 1);
     }
@@ -170,7 +251,9 @@ void Relay::block() {
     if (!ended_) src[k++] = &child_;
     if (plat::Waitable* kb = console_waitable(n_)) src[k++] = kb;
     console_tick(n_);
-    plat::clock().wait(std::span<plat::Waitable* const>(src, k), look_ms(n_, dev_));
+    int64_t ms = look_ms(n_, dev_);
+    if (const int64_t t = call_.due_ms(); t >= 0 && t < ms) ms = t;
+    plat::clock().wait(std::span<plat::Waitable* const>(src, k), ms);
 }
 
 // Carrier is gone and no watch ends the program: its terminal hangs up, as a
@@ -208,6 +291,18 @@ LineChildEnd Relay::run() {
         to_pty();
         from_pty();
         to_line();
+        // The node ended the call (the SysOp's hang-up): the program goes
+        // with everything it started, as when carrier drops under the watch.
+        if (hung_up_) {
+            child_.end_group();
+            end.hung_up = true;
+            break;
+        }
+        if (!ended_ && call_.time_over(line_up() ? &to_line_ : nullptr)) {
+            child_.end_group();
+            end.time_over = end.hung_up = true;
+            break;
+        }
         if (dev_ && !lost_ && !carrier(dev_)) {
             lost_ = true;
             end.carrier_lost = true;
@@ -233,21 +328,41 @@ LineChildEnd Relay::run() {
     }
     console_flush(n_);
     end.status = child_.wait();
+    if (end.time_over) {
+        to_line();
+        call_.end_call();
+    }
     return end;
 }
 
 // A real serial port: the program reads and writes the tty itself; the node
-// only watches carrier.
-LineChildEnd run_on_tty(Terminal& n, plat::SerialTty& tty, plat::SpawnSpec spec, bool watch) {
+// watches carrier, and the call as at its prompts.  What the SysOp types
+// cannot reach the program there (the tty's input is the caller's), so only
+// his function keys count.
+LineChildEnd run_on_tty(Terminal& n, plat::SerialTty& tty, plat::SpawnSpec spec, bool watch, bool watch_call) {
     LineChildEnd end;
     spec.terminal = tty.path();
     plat::Child child = plat::spawn(spec);
     if (!child.started()) return end;
+    CallWatch call(n, &tty, watch_call);
     while (!child.ready_now()) {
         if (stop_requested(n)) {
             stop_noticed(n);
             child.end_group();
             end.stopped = true;
+            break;
+        }
+        bool hung_up = false;
+        while (!hung_up && local_key_waiting(n))
+            if (const int k = local_get_key(n); k > 0xFF) hung_up = call.function_key(k, nullptr);
+        if (hung_up) {
+            child.end_group();
+            end.hung_up = true;
+            break;
+        }
+        if (call.time_over(nullptr)) {
+            child.end_group();
+            end.time_over = end.hung_up = true;
             break;
         }
         if (!end.carrier_lost && !tty.status().dcd) {
@@ -259,10 +374,16 @@ LineChildEnd run_on_tty(Terminal& n, plat::SerialTty& tty, plat::SpawnSpec spec,
             }
         }
         console_tick(n);
-        plat::Waitable* w[] = {&child, stop_waitable(n)};
-        plat::clock().wait(w, look_ms(n, &tty));
+        plat::Waitable* w[3] = {&child};
+        size_t k = 1;
+        if (plat::Waitable* stop = stop_waitable(n)) w[k++] = stop;
+        if (plat::Waitable* kb = console_waitable(n)) w[k++] = kb;
+        int64_t ms = look_ms(n, &tty);
+        if (const int64_t t = call.due_ms(); t >= 0 && t < ms) ms = t;
+        plat::clock().wait(std::span<plat::Waitable* const>(w, k), ms);
     }
     end.status = child.wait();
+    if (end.time_over) call.end_call();
     return end;
 }
 
@@ -281,13 +402,14 @@ void window_of(plat::LineDevice* dev, int& cols, int& rows) {
 
 }  // namespace
 
-LineChildEnd run_on_line(Terminal& n, plat::SpawnSpec spec, bool watch_carrier, bool binary) {
+LineChildEnd run_on_line(Terminal& n, plat::SpawnSpec spec, bool watch_carrier, bool binary, bool watch_call) {
     plat::LineDevice* dev = n.call.local_call ? nullptr : n.port.device;
     const bool watch = watch_carrier && dev;
     end_mouse_reports(n);  // the program gets no mouse reports it did not ask for
     console_flush(n);
     const BinaryStretch stretch(dev, binary);
-    if (auto* tty = dynamic_cast<plat::SerialTty*>(dev)) return run_on_tty(n, *tty, std::move(spec), watch);
+    if (auto* tty = dynamic_cast<plat::SerialTty*>(dev))
+        return run_on_tty(n, *tty, std::move(spec), watch, watch_call);
     int cols = kCols, rows = kRows;
     window_of(dev, cols, rows);
     plat::Pty pty;
@@ -296,7 +418,7 @@ LineChildEnd run_on_line(Terminal& n, plat::SpawnSpec spec, bool watch_carrier, 
     spec.stdin_fd = spec.stdout_fd = spec.stderr_fd = -1;
     plat::Child child = plat::spawn(spec);
     if (!child.started()) return {};
-    return Relay(n, dev, pty, child, watch).run();
+    return Relay(n, dev, pty, child, watch, watch_call).run();
 }
 
 }  // namespace qv

@@ -16,6 +16,9 @@ struct LineChildEnd {
     int status = plat::kSpawnFailed;  // its exit status; kSpawnFailed when it did not start
     bool carrier_lost = false;        // carrier dropped while it ran
     bool ended_by_watch = false;      // and its process group was ended for that
+    bool hung_up = false;             // the node hung up on the caller meanwhile (the SysOp's
+                                      // Alt-H, the end of his time) and ended the program
+    bool time_over = false;           // it was the end of the caller's time
     bool stopped = false;             // its process group was ended for the node's stop
 };
 
@@ -32,6 +35,15 @@ struct LineChildEnd {
 // told at its start and its end, so that the modem program passes every
 // byte untranslated meanwhile.  A stop of the node (SIGTERM) ends the
 // program and everything it started before the call ends.
-LineChildEnd run_on_line(Terminal& n, plat::SpawnSpec spec, bool watch_carrier, bool binary = false);
+//
+// With `watch_call` the node also watches the call as at its own prompts
+// (through the hooks core installs): the caller's time, with its warnings
+// and status line, and the SysOp's function keys, which the key handler
+// performs or ignores as they suit a running program.  When the caller's time
+// is over the program and everything it started are ended, and then the call
+// as the time limit ends it; when the SysOp hangs up the program is ended
+// likewise.
+LineChildEnd run_on_line(Terminal& n, plat::SpawnSpec spec, bool watch_carrier, bool binary = false,
+                         bool watch_call = false);
 
 }  // namespace qv

@@ -121,6 +121,7 @@ int await_reply(Terminal& n, const ReplyWait& w) {
             return result(n, rc_error);
         }
         if (w.esc_ends) watch_esc(n);
+        if (n.port.gone) return result(n, rc_error);  // nothing will answer on this device
         if (w.need_carrier && !test_cd(n)) {  // test_cd empties the buffers
             line.clear();
             serial_wait(n, std::min(left, kCarrierLookMs));
@@ -198,10 +199,14 @@ void init_modem(Terminal& n) {
         close_port(n);
         open_port(n, n.cfg.init_baud);
     }
+    // The modem program may end at any moment, also while it is being set
+    // up after a call: a fresh one is started for each try, as between calls.
+    reopen_gone_port(n, n.cfg.init_baud);
     hangup(n);
     const int tries = std::max<int>(1, n.cfg.max_init_tries);
     int answer = result(n, rc_error);
     for (int i = 0; i < tries; ++i) {
+        reopen_gone_port(n, n.cfg.init_baud);
         answer = mdm_cmd(n, slot_text(n.cfg.init_cmd));
         if (answer == result(n, rc_ok)) break;
         if (i + 1 < tries) init_retry_pause(n);

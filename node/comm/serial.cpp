@@ -107,7 +107,7 @@ void receive_sw(Terminal& n, uint8_t c) {
 // in the device rather than being lost).  Returns the bytes read.
 int receive(Terminal& n) {
     SerialPort& p = n.port;
-    if (!p.device || p.gone || !p.open) return 0;
+    if (!p.device || p.gone || !p.open || p.rx_held) return 0;
     std::array<uint8_t, kRxRingSize + 1> buf;
     int total = 0;
     for (;;) {
@@ -174,6 +174,7 @@ int pump(Terminal& n) {
 // in the device, so a wait does not wake for it.
 bool rx_can_take(const Terminal& n) {
     const SerialPort& p = n.port;
+    if (p.rx_held) return false;
     return p.rx.count < p.rx.size || (!hw_flow(n) && !p.tx_allowed);
 }
 
@@ -294,6 +295,15 @@ void close_port(Terminal& n) {
         p.device->set_rts(false);
     }
     p.open = 0;
+}
+
+bool reopen_gone_port(Terminal& n, long speed) {
+    SerialPort& p = n.port;
+    if (!p.gone || !p.open_device) return false;
+    close_port(n);
+    p.device = nullptr;
+    open_port(n, speed);
+    return true;
 }
 
 void release_port_vector(Terminal& n) {
@@ -473,9 +483,16 @@ void serial_wait(Terminal& n, int64_t timeout_ms, plat::Waitable* also) {
         const int64_t look = p.device->status_poll_ms();
         if (look >= 0 && (timeout_ms < 0 || timeout_ms > look)) timeout_ms = look;
     }
+    // Every wait keeps the local screen up to date: what was shown before a
+    // timed wait (a notice, a warning that stays a moment) is drawn while the
+    // node waits, not only at the next input wait, by when it may be gone.
+    console_tick(n);
+    if (const int64_t frame = console_due_ms(n); frame >= 0 && (timeout_ms < 0 || frame < timeout_ms))
+        timeout_ms = frame;
     plat::clock().wait(std::span<plat::Waitable* const>(src.data(), k), timeout_ms);
     stop_noticed(n);
     pump(n);
+    console_tick(n);
 }
 
 }  // namespace qv

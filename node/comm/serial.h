@@ -81,6 +81,7 @@ struct SerialPort {
     long     divisor = 0;           // last divisor written by set_speed
     uint8_t  open = 0;              // open_port done, handler installed
     uint8_t  gone = 0;              // the device reported itself gone
+    uint8_t  rx_held = 0;           // the caller's input stays in the device (a program on the line reads it)
     uint8_t  tx_stalled = 0;        // output held past the stall limit: new output is dropped
 
     SerialPort() { rx.data = rx_store; tx.data = tx_store; }
@@ -102,6 +103,11 @@ constexpr long uart_divisor(long speed) { return speed > 0 ? kUartClock / (16 * 
 
 void open_port(Terminal& n, long speed);
 void close_port(Terminal& n);
+// A device that reported itself gone (its modem program ended, killed or
+// with its machine) is replaced: the port is opened again at `speed` on a
+// device from open_device, which starts a fresh modem program.  True when
+// that was done; false when the device is there or no provider can replace it.
+bool reopen_gone_port(Terminal& n, long speed);
 void release_port_vector(Terminal& n);
 void set_speed(Terminal& n, long speed);
 void send_char(Terminal& n, int c);

@@ -51,13 +51,24 @@ constexpr int kAnsiFg[8] = {30, 34, 32, 36, 31, 35, 33, 37};
 
 constexpr std::string_view kInactivityText = "\r\nUser inactivity, dropping carrier.\r\n\n";
 
-// A local key through the SysOp key handler; -1 when none waits.
+// A local key through the SysOp key handler; -1 when none waits.  After a
+// function that asked for it the caller's line is drawn again as it was
+// before the function wrote (kKeyRedraw).
 int local_key(Terminal& n) {
     if (!local_key_waiting(n)) return -1;
     int k = local_get_key(n);
     if (k < 0) return -1;
-    return n.hooks.local_key ? n.hooks.local_key(k) : k;
+    if (!n.hooks.local_key) return k;
+    const PromptLine line = n.term.line;
+    const int16_t color = n.term.cur_color, bright = n.term.cur_bright;
+    k = n.hooks.local_key(k);
+    if (k == kKeyRedraw && n.call.connected) redraw_line(n, line, color, bright);
+    return k;
 }
+
+// The key of a routine that waits for one key: a function that drew the
+// prompt again is one performed.
+int function_done(int k) { return k == kKeyRedraw ? kKeyDone : k; }
 
 int64_t stall_limit_ms(const Terminal& n) {
     return std::max(int64_t{n.cfg.inactivity_secs} * 1000, kMinStallMs);
@@ -163,6 +174,7 @@ LineEnd read_line(Terminal& n, char* buf, int max) {
             if (count >= max) break;
         }
         int k = local_key(n);
+        if (k == kKeyRedraw) continue;  // the prompt and the line so far are there again
         if (k == kKeyDone || k == kKeyLost) {
             buf[0] = '\0';
             return LineEnd::sysop;
@@ -193,7 +205,7 @@ int hot_key(Terminal& n) {
             return c;
         }
         if (!local_key_waiting(n)) continue;  // the start of a sequence waits for its rest
-        int k = local_key(n);
+        int k = function_done(local_key(n));
         return k < 0 ? 0 : k;
     }
 }
@@ -246,6 +258,7 @@ void out_char(Terminal& n, int c) {
     if (c == kCtrlZ) return;
     if (n.call.local_video) local_putc(n, c);
     if (!n.call.local_call) send_char(n, c);
+    n.term.line.note(c, n.term.cur_color);
 }
 
 void out_str(Terminal& n, std::string_view s) {
@@ -290,6 +303,7 @@ void cls(Terminal& n) {
         out_str(n, "\033[2J\033[H");
     else
         out_char(n, kFormFeed);
+    n.term.line.begin(n.term.cur_color);
 }
 
 void pad(Terminal& n, int len, int width) {
@@ -374,7 +388,7 @@ int poll_key(Terminal& n) {
         }
     }
     if (c >= 0) return c;
-    return local_key(n);
+    return function_done(local_key(n));
 }
 
 void get_line(Terminal& n, char* buf, int max) {

@@ -9,6 +9,7 @@
 
 #include "node/comm/caller_keys.h"
 #include "node/comm/caller_window.h"
+#include "node/comm/prompt_line.h"
 
 namespace qv {
 
@@ -20,6 +21,11 @@ struct UserRecord;
 inline constexpr int kKeyLost = 0x1FF;   // the caller was lost
 inline constexpr int kKeyDone = 0x1FE;   // the SysOp key handler performed a function
 inline constexpr int kKeyMouse = 0x10B;  // a remote mouse report follows
+// What the SysOp key handler gives the terminal for a function after which
+// the caller's prompt is drawn again (a time or security change, a chat):
+// the terminal draws it, and its input routines then see kKeyDone, except
+// that a line being typed goes on.
+inline constexpr int kKeyRedraw = 0x1FD;
 
 // Private state of the terminal routines.
 struct TermState {
@@ -33,6 +39,7 @@ struct TermState {
     CallerKeys keys;            // the caller's keys as the decoder read them
     CallerWindow window;        // the caller's window as his line told it
     bool display_paused = false;  // the last display ended at its own pause code (Ctrl-A)
+    PromptLine line;            // the caller's current line, to draw the prompt again
 
     // Names shown by display codes; the menus that own them set them.
     std::string cur_board_title;     // title of the current sub-board (Ctrl-K A)

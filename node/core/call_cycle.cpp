@@ -41,6 +41,7 @@ constexpr int kFlagAnsiMono = 1 << 2;
 constexpr int kFlagEnhancedAnsi = 1 << 8;
 constexpr int kForcedOff = 20;  // NODE.LOG: " User forced off"
 constexpr int kUserOffline = 2; // NODE.LOG: " User offline"
+constexpr int kDroppedCarrier = 3;  // NODE.LOG: " Dropped carrier"
 
 // Restores the keyboard: on the DOS node the hooked interrupt vector; here
 // the console gives the terminal back when the program ends.
@@ -149,6 +150,21 @@ bool welcome(Node& n) {
     return caller_present(n);
 }
 
+// A reloaded call whose caller is gone (he hung up while the node was away
+// for his door, or his time ran out meanwhile) was a call under way, not one
+// lost before the menu: it ends as a hang-up in the menus ends, with his
+// record and the logs written, and the reload is over, so that the cycle
+// goes on to wait for the next caller.
+void end_reloaded_call(Node& n) {
+    n.call.reload = 0;
+    end_of_call(n);
+}
+
+void reloaded_caller_lost(Node& n) {
+    syslog(n, kDroppedCarrier, " in DOOR");
+    end_reloaded_call(n);
+}
+
 // The part of the end of a call that leaves the node ready for the next one.
 void clear_call(Node& n) {
     CallState& c = n.call;
@@ -194,8 +210,9 @@ void one_call(Node& n) {
     // when his record is written back.
     std::memcpy(c.mail_seen, c.user.msg_state.mail_bits, sizeof c.mail_seen);
     caller_settings(n);
-    call_time(n);
-    if (!caller_present(n)) return caller_lost(n);
+    if (c.reload && !caller_present(n)) return reloaded_caller_lost(n);
+    call_time(n);  // may hang up: the time was over while the door ran
+    if (!caller_present(n)) return c.reload ? end_reloaded_call(n) : caller_lost(n);
     if (!c.reload && !welcome(n)) return caller_lost(n);
     main_menu(n);
     end_of_call(n);

@@ -71,13 +71,6 @@ void check_port_number(Node& n) {
     errlog(n, kErrSerialPort, " " + com_name(port + 1) + ": the port is not one of COM1-COM4");
 }
 
-bool reopen_gone_line(Node& n) {
-    SerialPort& p = n.port;
-    if (!p.gone || !p.open_device) return false;
-    close_port(n);
-    p.device = nullptr;
-    open_port(n, n.cfg.init_baud);
-    return true;
-}
+bool reopen_gone_line(Node& n) { return reopen_gone_port(n, n.cfg.init_baud); }
 
 }  // namespace qv

@@ -183,7 +183,7 @@ void check_time(Session& n) {
     const time32 now_t = now();
     t.now_time = now_t;
     if (!n.call.logged_on) return;
-    const int64_t left = static_cast<int64_t>(t.logon_time) + t.time_allowed - now_t;
+    const int64_t left = call_secs_left(t, now_t);
     std::snprintf(t.time_left_str, sizeof t.time_left_str, "%ld",
                   static_cast<long>(std::clamp<int64_t>(left / 60, -99999, 999999)));
     t.secs_left = clamp16(left);

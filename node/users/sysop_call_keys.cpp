@@ -46,15 +46,18 @@ std::string fmt(const char* format, auto... args) {
 
 std::string slot_str(std::string_view s) { return std::string(s); }
 
+// After added time the caller's prompt is drawn again (the question and the
+// SysOp's answer took its place on the local screen).
 int change_time(Session& n, int kind) {
     if (!caller_on(n)) return 0;
+    const int done = kind == kTimeAdd ? kKeyRedraw : kKeyDone;
     local_text(n, fmt("\r\nMinutes to %s user's time, (Enter)=none? ",
                       kind == kTimeAdd ? "add to" : "subtract from"));
     const std::string typed = local_line(n, kMinutesMax);
-    if (typed.empty()) return kKeyDone;
+    if (typed.empty()) return done;
     adjust_time(n, kind, std::atol(typed.c_str()) * 60L);
     check_time(n);
-    return kKeyDone;
+    return done;
 }
 
 }  // namespace
@@ -84,24 +87,25 @@ int add_time(Session& n) { return change_time(n, kTimeAdd); }
 
 int subtract_time(Session& n) { return change_time(n, kTimeSubtract); }
 
+// The caller was told to wait: his prompt is drawn again after the change.
 int change_security(Session& n) {
     if (!caller_on(n)) return 0;
     out_color_str(n, kColorLightRed, "\r\nSysOp adjusting security level, please wait.");
     local_text(n, "\r\nEnter new security level: (Enter)=no change? ");
     const std::string typed = local_line(n, kLevelMax);
-    if (typed.empty()) return kKeyDone;
+    if (typed.empty()) return kKeyRedraw;
     const long level = std::atol(typed.c_str());
     if (level < kLowestLevel || level > kHighestLevel) {
         dumpRbuf(n);
         local_text(n, "\r\nEntry out of range");
-        return kKeyDone;
+        return kKeyRedraw;
     }
     UserRecord& u = n.call.user;
     u.security_level = static_cast<uint16_t>(level);
     u.time_today_secs = 0;
     setup_limits(n);
     local_text(n, "\r\nAdjusting User's time and K limits...");
-    return kKeyDone;
+    return kKeyRedraw;
 }
 
 int force_off(Session& n) {

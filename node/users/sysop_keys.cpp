@@ -115,16 +115,18 @@ int logon_key(Session& n) {
     return kKeyDone;
 }
 
-// F4: a chat with the caller; nothing while one runs.
+// F4: a chat with the caller; nothing while one runs.  The caller's prompt
+// comes back after it.
 int chat_key(Session& n) {
     if (n.call.in_chat || !caller_on(n)) return 0;
     chat(n, 1);
-    return kKeyDone;
+    return kKeyRedraw;
 }
 
+// F5: with the mirror back on, the caller's prompt is drawn again for it.
 int video_key(Session& n) {
     toggle_video(n);
-    return kKeyDone;
+    return n.call.local_video ? kKeyRedraw : kKeyDone;
 }
 
 // The memory the host could still give the node, as the kernel estimates it.
@@ -165,31 +167,45 @@ int exempt_key(Session& n) {
     return kKeyDone;
 }
 
-// The function keys by scan code.
+// The function keys by scan code, and whether each acts while a door runs
+// on the caller's line (it neither talks to the caller nor takes the screen
+// or the line from the door).
 struct KeyAction {
     int scan;
     int (*act)(Session&);
+    bool in_door;
 };
 constexpr KeyAction kKeyActions[] = {
-    {0x3B, help_key},           // F1
-    {0x3C, logon_key},          // F2
-    {0x3D, show_caller_record}, // F3
-    {0x3E, chat_key},           // F4
-    {0x3F, video_key},          // F5
-    {0x41, memory_key},         // F7
-    {0x42, answer_key},         // F8
-    {0x44, shutdown_key},       // F10
-    {0x12, exempt_key},         // Alt-E
-    {0x17, add_time},           // Alt-I
-    {0x20, subtract_time},      // Alt-D
-    {0x1F, change_security},    // Alt-S
-    {0x23, force_off},          // Alt-H
-    {0x24, dos_shell},          // Alt-J
+    {0x3B, help_key, false},           // F1
+    {0x3C, logon_key, true},           // F2
+    {0x3D, show_caller_record, false}, // F3
+    {0x3E, chat_key, false},           // F4
+    {0x3F, video_key, true},           // F5
+    {0x41, memory_key, false},         // F7
+    {0x42, answer_key, false},         // F8
+    {0x44, shutdown_key, false},       // F10
+    {0x12, exempt_key, true},          // Alt-E
+    {0x17, add_time, true},            // Alt-I
+    {0x20, subtract_time, true},       // Alt-D
+    {0x1F, change_security, false},    // Alt-S
+    {0x23, force_off, true},           // Alt-H
+    {0x24, dos_shell, false},          // Alt-J
 };
+
+const KeyAction* key_action(int scan) {
+    for (const KeyAction& a : kKeyActions)
+        if (a.scan == scan) return &a;
+    return nullptr;
+}
 
 }  // namespace
 
 int sysop_key(Session& n, int key) {
+    const int k = sysop_key_at_prompt(n, key);
+    return k == kKeyRedraw ? kKeyDone : k;
+}
+
+int sysop_key_at_prompt(Session& n, int key) {
     if (key >= 0 && key <= 0xFF) {
         n.call.last_key = static_cast<uint8_t>(key);
         return key;
@@ -197,9 +213,15 @@ int sysop_key(Session& n, int key) {
     const int scan = key_scan(key);
     if (scan == 0) return 0;
     n.call.last_key = static_cast<uint8_t>(scan + kExtendedBase);
-    for (const KeyAction& a : kKeyActions)
-        if (a.scan == scan) return a.act(n);
-    return 0;
+    const KeyAction* a = key_action(scan);
+    return a ? a->act(n) : 0;
+}
+
+int sysop_door_key(Session& n, int key) {
+    if (key >= 0 && key <= 0xFF) return key;
+    const KeyAction* a = key_action(key_scan(key));
+    if (!a || !a->in_door) return 0;
+    return sysop_key(n, key);
 }
 
 void sysop_help(Session& n) {

@@ -12,6 +12,18 @@ struct Session;
 // gives kKeyDone (node/comm/terminal.h), or 0 when it is not assigned or did
 // nothing (a call key between calls, F10 during a call).
 int sysop_key(Session& n, int key);
+// The same for the input routines of the terminal (the hook the node
+// installs): a function after which the caller's prompt is drawn again (F4,
+// F5 turning the mirror on, Alt-I, Alt-S) gives kKeyRedraw instead.
+int sysop_key_at_prompt(Session& n, int key);
+
+// A function key while a door runs on the caller's line (the hook the node
+// installs for it): the keys that act on the call without taking the line or
+// the screen from the door are performed as sysop_key performs them (F2, F5,
+// Alt-E, Alt-I, Alt-D and the hang-up, Alt-H); the others (the help and the
+// caller's record over the door's screen, chat, security, the shell, answer
+// and shutdown) are ignored and give 0.
+int sysop_door_key(Session& n, int key);
 
 // F1: the help screen (the mirror stays off until F5).
 void sysop_help(Session& n);

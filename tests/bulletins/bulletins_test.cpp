@@ -86,6 +86,19 @@ TEST_F(Bulletins, TheMenuShowsTheBulletinsByNumber) {
     EXPECT_LT(log.find("Read bulletin #9.\r\n"), log.find("Read bulletin #2.\r\n")) << log;
 }
 
+// Bulletins are numbered from 1: an answer that is no such number ("-1",
+// "0", a letter) is asked again, shows nothing and is not logged.
+TEST_F(Bulletins, AnAnswerThatIsNoBulletinNumberIsAskedAgain) {
+    bulletin(1, kStart);
+    type_each(t, {"-1\r", "0\r", "x\r", "1\r", "\r"});
+    bulletin_menu(t.n);
+    t.expect_output("\f" + kAsk + "-1\r" + kAsk + "0\r" + kAsk + "X\r" + kAsk + "1\r" + "\fbulletin 1" + kAsk +
+                    "\r");
+    const std::string log = node_log();
+    EXPECT_EQ(count_of(log, "Read bulletin #"), 1u) << log;
+    EXPECT_NE(log.find("Read bulletin #1.\r\n"), std::string::npos) << log;
+}
+
 TEST_F(Bulletins, EnterLeavesTheMenu) {
     bulletin(1, kStart);
     type_each(t, {"\r"});

@@ -118,5 +118,24 @@ TEST(QuorconEndToEnd, TheSysOpEditsACoupleOfFields) {
     EXPECT_EQ(tmp.read("sys/node2/SYSTEM.CFG"), node2_before);  // another node's directory
 }
 
+// In a terminal smaller than its 80 x 25 screen the editor shows what fits
+// and says on the terminal's last row that the rest is cut off.
+TEST(QuorconEndToEnd, ASmallTerminalIsToldItIsTooSmall) {
+    const char* bin = std::getenv("QV_TEST_BIN");
+    if (!bin) GTEST_SKIP() << "QV_TEST_BIN is not set";
+    int st = -1;
+    run("tmux -V", &st);
+    if (st != 0) GTEST_SKIP() << "tmux is not installed";
+    TempDir tmp;
+    const std::string sys = tmp.path("sys");
+    const std::string init = run(std::string(bin) + "/tools/qvinit " + quoted(sys) + " --password secret1", &st);
+    ASSERT_EQ(st, 0) << init;
+    Pane pane(tmp.path("tmux.sock"), 70, 20);
+    const std::string quorcon = std::string(bin) + "/config/quorcon";
+    ASSERT_TRUE(pane.start("cd " + quoted(sys + "/node1") + " && env -u QV_CONSOLE " + quoted(quorcon) + "; sleep 60"));
+    ASSERT_TRUE(pane.wait_for("Quorvane Configuration Utility v2.00")) << pane.screen();
+    EXPECT_TRUE(pane.wait_for("Window 70x20: the screen needs 80x25")) << pane.screen();
+}
+
 }  // namespace
 }  // namespace qv::test

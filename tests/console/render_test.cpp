@@ -151,6 +151,50 @@ TEST(Renderer, SmallTerminalShowsWhatFits) {
     EXPECT_NE(out.find("still"), std::string::npos);
 }
 
+// A terminal smaller than the screen says so on its last row, in black on
+// grey, in place of the rows it cannot show; one that is too narrow but tall
+// enough says it below the screen.  Once the screen fits, the notice goes.
+TEST(Renderer, ASmallTerminalSaysSoOnItsLastRow) {
+    struct Case {
+        int cols, rows;
+        const char* notice;  // as drawn, cut to the width
+        int last_row;        // the last row of the screen drawn
+    };
+    const Case cases[] = {
+        {80, 20, " Window 80x20: the screen needs 80x25 ", 19},
+        {60, 25, " Window 60x25: the screen needs 80x25 ", 24},
+        {70, 30, " Window 70x30: the screen needs 80x25 ", 25},
+        {20, 5, " Window 20x5: the sc", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
+        Screen s;
+        for (int row = 1; row <= 25; ++row) s.print(1, row, "row" + std::to_string(row));
+        Renderer r;
+        r.set_size(c.cols, c.rows);
+        std::string want(c.notice);
+        want.resize(static_cast<size_t>(c.cols), ' ');
+        EXPECT_EQ(r.size_notice(), want);
+        const std::string out = draw(r, s);
+        const std::string at = "\x1b[" + std::to_string(c.rows) + ";1H\x1b[0;30;47m" + want;
+        EXPECT_NE(out.find(at), std::string::npos) << out;
+        EXPECT_NE(out.find("row" + std::to_string(c.last_row)), std::string::npos);
+        EXPECT_EQ(out.find("row" + std::to_string(c.last_row + 1)), std::string::npos);
+        EXPECT_FALSE(r.changed(s, CursorShape::off));
+        // The cursor stays on the rows of the screen.
+        s.cur_row = 25;
+        s.cur_col = 3;
+        const std::string moved = draw(r, s, CursorShape::underline);
+        EXPECT_NE(moved.find("\x1b[" + std::to_string(c.last_row) + ";3H"), std::string::npos) << moved;
+        EXPECT_EQ(moved.find("\x1b[" + std::to_string(c.rows) + ";"), std::string::npos) << moved;
+        r.set_size(80, 25);
+        EXPECT_EQ(r.size_notice(), "");
+        const std::string whole = draw(r, s);
+        EXPECT_EQ(whole.find("Window"), std::string::npos);
+        EXPECT_NE(whole.find("row25"), std::string::npos);
+    }
+}
+
 TEST(Renderer, InvalidateRedrawsAll) {
     Screen s;
     s.print(1, 1, "abc");
@@ -190,6 +234,27 @@ TEST(Renderer, TheFooterGoesBelowTheScreenWhereThereIsRoom) {
     small.set_footer(" Ctrl-] detaches");
     EXPECT_EQ(draw(small, s).find("detaches"), std::string::npos);
     EXPECT_FALSE(small.changed(s, CursorShape::off));
+}
+
+// A narrow terminal with a row for the footer and no more: the footer keeps
+// its row below the screen and the size notice takes the screen's last row.
+TEST(Renderer, TheSizeNoticeLeavesTheFootersRow) {
+    Screen s;
+    for (int row = 1; row <= 25; ++row) s.print(1, row, "row" + std::to_string(row));
+    Renderer r;
+    r.set_size(70, 26);
+    r.set_footer(" waiting");
+    const std::string out = draw(r, s);
+    EXPECT_NE(out.find("\x1b[25;1H\x1b[0;30;47m Window 70x26: the screen needs 80x25"), std::string::npos) << out;
+    EXPECT_NE(out.find("\x1b[26;1H waiting"), std::string::npos) << out;  // in the notice's colors already
+    EXPECT_NE(out.find("row24"), std::string::npos);
+    EXPECT_EQ(out.find("row25"), std::string::npos);
+    EXPECT_FALSE(r.changed(s, CursorShape::off));
+    // Without the footer the notice goes below the screen.
+    r.set_footer("");
+    const std::string again = draw(r, s);
+    EXPECT_NE(again.find("\x1b[26;1H\x1b[0;30;47m Window 70x26"), std::string::npos) << again;
+    EXPECT_NE(again.find("row25"), std::string::npos);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 
 #include "node/comm/console.h"
 #include "node/comm/console_render.h"
+#include "node/comm/serial.h"
+#include "node/comm/terminal.h"
 #include "platform/clock.h"
 #include "platform/tty.h"
 #include "node/comm/comm.h"
@@ -166,6 +168,21 @@ TEST_F(TtyConsole, FramesAtABoundedRateWithOnlyTheChanges) {
     EXPECT_NE(frame.find("\x1b[5;10H\xE2\x95\x94"), std::string::npos) << frame;
     EXPECT_EQ(frame.find("Hi"), std::string::npos);
     EXPECT_EQ(console_due_ms(n), -1);
+}
+
+// A text shown for a moment before the screen changes again (a notice and
+// its pause) reaches the SysOp's terminal during the pause: the node's timed
+// waits draw the local screen as its input waits do.
+TEST_F(TtyConsole, TheTimedWaitsDrawTheScreen) {
+    Terminal& n = *n_;
+    clock_.advance(100);
+    out("\r\n25 lines MAX");
+    wait_ms(n, 1500);
+    local_cls(n);
+    EXPECT_NE(pty_.take().find("25 lines MAX"), std::string::npos);
+    out("Cannot Page SysOp in local mode");
+    serial_wait(n, 1000);
+    EXPECT_NE(pty_.take().find("Cannot Page SysOp in local mode"), std::string::npos);
 }
 
 TEST_F(TtyConsole, LongOutputIsOfferedFramesWithoutWaits) {

@@ -16,7 +16,9 @@
 
 #include "formats/door.h"
 #include "formats/maint.h"
+#include "formats/security.h"
 #include "node/core/node.h"
+#include "tests/lines/console_watch.h"
 #include "tests/lines/dialogue.h"
 #include "tests/lines/line_system.h"
 #include "tests/lines/telnet_caller.h"
@@ -121,6 +123,72 @@ TEST_F(DoorLine, ACallerWhoVanishesEndsAWatchedDoorAndAllItStarted) {
     EXPECT_TRUE(lines::dial(next, sys.port(1)));
 }
 
+// The caller's time runs out while a door without the carrier watch holds
+// the line: the node ends the door and everything it started, tells the
+// caller and hangs up, as the time limit ends a call at its prompts.
+TEST_F(DoorLine, ADoorEndsWhenTheCallersTimeIsOver) {
+    DoorRecord d = sys.record<DoorRecord>("node1/DOORCTRL.DAT");
+    set_slot(d.name, "Holder");
+    set_slot(d.door_path, "C:\\NODE1\\");
+    set_slot(d.program, "hold.sh");
+    set_slot(d.params, "");
+    d.watch_carrier = 0;
+    sys.put_record("node1/DOORCTRL.DAT", d);
+    sys.write("node1/hold.sh", "#!/bin/sh\nsleep 600 &\necho $! > sleeper.pid\nprintf 'HOLDING\\r\\n'\nwait\n");
+    std::filesystem::permissions(sys.sys() + "/node1/hold.sh", std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add);
+    // Every level gets a minute a day (six seconds on the host's clock).
+    const SecurityLevel level{1, 60, 1000};
+    sys.write("node1/SECURITY.DAT", std::string(reinterpret_cast<const char*>(&level), sizeof level));
+    start();
+    TelnetCaller c;
+    ASSERT_TRUE(to_doors(c));
+    ASSERT_TRUE(play(c, {{"", "1\r"}, {"HOLDING", ""}}));
+    const int sleeper = std::atoi(sys.read("node1/sleeper.pid").c_str());
+    ASSERT_GT(sleeper, 0);
+    EXPECT_TRUE(c.wait_for("You have exceeded your time allowed in a 24 hour period!", 3 * kPromptMs)) << c.text;
+    EXPECT_TRUE(c.wait_closed(kPromptMs)) << "the node hangs up";
+    EXPECT_TRUE(process_gone(sleeper, kPromptMs)) << "the door's child outlived the call";
+    EXPECT_TRUE(logged("Exceeded time limit, user logged off."));
+    EXPECT_TRUE(logged(" User offline"));
+    EXPECT_EQ(sys.read("common/SYSTEM.LOG").find("Dropped carrier"), std::string::npos);
+}
+
+// The SysOp presses Alt-H at the node's keyboard while a door without the
+// carrier watch holds the line: the node asks, hangs up on the caller and
+// ends the door with everything it started.
+TEST_F(DoorLine, AltHAtTheNodesKeyboardHangsUpOnACallerInADoor) {
+    DoorRecord d = sys.record<DoorRecord>("node1/DOORCTRL.DAT");
+    set_slot(d.name, "Holder");
+    set_slot(d.door_path, "C:\\NODE1\\");
+    set_slot(d.program, "hold.sh");
+    set_slot(d.params, "");
+    d.watch_carrier = 0;
+    sys.put_record("node1/DOORCTRL.DAT", d);
+    sys.write("node1/hold.sh", "#!/bin/sh\nsleep 600 &\necho $! > sleeper.pid\nprintf 'HOLDING\\r\\n'\nwait\n");
+    std::filesystem::permissions(sys.sys() + "/node1/hold.sh", std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add);
+    ConsoleWatch console;
+    ASSERT_TRUE(console.ok());
+    sys.terminal = console.path();
+    start();
+    TelnetCaller c;
+    ASSERT_TRUE(to_doors(c));
+    const size_t drawn = console.size();
+    ASSERT_TRUE(play(c, {{"", "1\r"}, {"HOLDING", ""}}));
+    const int sleeper = std::atoi(sys.read("node1/sleeper.pid").c_str());
+    ASSERT_GT(sleeper, 0);
+    ASSERT_TRUE(console.wait_for("HOLDING", drawn, kPromptMs)) << "the door is on the local screen";
+    ASSERT_TRUE(console.type("\x1bh"));
+    ASSERT_TRUE(console.wait_for("Force user off (Y/N)?", drawn, kPromptMs));
+    ASSERT_TRUE(console.type("Y"));
+    EXPECT_TRUE(c.wait_closed(kPromptMs)) << "the node hangs up";
+    EXPECT_TRUE(process_gone(sleeper, kPromptMs)) << "the door's child outlived the call";
+    EXPECT_TRUE(logged("User forced off by SysOp"));
+    EXPECT_TRUE(logged(" User offline"));
+    EXPECT_EQ(sys.read("common/SYSTEM.LOG").find("Dropped carrier"), std::string::npos);
+}
+
 // The whole way of an ERRORLEVEL door: the node saves the call and ends
 // with 7, the start script runs the door on the call the modem holds, and
 // the node started again goes on with the caller in the door menu.
@@ -142,6 +210,27 @@ TEST_F(DoorLine, AnErrorlevelDoorRunsOnTheHeldCallAndTheNodeTakesTheCallerBack) 
     EXPECT_TRUE(logged("System reloaded after exit."));
     EXPECT_TRUE(logged(" User offline"));
     EXPECT_NE(sys.node_pid(1), first) << "the node program was started again";
+    EXPECT_FALSE(sys.exists("node1/SYSEXIT.DAT"));
+}
+
+// The caller hangs up while the start script runs the "$7" door on the held
+// call: the restarted node finds the saved call without its caller, ends it
+// as a hang-up does (the logs and his record written), and answers the next
+// caller.
+TEST_F(DoorLine, ACallerWhoHangsUpInAnErrorlevelDoorLeavesTheNodeAnsweringTheNext) {
+    start();
+    const int first = sys.node_pid(1);
+    TelnetCaller c;
+    ASSERT_TRUE(to_doors(c));
+    ASSERT_TRUE(play(c, {{"", "2\r"}, {"Press any key to go back to the BBS... ", ""}}));
+    c.vanish();
+    EXPECT_TRUE(logged("System reloaded after exit."));
+    EXPECT_TRUE(logged(" Dropped carrier  in DOOR"));
+    EXPECT_TRUE(logged(" User offline"));
+    EXPECT_NE(sys.node_pid(1), first) << "the node program was started again";
+    TelnetCaller next;
+    ASSERT_TRUE(lines::dial(next, sys.port(1)));
+    EXPECT_TRUE(play(next, {{"Your Name/Handle ", ""}}));
     EXPECT_FALSE(sys.exists("node1/SYSEXIT.DAT"));
 }
 

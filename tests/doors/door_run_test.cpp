@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "node/boards/doors.h"
 #include "node/comm/console.h"
@@ -265,6 +266,162 @@ TEST(DoorRun, ALocalCallsDoorIsOnTheLocalScreenAndKeyboard) {
     EXPECT_NE(screen.find("GOT k"), std::string::npos) << screen;
     EXPECT_TRUE(in_order(node_log(t), {"Door opened: Local.", "Door closed."}));
     EXPECT_EQ(node_log(t).find("Dropped carrier"), std::string::npos);
+}
+
+// ---- the node's watch over the call while a door runs -------------------
+
+// The caller's line, on which the SysOp presses `keys` at the local keyboard
+// once the door has written `cue` (the relay reads the line as it moves the
+// door's output, so the keys come while the door runs).
+class CueLine : public FakeLine {
+public:
+    CueLine(Terminal& n, std::string cue, std::vector<int> keys) : n_(n), cue_(std::move(cue)), keys_(std::move(keys)) {}
+    long read(uint8_t* data, size_t k) override {
+        if (!keys_.empty() && output().find(cue_) != std::string::npos) {
+            for (int key : keys_) push_local_key(n_, key);
+            keys_.clear();
+        }
+        return FakeLine::read(data, k);
+    }
+    bool pressed() const { return keys_.empty(); }
+
+private:
+    Terminal& n_;
+    std::string cue_;
+    std::vector<int> keys_;
+};
+
+// Puts `line` on the node's port in place of the test's own.
+void use_line(TestNode& t, FakeLine& line) {
+    close_port(t.n);
+    t.n.port.device = &line;
+    line.set_carrier(true);
+    open_port(t.n, 2400);
+    line.status();
+}
+
+// A door that holds the line (with a child of its own) until it is ended.
+constexpr const char* kHolder = "sleep 30 &\necho $! > sleeper.pid\nprintf 'ready\\r\\n'\nwait\n";
+
+// The caller's time runs out in the door: he is warned at five and at two
+// minutes as at the node's prompts, the status line goes on, and at the end
+// the door and everything it started are ended and the call with it, as the
+// time limit ends a call.  The clock runs 120 times faster here, the door on
+// the host's time.
+TEST(DoorTime, TheCallersTimeIsWatchedAndEndsTheDoor) {
+    TestNode t;
+    door_program(t, "BBS/DOORS/HOLD.SH", kHolder);
+    install_doors(t, {door("Holder", "C:\\BBS\\DOORS\\", "hold.sh")});
+    const auto start = std::chrono::steady_clock::now();
+    {
+        RealTime real(t, "120");
+        CallTime& ct = t.n.call.time;
+        t.n.call.logged_on = 1;
+        ct.time_allowed = 3600;
+        ct.logon_time = static_cast<time32>(plat::clock().now() - (3600 - 365));  // 6 minutes and 5 seconds left
+        ct.last_status = plat::clock().now();
+        open_door(t.n, 1);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    const int sleeper = std::atoi(t.dir.read("BBS/DOORS/sleeper.pid").c_str());
+    ASSERT_GT(sleeper, 0);
+    EXPECT_TRUE(process_gone(sleeper, 3000)) << "the door's own child was left running";
+    const std::string out = t.line.output();
+    const size_t ready = out.find("ready\r\n");
+    const size_t warn5 = out.find("\r\a\aYou have 5 minutes remaining this call\r");
+    const size_t warn2 = out.find("\r\a\aYou have 2 minutes remaining this call\r");
+    const size_t over = out.find("\r\nYou have exceeded your time allowed in a 24 hour period!\r\n");
+    ASSERT_NE(ready, std::string::npos) << visible(out);
+    ASSERT_NE(warn5, std::string::npos) << visible(out);
+    ASSERT_NE(warn2, std::string::npos) << visible(out);
+    ASSERT_NE(over, std::string::npos) << visible(out);
+    EXPECT_LT(warn5, warn2);
+    EXPECT_LT(warn2, over);
+    EXPECT_EQ(t.n.call.connected, 0);
+    EXPECT_GT(t.line.dtr_drops(), 0) << "the line was hung up";
+    EXPECT_NE(t.screen_row(25).find("Left: 0"), std::string::npos) << t.screen_row(25);
+    const std::string log = node_log(t);
+    EXPECT_TRUE(in_order(log, {"Door opened: Holder.", "Exceeded time limit, user logged off.", "Door closed."}));
+    EXPECT_EQ(log.find("Dropped carrier"), std::string::npos) << log;
+    EXPECT_EQ(log.find("System rebooted"), std::string::npos) << log;
+}
+
+// Alt-H at the local keyboard while a door runs hangs up on the caller, as
+// at the node's prompts, and ends the door with everything it started.
+TEST(DoorKeys, AltHHangsUpAndEndsTheDoor) {
+    TestNode t;
+    CueLine line(t.n, "ready", {key_alt('H'), 'Y'});
+    use_line(t, line);
+    door_program(t, "BBS/DOORS/HOLD.SH", kHolder);
+    install_doors(t, {door("Holder", "C:\\BBS\\DOORS\\", "hold.sh")});
+    const auto start = std::chrono::steady_clock::now();
+    {
+        RealTime real(t);
+        open_door(t.n, 1);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(line.pressed());
+    const int sleeper = std::atoi(t.dir.read("BBS/DOORS/sleeper.pid").c_str());
+    ASSERT_GT(sleeper, 0);
+    EXPECT_TRUE(process_gone(sleeper, 3000)) << "the door's own child was left running";
+    EXPECT_EQ(t.n.call.connected, 0);
+    EXPECT_FALSE(line.carrier());
+    EXPECT_GT(line.dtr_drops(), 0);
+    EXPECT_NE(screen_text(t).find("Force user off (Y/N)?"), std::string::npos) << screen_text(t);
+    const std::string log = node_log(t);
+    EXPECT_TRUE(in_order(log, {"Door opened: Holder.", "User forced off by SysOp", "Door closed."}));
+    EXPECT_EQ(log.find("Dropped carrier"), std::string::npos) << log;
+}
+
+// The other function keys while a door runs: those that act on the call
+// without taking the line or the screen from the door are performed; those
+// that would (the help, the caller's record, chat, the security change, the
+// shell) and those of the time between calls are ignored.  The door runs to
+// its own end and the caller gets only what it wrote.
+TEST(DoorKeys, KeysThatMakeNoSenseDuringADoorAreIgnored) {
+    struct Case {
+        const char* what;
+        std::vector<int> keys;
+        int16_t video;         // local_video afterwards
+        int32_t added_secs;    // time the SysOp gave the caller
+        bool exempt;
+    };
+    const Case cases[] = {
+        {"F1 help", {kKeyF1}, 1, 0, false},
+        {"F3 record", {key_f(3)}, 1, 0, false},
+        {"F4 chat", {key_f(4)}, 1, 0, false},
+        {"F8 answer", {key_f(8)}, 1, 0, false},
+        {"Alt-S security", {key_alt('S'), '5', '0', '\r'}, 1, 0, false},
+        {"Alt-J shell", {key_alt('J')}, 1, 0, false},
+        {"F5 mirror", {key_f(5)}, 0, 0, false},
+        {"Alt-I time", {key_alt('I'), '5', '\r'}, 1, 300, false},
+        {"Alt-E exemption", {key_alt('E')}, 1, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestNode t;
+        CueLine line(t.n, "ready", c.keys);
+        use_line(t, line);
+        door_program(t, "BBS/DOORS/SHORT.SH", "printf 'ready\\r\\n'\nsleep 0.3\nprintf 'done\\r\\n'\n");
+        install_doors(t, {door("Short", "C:\\BBS\\DOORS\\", "short.sh")});
+        {
+            RealTime real(t);
+            t.n.call.logged_on = 1;
+            t.n.call.time.time_allowed = 3600;
+            t.n.call.time.logon_time = plat::clock().now();
+            open_door(t.n, 1);
+        }
+        EXPECT_TRUE(line.pressed());
+        EXPECT_EQ(visible(line.output()), visible("\r\nLoading, please wait....ready\r\ndone\r\n"));
+        EXPECT_EQ(t.n.call.connected, 1);
+        EXPECT_EQ(t.n.call.local_video, c.video);
+        EXPECT_EQ(t.n.call.in_chat, 0);
+        EXPECT_EQ(+t.n.call.user.security_level, 10);
+        EXPECT_EQ(t.n.call.time.time_allowed, 3600 + c.added_secs);
+        EXPECT_EQ((t.n.call.user.flags & uf_exempt) != 0, c.exempt);
+        EXPECT_TRUE(in_order(node_log(t), {"Door opened: Short.", "Door closed."}));
+        EXPECT_EQ(node_log(t).find("forced off"), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -137,5 +137,27 @@ TEST(EndToEnd, ANewCallerEnrolsAtTheLocalKeyboardAndLogsOff) {
     EXPECT_NE(+cfg.first_load_time, 0);
 }
 
+// In a terminal of 20 rows the node's local screen shows its first 19 rows
+// and says on the last one that the screen needs 80 x 25: the status line
+// and the rows below are not cut off without a word.
+TEST(EndToEnd, TheLocalScreenInASmallTerminalSaysItIsCut) {
+    const char* bin = std::getenv("QV_TEST_BIN");
+    if (!bin) GTEST_SKIP() << "QV_TEST_BIN is not set";
+    int st = -1;
+    run("tmux -V", &st);
+    if (st != 0) GTEST_SKIP() << "tmux is not installed";
+    TempDir tmp;
+    const std::string sys = tmp.path("sys");
+    const std::string qvbbs = std::string(bin) + "/node/qvbbs";
+    const std::string init = run(std::string(bin) + "/tools/qvinit " + quoted(sys) +
+                                 " --password secret1 --qvbbs " + quoted(qvbbs), &st);
+    ASSERT_EQ(st, 0) << init;
+    Pane pane(tmp.path("tmux.sock"), 80, 20);
+    ASSERT_TRUE(pane.start("cd " + quoted(sys + "/node1") + " && env -u QV_CONSOLE QV_TIME_SCALE=" + kTimeScale +
+                           " ./run /L; sleep 60"));
+    ASSERT_TRUE(pane.wait_for("Fast Sysop log on (Enter)=yes?")) << pane.screen();
+    EXPECT_TRUE(pane.wait_for("Window 80x20: the screen needs 80x25")) << pane.screen();
+}
+
 }  // namespace
 }  // namespace qv::test

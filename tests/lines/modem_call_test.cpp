@@ -13,6 +13,7 @@
 #include "formats/node.h"
 #include "formats/system_config.h"
 #include "formats/user.h"
+#include "tests/lines/console_watch.h"
 #include "tests/lines/dialogue.h"
 #include "tests/lines/line_system.h"
 #include "tests/lines/telnet_caller.h"
@@ -202,6 +203,39 @@ TEST_F(ModemCall, AModemThatEndsDuringACallIsStartedAgainForTheNextCall) {
     ASSERT_TRUE(log_off(next));
     EXPECT_NE(sys.modem_pid(1), first_modem);
     EXPECT_EQ(sys.node_pid(1), node) << "the same node program went on";
+}
+
+// The modem program is killed as a call ends, while the node sets the modem
+// up for the next call: the node starts a new modem program, as at any other
+// moment, and answers the next caller.  The modem is first stopped when the
+// caller is told good-bye, so that the node's hang-up and its init go
+// unanswered; it is killed once the local screen shows the init.
+TEST_F(ModemCall, AModemKilledAsTheCallEndsIsStartedAgain) {
+    ConsoleWatch console;
+    ASSERT_TRUE(console.ok());
+    sys.terminal = console.path();
+    start();
+    const int first_modem = sys.modem_pid(1);
+    const int node = sys.node_pid(1);
+    ASSERT_GT(first_modem, 0);
+    TelnetCaller c;
+    ASSERT_TRUE(dial(c));
+    ASSERT_TRUE(log_on(c, kSysopName, kSysopPassword));
+    ASSERT_TRUE(to_main_menu(c));
+    ASSERT_TRUE(play(c, {{"", "G"}, {"Log off system", "\r"}, {"Thank you for calling the", ""}}));
+    ::kill(first_modem, SIGSTOP);
+    const size_t drawn = console.size();
+    ASSERT_TRUE(call_written());
+    ASSERT_TRUE(console.wait_for("Modem init", drawn, kPromptMs));
+    ::kill(first_modem, SIGKILL);
+
+    TelnetCaller next;
+    ASSERT_TRUE(dial(next));
+    ASSERT_TRUE(log_on(next, kSysopName, kSysopPassword));
+    ASSERT_TRUE(log_off(next));
+    EXPECT_NE(sys.modem_pid(1), first_modem);
+    EXPECT_EQ(sys.node_pid(1), node) << "the same node program went on";
+    EXPECT_EQ(sys.read("common/ERROR.LOG").find("Modem Failure"), std::string::npos) << sys.read("common/ERROR.LOG");
 }
 
 TEST_F(ModemCall, ANodeBelowTheCallersMinimumSecurityShowsMinsecAndHangsUp) {

@@ -193,47 +193,40 @@ TEST_F(WholeCall, ASecurityDatCutAfterTheCallersLevelGivesItsTime) {
 
 // ---- a damaged MENUS.DAT ----------------------------------------------------------
 
-// A MENUS.DAT that is missing or empty stops the node at start-up (level 0,
-// logged with its path); one cut short keeps what it holds, so a caller
-// walks the menus that are whole, and the file is left as it was.
+// A MENUS.DAT that is missing, empty or cut short stops the node at
+// start-up (level 0, logged with its path; a cut file with how much of it
+// there is): a cut file would leave menus without their keys, where a caller
+// could choose nothing.  The file is left as it was.
 TEST(WholeCallMenus, AMissingEmptyOrCutMenusDat) {
     struct Case {
         const char* what;
-        int keep;  // bytes of MENUS.DAT kept, -1 to remove it
-        int level;
+        int keep;            // bytes of MENUS.DAT kept, -1 to remove it
+        const char* logged;  // what ERROR.LOG says after the path
     };
-    const int cut = 2 * static_cast<int>(sizeof(MenuRecord)) + 100;  // inside the files menu
-    const Case cases[] = {{"missing", -1, 0}, {"empty", 0, 0}, {"cut", cut, -1}};
+    const int whole = 3 * static_cast<int>(sizeof(MenuRecord));
+    const Case cases[] = {
+        {"missing", -1, "MENUS.DAT\r\n"},
+        {"empty", 0, "MENUS.DAT\r\n"},
+        {"cut in the message menu", 300, "MENUS.DAT (300 of its 717 bytes)\r\n"},
+        {"cut in the files menu", 500, "MENUS.DAT (500 of its 717 bytes)\r\n"},
+        {"one byte short", whole - 1, "MENUS.DAT (716 of its 717 bytes)\r\n"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WholeCall s;
         s.SetUp();
         ASSERT_FALSE(::testing::Test::HasFatalFailure());
-        s.store_member();
+        ASSERT_EQ(s.read("node1/MENUS.DAT").size(), static_cast<size_t>(whole));
         if (c.keep < 0)
             s.remove("node1/MENUS.DAT");
         else
-            s.write("node1/MENUS.DAT", s.read("node1/MENUS.DAT").substr(0, c.keep));
+            s.write("node1/MENUS.DAT", s.read("node1/MENUS.DAT").substr(0, static_cast<size_t>(c.keep)));
         const std::string menus = s.read("node1/MENUS.DAT");
-        ASSERT_EQ(s.start({"/B2400"}), c.level) << s.screen();
-        if (c.level == 0) {
-            EXPECT_NE(s.read("common/ERROR.LOG").find("Error opening file - "), std::string::npos);
-            EXPECT_NE(s.read("common/ERROR.LOG").find("MENUS.DAT"), std::string::npos);
-            continue;
-        }
-        // Main menu, message menu, back, Goodbye.
-        s.log_on_at_minute_one();
-        s.t.type_at(s.t0 + 2 * kMinuteMs, "N");
-        s.t.type_at(s.t0 + 3 * kMinuteMs, "M");
-        s.t.type_at(s.t0 + 4 * kMinuteMs, "Q");
-        s.t.type_at(s.t0 + 5 * kMinuteMs, "G");
-        s.t.type_at(s.t0 + 6 * kMinuteMs, "\r");
-        EXPECT_EQ(s.run_call(), 0);
-        const std::string out = s.after_search();
-        EXPECT_NE(out.find("Messages (General Discussion) Command? "), std::string::npos) << visible(out);
-        EXPECT_NE(out.find("Log off system (Enter)=yes? "), std::string::npos) << visible(out);
+        EXPECT_EQ(s.start({"/B2400"}), 0) << s.screen();
+        const std::string log = s.read("common/ERROR.LOG");
+        EXPECT_NE(log.find(std::string("Error opening file - ")), std::string::npos) << log;
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
         EXPECT_EQ(s.read("node1/MENUS.DAT"), menus);
-        EXPECT_EQ(+s.stored_member().calls, 4);
     }
 }
 

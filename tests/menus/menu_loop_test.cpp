@@ -6,7 +6,10 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "node/boards/menus.h"
+#include "node/comm/keys.h"
 #include "node/comm/serial.h"
 #include "node/comm/terminal.h"
 #include "tests/menus/menu_fixtures.h"
@@ -108,6 +111,25 @@ TEST_F(MenuTest, LeavingTheMessageAndFilesMenus) {
     }
 }
 
+// With hot keys the menu waits for a key on its prompt: after the SysOp
+// adds time (Alt-I) the node draws the prompt again for the caller.
+TEST(MenuLoop, ThePromptIsDrawnAgainAfterTheSysOpAddsTime) {
+    TestNode t;
+    install_menus(t);
+    install_screens(t);
+    set_flags(t, uf_hotkeys | uf_level_lo);  // Expert: the prompt only
+    t.n.call.time.logon_time = t.clock.now();
+    t.n.call.time.time_allowed = 3600;
+    t.press(key_alt('I'));
+    for (char c : std::string("5\r")) t.press(static_cast<uint8_t>(c));
+    t.type_at(t.clock.now_ms() + 60000, "g");
+    t.type_at(t.clock.now_ms() + 120000, "y");
+    main_menu(t.n);
+    EXPECT_EQ(t.n.call.time.time_allowed, 3600 + 300);
+    const std::string out = t.output();
+    EXPECT_EQ(out.rfind("\r\n\fCommand?\r\nCommand?", 0), 0u) << test::visible(out);
+}
+
 TEST(MenuLoop, CommandsAboveTheCallersLevelAreIgnored) {
     TestBoard t;
     MenuSet m = default_menus();
@@ -132,6 +154,37 @@ TEST(MenuLoop, ALevelAtTheSecurityRunsTheCommand) {
     type_each(t, {"g\r", "y\r"});
     main_menu(t.n);
     t.expect_output(main_prompt("") + kLogoff);
+}
+
+// A menu in which the caller can choose nothing holds nobody: he is told,
+// and a message or files menu leaves him in the main menu, a main menu logs
+// him off.
+TEST(MenuLoop, AMenuWithoutAWayOutIsLeft) {
+    const std::string kNone = "\r\nNo commands available.";
+    {
+        SCOPED_TRACE("a message menu without keys");
+        TestBoard t;
+        MenuSet m = default_menus();
+        std::memset(m[menu_message].keys, 0, sizeof m[menu_message].keys);
+        install_menus(t, m);
+        install_screens(t);
+        type_each(t, {"m\r", "g\r", "y\r"});
+        main_menu(t.n);
+        t.expect_output(main_prompt("M\r") + kNone + main_prompt("") + kLogoff);
+        EXPECT_FALSE(t.n.msgs.open);
+    }
+    {
+        SCOPED_TRACE("a main menu whose commands are all above the caller");
+        TestBoard t;
+        MenuSet m = default_menus();
+        for (uint16_t& sec : m[menu_main].key_security) sec = 50;
+        install_menus(t, m);
+        install_screens(t);
+        main_menu(t.n);
+        t.expect_output(kNone + "\fbye");
+        EXPECT_EQ(t.n.call.connected, 0);
+        EXPECT_FALSE(t.line.carrier()) << "the line was hung up";
+    }
 }
 
 TEST_F(MenuTest, ExpertModesChangeThePromptLevel) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "node/boards/menu_internal.h"
 #include "node/boards/menus.h"
@@ -72,24 +74,53 @@ TEST(LoadMenus, AFailedLoadKeepsTheMenusOfBefore) {
     EXPECT_EQ(t.n.menus.records[menu_main].keys[6], 'G');
 }
 
-// A short file keeps what it holds; the rest of the records is zero, so the
-// missing menus have no keys and no commands.
-TEST(LoadMenus, TruncatedFileHasItsMissingTailZero) {
-    TestBoard t;
-    const MenuSet m = default_menus();
-    const std::string bytes = test::menus_bytes(m);
-    const size_t cut = sizeof(MenuRecord) + 60;  // the message menu's keys and a few securities
-    t.dir.write("BBS/MENUS.DAT", bytes.substr(0, cut));
-    ASSERT_TRUE(load_menus(t.n));
-    EXPECT_EQ(std::memcmp(&t.n.menus.records[menu_main], &m[menu_main], sizeof(MenuRecord)), 0);
-    const MenuRecord& msg = t.n.menus.records[menu_message];
-    EXPECT_EQ(std::string(msg.keys, 15), std::string(test::kMessageKeys));
-    EXPECT_EQ(uint16_t{msg.key_security[4]}, test::kCallerLevel);
-    EXPECT_EQ(uint16_t{msg.key_security[5]}, 0);
-    EXPECT_EQ(int16_t{msg.key_count}, 0);
-    EXPECT_EQ(msg.prompt[0], '\0');
-    const MenuRecord zero{};
-    EXPECT_EQ(std::memcmp(&t.n.menus.records[menu_files], &zero, sizeof zero), 0);
+// A file shorter than its three records is not loaded: what it lacks would
+// be menus without keys.  The error names the file and how much of it there
+// is, and the menus of before stay.
+TEST(LoadMenus, ACutFileIsNotLoaded) {
+    for (size_t cut : {sizeof(MenuRecord) + 60, 2 * sizeof(MenuRecord), 3 * sizeof(MenuRecord) - 1}) {
+        SCOPED_TRACE(cut);
+        TestBoard t;
+        install_menus(t);
+        MenuSet m = default_menus();
+        m[menu_main].keys[6] = 'Q';
+        t.dir.write("BBS/MENUS.DAT", test::menus_bytes(m).substr(0, cut));
+        EXPECT_FALSE(load_menus(t.n));
+        EXPECT_EQ(t.n.menus.records[menu_main].keys[6], 'G');
+        const std::string log = t.dir.read("COMMON/ERROR.LOG");
+        EXPECT_NE(log.find("opening file - C:\\BBS\\MENUS.DAT (" + std::to_string(cut) + " of its 717 bytes)\r\n"),
+                  std::string::npos)
+            << log;
+    }
+}
+
+// A menu in which no key selects a command (no keys, a key count of 0, only
+// unused commands) is logged when the file is loaded; the file still loads.
+TEST(LoadMenus, AMenuWithoutCommandsIsLogged) {
+    struct Case {
+        const char* what;
+        MenuIndex menu;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"no keys", menu_message, "MENUS.DAT: the message menu has no commands\r\n"},
+        {"key count 0", menu_files, "MENUS.DAT: the files menu has no commands\r\n"},
+        {"only unused commands", menu_main, "MENUS.DAT: the main menu has no commands\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestBoard t;
+        MenuSet m = default_menus();
+        MenuRecord& r = m[c.menu];
+        if (c.menu == menu_message) std::memset(r.keys, 0, sizeof r.keys);
+        if (c.menu == menu_files) r.key_count = 0;
+        if (c.menu == menu_main) std::memset(r.keys, kUnusedKey, static_cast<size_t>(r.key_count));
+        t.dir.write("BBS/MENUS.DAT", test::menus_bytes(m));
+        EXPECT_TRUE(load_menus(t.n));
+        const std::string log = t.dir.read("COMMON/ERROR.LOG");
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        EXPECT_EQ(log.find("Error"), log.rfind("Error")) << "one line: " << log;
+    }
 }
 
 // Keys and a prompt that fill their slots without a NUL, and key counts
@@ -279,6 +310,42 @@ TEST(MenuPrompt, LineModeGivesNoChoiceForKeysThatSelectNothing) {
         t.type_at(kTestStartMs + 1000, c.typed);
         EXPECT_EQ(menu_prompt(t.n, main_with_gaps(), "MAINM"), c.result);
         t.expect_output(std::string("\f\r\nCommand?") + c.echo);
+    }
+}
+
+// An unused command (key 0x01, security 64000) is no command, also for a
+// caller whose level is above 64000: Ctrl-A selects nothing, at the prompt
+// and during the menu screen, and the Semi Expert key list leaves it out.
+TEST(MenuPrompt, AnUnusedCommandIsNoneEvenForTheHighestLevel) {
+    constexpr uint16_t kTopLevel = 65535;
+    struct Case {
+        const char* name;
+        uint16_t flags;
+        std::vector<std::string_view> typed;
+        const char* screen;  // MAINM.ASC, or nullptr for none
+        int result;
+        const char* sent;
+    };
+    const Case cases[] = {
+        {"hot keys", uf_hotkeys, {"\x01", "?"}, nullptr, 0, "\f\r\nCommand??"},
+        {"line mode", 0, {"\x01\r"}, nullptr, -1, "\f\r\nCommand?\r"},  // control characters are not echoed
+        {"during the screen", uf_hotkeys, {"\x01", "?"}, "main", 0, "\fmain\r\nCommand??"},
+        {"semi expert key list", uf_hotkeys | kSemiExpert, {"?"}, nullptr, 0,
+         "\r\n\f[?BCDEFGJMPSUWX]??"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestBoard t;
+        t.n.call.user.security_level = kTopLevel;
+        set_flags(t, c.flags);
+        if (c.screen) t.dir.write("BBS/MENUS/MAINM.ASC", c.screen);
+        int64_t at = t.clock.now_ms();
+        for (std::string_view e : c.typed) t.type_at(at += 1000, e);
+        MenuRecord r = main_with_gaps();
+        set_slot(r.prompt, "*[?");
+        if (!(c.flags & kSemiExpert)) set_slot(r.prompt, "Command?");
+        EXPECT_EQ(menu_prompt(t.n, r, "MAINM"), c.result);
+        t.expect_output(c.sent);
     }
 }
 

@@ -65,6 +65,50 @@ TEST(InitFailure, ModemFailureStopsTheNode) {
     }
 }
 
+// The modem program ends while the node sets it up (killed, or gone with its
+// machine): its device reports itself gone, and the node gets a fresh one
+// from the line's provider (which starts a new modem program) for the next
+// try, rather than ending with a modem failure.  Before the init too.
+TEST(InitFailure, AModemThatGoesAwayDuringTheInitIsStartedAgain) {
+    // A modem program that ends when it is sent the init.
+    class EndingModem : public HayesLine {
+    public:
+        long write(const uint8_t* data, size_t n) override {
+            if (ended_) return -1;
+            const long took = HayesLine::write(data, n);
+            if (!commands().empty() && commands().back() == kInit) {
+                ended_ = true;
+                set_gone(true);
+            }
+            return took;
+        }
+        long read(uint8_t* data, size_t n) override { return ended_ ? -1 : HayesLine::read(data, n); }
+
+    private:
+        bool ended_ = false;
+    };
+    for (const bool gone_before : {false, true}) {
+        SCOPED_TRACE(gone_before ? "gone before the init" : "gone during the init");
+        TestTerminal t;
+        EndingModem first;
+        HayesLine second;
+        attach(t, first);
+        second.answer(kInit, {{"0\r"}});
+        int opened = 0;
+        t.n.port.open_device = [&](Terminal&, int) -> plat::LineDevice* {
+            ++opened;
+            return &second;
+        };
+        if (gone_before) t.n.port.gone = 1;
+        EXPECT_EQ(t.exit_level([&] { init_modem(t.n); }), -1);
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(t.n.port.device, &second);
+        EXPECT_EQ(second.commands(), std::vector<std::string>{kInit});
+        EXPECT_TRUE(second.dtr());
+        EXPECT_FALSE(t.dir.exists("COMMON/ERROR.LOG")) << t.dir.read("COMMON/ERROR.LOG");
+    }
+}
+
 TEST_F(InitTest, NoTriesConfiguredStillTriesOnce) {
     t.n.cfg.max_init_tries = 0;
     modem.answer(kInit, {{"0\r"}});

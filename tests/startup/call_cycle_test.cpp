@@ -10,6 +10,7 @@
 #include "node/comm/log.h"
 #include "node/core/node_identity.h"
 #include "node/boards/sysexit.h"
+#include "tests/modemctl/hayes_line.h"
 #include "tests/startup/sample_node.h"
 
 namespace qv::test {
@@ -149,9 +150,12 @@ TEST_F(LocalCall, AReloadedCallGoesOnWhereItWasSaved) {
     EXPECT_EQ(screen().find("Check for new mail"), std::string::npos);
 }
 
-// A caller lost before the main menu (here: no time left today) leaves
-// nothing written; a local run then ends with level 0.
-TEST_F(LocalCall, ALocalCallerLostBeforeTheMenuEndsTheRunWithoutWriting) {
+// A reloaded call whose time is found over (here: no time left today) was a
+// call under way: it ends as a call ends, with the records and the logs
+// written (the time he used before the door counts), and a local run then
+// ends with its level.  The reload is over: the node does not take the call
+// up again and again.
+TEST_F(LocalCall, AReloadedCallWhoseTimeIsOverEndsAsACall) {
     UserRecord u = sysop_of(*this);
     u.time_today_secs = 60000;  // the SysOp's whole day
     u.last_call_time = now() - 60;
@@ -161,12 +165,14 @@ TEST_F(LocalCall, ALocalCallerLostBeforeTheMenuEndsTheRunWithoutWriting) {
     t.n.sentinels.clear();
     t.n.call = CallState{};
     ASSERT_EQ(start({}), -1);
-    const std::string users = read("common/USERINFO.DAT");
-    const std::string cfg = read("node1/SYSTEM.CFG");
-    EXPECT_EQ(t.exit_level([&] { one_call(t.n); }), 0);
-    EXPECT_EQ(read("common/USERINFO.DAT"), users);
-    EXPECT_EQ(read("node1/SYSTEM.CFG"), cfg);
-    EXPECT_FALSE(exists("common/SYSTEM.LOG"));
+    const SystemConfig before = record<SystemConfig>("node1/SYSTEM.CFG");
+    EXPECT_EQ(t.exit_level([&] { one_call(t.n); }), 7);
+    EXPECT_EQ(t.n.call.reload, 0);
+    EXPECT_EQ(+record<SystemConfig>("node1/SYSTEM.CFG").total_calls, before.total_calls + 1);
+    EXPECT_EQ(+sysop_of(*this).last_call_time, now());
+    const std::string log = read("common/SYSTEM.LOG");
+    EXPECT_NE(log.find(" User offline"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Dropped carrier"), std::string::npos) << "the node hung up, not the caller: " << log;
     EXPECT_NE(screen().find("You have exceeded your time allowed for today!"), std::string::npos) << screen();
 }
 
@@ -270,6 +276,77 @@ TEST_F(LineCall, TheEndOfACallClearsItAndGoesOnWithoutAnExitLevel) {
     EXPECT_EQ(c.time.warned2, 0);
     EXPECT_TRUE(t.n.port.open);
     EXPECT_NE(read("common/SYSTEM.LOG").find(" User offline"), std::string::npos);
+}
+
+// The caller hung up while the node was away for his ERRORLEVEL door: the
+// restarted node ends his call as a hang-up does (his record, SYSTEM.CFG and
+// the logs written), the reload is over, and the next pass of the cycle
+// waits for the next caller with the SysOp's keys (F10 shuts it down).
+TEST_F(LineCall, AReloadWhoseCallerHungUpInTheDoorEndsTheCallAndTheNodeWaitsForTheNext) {
+    ASSERT_EQ(start({}), -1);
+    CallState& c = t.n.call;
+    c.user = sysop_of(*this);
+    c.logged_on = 1;
+    c.baud = 2400;
+    c.time.logon_time = now() - 300;
+    c.time.time_allowed = 3600;
+    ASSERT_EQ(save_exit_state(t.n), 1);
+    t.n.sentinels.clear();
+    t.n.call = CallState{};
+    ASSERT_EQ(start({}), -1);
+    ASSERT_EQ(t.n.call.reload, 1);
+    t.line.set_carrier(false);
+    const SystemConfig before = record<SystemConfig>("node1/SYSTEM.CFG");
+
+    EXPECT_EQ(t.exit_level([&] { one_call(t.n); }), -1) << screen();
+    EXPECT_EQ(t.n.call.reload, 0);
+    EXPECT_EQ(t.n.call.logged_on, 0);
+    EXPECT_EQ(+record<SystemConfig>("node1/SYSTEM.CFG").total_calls, before.total_calls + 1);
+    const UserRecord u = sysop_of(*this);
+    EXPECT_EQ(+u.last_call_time, now());
+    EXPECT_GE(+u.time_today_secs, 300);
+    const std::string log = read("common/SYSTEM.LOG");
+    const size_t reloaded = log.find("System reloaded after exit.");
+    const size_t dropped = log.find(" Dropped carrier  in DOOR");
+    const size_t offline = log.find(" User offline");
+    ASSERT_NE(reloaded, std::string::npos) << log;
+    ASSERT_NE(dropped, std::string::npos) << log;
+    ASSERT_NE(offline, std::string::npos) << log;
+    EXPECT_LT(reloaded, dropped);
+    EXPECT_LT(dropped, offline);
+
+    // A modem that takes the init; the SysOp presses F10 a few seconds after
+    // it, while the node waits for a call (the moment wakes the wait).
+    class Modem : public HayesLine {
+    public:
+        explicit Modem(Terminal& n) : n_(n) {}
+        bool ready_now() override {
+            const int64_t d = due();
+            if (d >= 0 && plat::clock().now_ms() >= d) {
+                push_local_key(n_, key_f(10));
+                pressed_ = true;
+                return true;
+            }
+            return HayesLine::ready_now();
+        }
+        int64_t ready_at_ms() const override {
+            const int64_t t = HayesLine::ready_at_ms(), d = due();
+            return d >= 0 && (t < 0 || d < t) ? d : t;
+        }
+
+    private:
+        int64_t due() const {
+            if (pressed_ || commands().empty() || commands().back() != "ATE0V0Q0S0=0") return -1;
+            return writes().back().first + 3000;
+        }
+        Terminal& n_;
+        bool pressed_ = false;
+    } modem(t.n);
+    attach(t, modem);
+    for (const char* cmd : {"ATZ", "ATE0V0Q0S0=0", "ATH1"}) modem.answer(cmd, {{"0\r"}});
+    EXPECT_EQ(t.exit_level([&] { one_call(t.n); }), 0) << screen();
+    EXPECT_NE(read("node1/NODE.LOG").find(" System down."), std::string::npos) << read("node1/NODE.LOG");
+    EXPECT_EQ(read("common/SYSTEM.LOG").find("System reloaded after exit.", reloaded + 1), std::string::npos);
 }
 
 TEST_F(LineCall, AnExitLevelOrAPresetSpeedEndsTheProgramAfterTheCall) {

@@ -239,6 +239,21 @@ TEST_F(SubBoardTest, ASubBoardWithoutThisNodesCopyOfSubsysCfgIsNotEntered) {
     EXPECT_FALSE(t.dir.exists("GAMES/SUBUSER.DAT"));
 }
 
+// A sub-board whose MENUS.DAT is cut short cannot be used: the board change
+// fails, and the caller stays on the Main board with its menus.
+TEST_F(SubBoardTest, ASubBoardWithACutMenusDatIsNotEntered) {
+    add_board(kGames);
+    t.dir.write("GAMES/MENUS.DAT", t.dir.read("GAMES/MENUS.DAT").substr(0, 300));
+    type_each(t, {"1\r"});
+    join_sub_board(t.n);
+    EXPECT_EQ(t.n.call.on_main_board, 1);
+    EXPECT_EQ(slot_text(t.n.board().startup_path), "C:\\BBS\\");
+    EXPECT_EQ(slot_text(t.n.menus.records[menu_main].prompt), "!15Command?");
+    EXPECT_NE(error_log().find("Error opening file - C:\\GAMES\\MENUS.DAT (300 of its 717 bytes)"),
+              std::string::npos)
+        << error_log();
+}
+
 // The sub-board's colors are the board's from the moment it is entered.
 TEST_F(SubBoardTest, AnAnsiCallerSeesTheSubBoardsColors) {
     add_board(kGames);

@@ -10,6 +10,8 @@
 #include "formats/security.h"
 #include "node/comm/keys.h"
 #include "node/comm/modem.h"
+#include "node/comm/serial.h"
+#include "node/comm/terminal.h"
 #include "node/users/limits.h"
 #include "node/users/sysop_keys.h"
 #include "tests/modemctl/hayes_line.h"
@@ -304,6 +306,57 @@ TEST_F(TimeKeysTest, AltSWarnsAnAnsiCallerInLightRed) {
     t.press(kEnter);
     EXPECT_EQ(sysop_key(t.n, key_alt('S')), kKeyDone);
     t.expect_output("\033[1;31;40m\r\nSysOp adjusting security level, please wait.\033[0;37;40m");
+}
+
+// At a prompt (the terminal's line input, with the key handler installed as
+// the node installs it): after Alt-S and Alt-I the caller's prompt and what
+// he typed so far are drawn again and his line goes on; Alt-D performs its
+// function and the line is given up, as before.
+TEST_F(TimeKeysTest, TheCallersPromptIsDrawnAgainAfterAltSAndAltI) {
+    struct Case {
+        const char* what;
+        int key;
+        const char* sysop_types;
+        bool ansi;
+        std::string sent;  // after the prompt and the caller's "a"
+        const char* line;  // what the line read gave
+    };
+    const std::string again = "\r\nPrompt? a";
+    const Case cases[] = {
+        {"Alt-S", key_alt('S'), "50\r", false,
+         "\r\nSysOp adjusting security level, please wait." + again + "b\r\r\n", "ab"},
+        {"Alt-S unchanged", key_alt('S'), "\r", false,
+         "\r\nSysOp adjusting security level, please wait." + again + "b\r\r\n", "ab"},
+        {"Alt-I", key_alt('I'), "10\r", false, again + "b\r\r\n", "ab"},
+        {"Alt-I in the prompt's colors", key_alt('I'), "10\r", true,
+         "\r\n\033[36;40mPrompt? \033[0;37;40m\033[1;37;40ma" + std::string("b\r\r\n"), "ab"},
+        {"Alt-D", key_alt('D'), "10\r", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestSession s;
+        const SecurityLevel levels[] = {{10, 1800, 100}, {50, 3600, 500}};
+        s.dir.write("BBS/SECURITY.DAT", std::string(reinterpret_cast<const char*>(levels), sizeof levels));
+        s.n.call.user.last_call_time = s.clock.now() - 60;
+        setup_limits(s.n);
+        s.n.call.logged_on = 1;
+        s.n.hooks.local_key = [&s](int key) { return sysop_key_at_prompt(s.n, key); };
+        if (c.ansi) s.n.call.user.flags |= uf_ansi_color;
+        s.n.term.cur_bright = 0;
+        out_color_str(s.n, 11, "\r\nPrompt? ");
+        set_color(s.n, 15);
+        const std::string before = s.output();
+        s.type("a");
+        serial_poll_input(s.n);  // his "a" comes before the SysOp's key
+        s.press(c.key);
+        for (const char* k = c.sysop_types; *k; ++k) s.press(static_cast<uint8_t>(*k));
+        s.type_at(s.clock.now_ms() + 60000, "b\r");
+        char buf[16];
+        get_line(s.n, buf, 10);
+        EXPECT_EQ(std::string(buf), c.line);
+        const std::string sent = s.output();
+        EXPECT_EQ(visible(sent), visible("a" + c.sent)) << visible(before);
+    }
 }
 
 TEST_F(KeysTest, AltHForcesTheCallerOffAfterAYes) {
